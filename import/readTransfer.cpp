@@ -1,0 +1,26 @@
+#include "import/readTransfer.h"
+
+#include "basics/qvex.h"
+#include "interlis/iliDatDef.h"
+#include "interlis/iliParser.h"
+#include "interlis/interlis.h"
+
+#include <memory>
+
+TransferDef* readTransfer(const std::string& path, DatenDefinitionFactory* factory, yyerrListener& listener)
+{
+    listener.reset();
+    std::unique_ptr<TransferDef> transfer;
+    try {
+        transfer.reset(readili(path, factory));
+    } catch (const EXili& e) {
+        std::string text;
+        listener.getMessages(text);
+        text += e.get_message();
+        throw EXvantrel("EXvantrel", 6, text.c_str(), "Import", "import", __LINE__, __FILE__);
+    }
+    std::string messages;
+    if (listener.getMessages(messages))
+        throw EXvantrel("EXvantrel", 5, messages.c_str(), "Import", "import", __LINE__, __FILE__);
+    return transfer.release();
+}

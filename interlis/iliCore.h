@@ -1,0 +1,280 @@
+// The core of an INTERLIS 1 data definition: transfer, model, topics, tables,
+// attribute lists with their IDENT clauses, and the domains.
+//
+// The tree is made of plain objects with public fields. Every object has one
+// owner; an owner deletes what it owns in its destructor and clears the child's
+// back-pointer first, while a child deleted on its own uses its back-pointer to
+// take itself out of its owner. Single associations follow one protocol:
+// attach_<x> stores (and throws EXassoc 3 when already set), get_<x> reads
+// (and throws EXassoc 4 when unset), has_<x> tells whether it is set.
+//
+// Every class has a virtual destructor so that the import's and the
+// generation's derived classes are destroyed through base pointers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "basics/qvex.h"
+
+// Objects of the tree own other objects through raw pointers and are linked
+// to by back-pointers, so a copy would be a second owner.
+#define ILI_NONCOPYABLE(Class)            \
+    Class(const Class&) = delete;         \
+    Class& operator=(const Class&) = delete
+
+class TransferDef;
+class DatenModell;
+class Thema;
+class Tabelle;
+class AttrDef;
+class Attribut;
+class IdentDef;
+class WertebereichDef;
+class WertebereichDefMap;
+class Attributtyp;
+class Wertebereich;
+class LokalAttribut;
+class BezAttribut;
+class Sicht;
+class Auswertung;
+class Format;
+class Kodierung;
+
+// Helpers shared by the classes of the model: the throw-or-store logic of the
+// single associations and the removal from an ordered collection.
+// `module` is the owning class's name, `assoc` the association's name; line and
+// file are those of the calling operation.
+namespace iliDetail {
+
+[[noreturn]] void throwAttached(const char* module, const char* assoc, int32_t line, const char* file);
+[[noreturn]] void throwNotAttached(const char* module, const char* assoc, int32_t line, const char* file);
+
+template <class T>
+void store(T*& field, T* obj, const char* module, const char* assoc, int32_t line, const char* file)
+{
+    if (field != nullptr)
+        throwAttached(module, assoc, line, file);
+    field = obj;
+}
+
+template <class T>
+T* fetch(T* field, const char* module, const char* assoc, int32_t line, const char* file)
+{
+    if (field == nullptr)
+        throwNotAttached(module, assoc, line, file);
+    return field;
+}
+
+// Removes the first occurrence of `item` and keeps the order of the rest; an
+// absent item is ignored.
+template <class T>
+void eraseFirst(std::vector<T*>& list, const T* item)
+{
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it == item) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+}  // namespace iliDetail
+
+// A transfer description, the root of the tree.
+class TransferDef {
+public:
+    DatenModell* datenmodell = nullptr;               // owned
+    Auswertung* auswertung = nullptr;                 // owned, never set by the reader
+    Sicht* sicht = nullptr;                           // owned, never set by the reader
+    Format* format = nullptr;                         // owned
+    Kodierung* kodierung = nullptr;                   // owned
+    WertebereichDefMap* wertebereichdefmap = nullptr; // owned, domains at transfer level
+    std::string name;
+
+    TransferDef() = default;
+    ILI_NONCOPYABLE(TransferDef);
+    virtual ~TransferDef();
+
+    void attach_datenmodell(DatenModell* m);
+    DatenModell* get_datenmodell() const;
+    bool has_datenmodell() const { return datenmodell != nullptr; }
+
+    void attach_format(Format* f);
+    Format* get_format() const;
+    bool has_format() const { return format != nullptr; }
+
+    void attach_kodierung(Kodierung* k);
+    Kodierung* get_kodierung() const;
+    bool has_kodierung() const { return kodierung != nullptr; }
+
+    void attach_wertebereichdefmap(WertebereichDefMap* m);
+    WertebereichDefMap* get_wertebereichdefmap() const;
+    bool has_wertebereichdefmap() const { return wertebereichdefmap != nullptr; }
+
+    // Outermost scope of a domain lookup: the transfer's own domain map.
+    WertebereichDef* findWertebereich(const std::string& name) const;
+    bool hasWertebereich(const std::string& name) const;
+};
+
+// An INTERLIS model with its topics, keyed by name.
+class DatenModell {
+public:
+    std::map<std::string, Thema*> themen;              // values owned
+    TransferDef* transferdef = nullptr;                // back-pointer
+    WertebereichDefMap* wertebereichdefmap = nullptr;  // owned
+    std::string name;
+
+    DatenModell() = default;
+    ILI_NONCOPYABLE(DatenModell);
+    virtual ~DatenModell();
+
+    void add_thema(const std::string& key, Thema* thema);
+    Thema* get_thema(const std::string& key) const;
+    bool has_thema(const std::string& key) const;
+    void remove_thema(Thema* thema);   // every entry holding this topic
+
+    void attach_wertebereichdefmap(WertebereichDefMap* m);
+    WertebereichDefMap* get_wertebereichdefmap() const;
+    bool has_wertebereichdefmap() const { return wertebereichdefmap != nullptr; }
+
+    WertebereichDef* findWertebereich(const std::string& name) const;
+    bool hasWertebereich(const std::string& name) const;
+};
+
+// A topic with its tables.
+class Thema {
+public:
+    DatenModell* datenmodell = nullptr;                // back-pointer
+    std::vector<Tabelle*> tabellen;                    // owned, insertion order
+    WertebereichDefMap* wertebereichdefmap = nullptr;  // owned
+    std::string name;
+
+    Thema() = default;
+    ILI_NONCOPYABLE(Thema);
+    virtual ~Thema();
+
+    void add_tabelle(Tabelle* tabelle);
+    void remove_tabelle(Tabelle* tabelle);
+    Tabelle* findTabelle(const std::string& name) const;
+
+    void attach_wertebereichdefmap(WertebereichDefMap* m);
+    WertebereichDefMap* get_wertebereichdefmap() const;
+    bool has_wertebereichdefmap() const { return wertebereichdefmap != nullptr; }
+
+    // Innermost scope of a domain lookup: the topic, then its model, then the
+    // transfer.
+    WertebereichDef* findWertebereich(const std::string& name) const;
+    bool hasWertebereich(const std::string& name) const;
+};
+
+// A table.
+class Tabelle {
+public:
+    Thema* thema = nullptr;      // back-pointer
+    AttrDef* attrdef = nullptr;  // owned
+    std::string name;
+    int32_t optional = 0;
+
+    Tabelle() = default;
+    ILI_NONCOPYABLE(Tabelle);
+    virtual ~Tabelle();
+
+    void attach_attrdef(AttrDef* a);
+    AttrDef* get_attrdef() const;
+    bool has_attrdef() const { return attrdef != nullptr; }
+};
+
+// An attribute list with its IDENT clauses; used by a table and by the LINEATTR
+// list of a surface or area.
+class AttrDef {
+public:
+    std::vector<IdentDef*> identdefs;  // owned, insertion order
+    std::vector<Attribut*> attribute;  // owned, insertion order
+
+    AttrDef() = default;
+    ILI_NONCOPYABLE(AttrDef);
+    virtual ~AttrDef();
+
+    void add_attribut(Attribut* attribut);
+    void remove_attribut(Attribut* attribut);
+    void add_identdef(IdentDef* identdef);
+    void remove_identdef(IdentDef* identdef);
+    Attribut* findAttribut(const std::string& name) const;
+};
+
+// An attribute of a table or of a LINEATTR list.
+class Attribut {
+public:
+    AttrDef* attrdef = nullptr;               // back-pointer
+    std::vector<IdentDef*> identdefs;         // not owned: the clauses naming it
+    LokalAttribut* lokalattribut = nullptr;   // owned
+    BezAttribut* bezattribut = nullptr;       // owned
+    std::string name;
+    int32_t optional = 0;
+    std::string erlaeuterung;
+
+    Attribut() = default;
+    ILI_NONCOPYABLE(Attribut);
+    virtual ~Attribut();
+
+    void remove_identdef(IdentDef* identdef);
+
+    void attach_lokalattribut(LokalAttribut* l);
+    LokalAttribut* get_lokalattribut() const;
+    bool has_lokalattribut() const { return lokalattribut != nullptr; }
+
+    void attach_bezattribut(BezAttribut* b);
+    BezAttribut* get_bezattribut() const;
+    bool has_bezattribut() const { return bezattribut != nullptr; }
+};
+
+// One IDENT clause: the attributes whose values identify an object.
+class IdentDef {
+public:
+    AttrDef* attrdef = nullptr;        // back-pointer
+    std::vector<Attribut*> attribute;  // not owned, clause order
+
+    IdentDef() = default;
+    ILI_NONCOPYABLE(IdentDef);
+    virtual ~IdentDef();
+
+    // Appends the attribute to the clause and the clause to the attribute.
+    void add_attribut(Attribut* attribut);
+    void remove_attribut(Attribut* attribut);
+};
+
+// A named domain (DOMAIN name = type).
+class WertebereichDef {
+public:
+    std::vector<Wertebereich*> wertebereiche;  // not owned: references to this domain
+    Attributtyp* attributtyp = nullptr;        // owned
+    std::string name;
+
+    WertebereichDef() = default;
+    ILI_NONCOPYABLE(WertebereichDef);
+    virtual ~WertebereichDef();
+
+    void add_wertebereich(Wertebereich* w);
+    void remove_wertebereich(Wertebereich* w);
+
+    void attach_attributtyp(Attributtyp* t);
+    Attributtyp* get_attributtyp() const;
+    bool has_attributtyp() const { return attributtyp != nullptr; }
+};
+
+// A DOMAIN section: domains keyed by name.
+class WertebereichDefMap {
+public:
+    std::map<std::string, WertebereichDef*> defs;  // values owned
+
+    WertebereichDefMap() = default;
+    ILI_NONCOPYABLE(WertebereichDefMap);
+    virtual ~WertebereichDefMap();
+
+    void add_wertebereichdef(const std::string& key, WertebereichDef* def);
+    WertebereichDef* get_wertebereichdef(const std::string& key) const;
+    bool has_wertebereichdef(const std::string& key) const;
+};

@@ -1,0 +1,463 @@
+/* INTERLIS 1 data-model grammar. The actions build the data definition
+   through the current factory; each calls one named function of
+   parserActions. Stack values that hold objects or texts are released by the
+   destructors below when a read fails. */
+
+%code requires {
+#include "interlis/parserActions.h"
+/* The value union holds only pointers and plain records, so the parse stack
+   may be moved with memcpy when it grows. */
+#define YYSTYPE_IS_TRIVIAL 1
+}
+
+%code {
+#include "interlis/iliParser.h"
+#include "interlis/scanner.h"
+
+#include <cstring>
+#include <new>
+
+/* bison's own wording of its two messages is not the reader's. */
+static const char* readerText(const char* text)
+{
+    if (std::strcmp(text, "syntax error") == 0)
+        return "parse error";
+    if (std::strcmp(text, "memory exhausted") == 0)
+        return "parser stack overflow";
+    return text;
+}
+#define YY_(Msgid) readerText(Msgid)
+
+static int yylex();
+
+/* Runs one action. A model error is kept for the reader, which raises it
+   once the parse stack has been released; input the model cannot hold is a
+   syntax error at the current line. */
+#define ACT(...)                                                   \
+    do {                                                           \
+        try {                                                      \
+            __VA_ARGS__;                                           \
+        } catch (const ParseFailure&) {                            \
+            yyerror(YY_("syntax error"));                          \
+            ++yynerrs;                                             \
+            YYABORT;                                               \
+        } catch (...) {                                            \
+            parserState.pending = std::current_exception();        \
+            YYABORT;                                               \
+        }                                                          \
+    } while (0)
+}
+
+%define api.token.prefix {TOK_}
+%define parse.error simple
+
+%union {
+    std::string* text;
+    intToken integer;
+    numToken decimal;
+    int32_t flag;
+    WertebereichDefMap* dmap;
+    WertebereichDef* wdef;
+    Attributtyp* type;
+    Flaechentyp* surface;
+    Attribut* attr;
+    Tabelle* table;
+    IdentDef* ident;
+    Aufzaehlung* aufz;
+    Element* element;
+    Form* form;
+    Stuetzpunkte* vertex;
+    SchnittDef* overlap;
+    AttrDef* attrdef;
+    Format* format;
+    TransferID* tid;
+    Kodierung* code;
+}
+
+%token <text> NAME EXPLANATION
+%token <integer> INTEGER HEXCODE
+%token <decimal> DECIMAL
+%token BADNUMBER
+%token ARROW "->" BACKARROW "<-" DOTDOT ".."
+%token ANY ARCS AREA BASE BLANK CODE CONTINUE CONTOUR COORD2 COORD3 DATE DEFAULT DEGREES
+%token DERIVATIVES DIM1 DIM2 DOMAIN END FIX FONT FORMAT FREE GRADS HALIGNMENT I16 I32 IDENT
+%token LINEATTR LINESIZE MODEL NO OPTIONAL OVERLAPS PERIPHERY POLYLINE RADIANS STRAIGHTS
+%token SURFACE TABLE TEXT TID TIDSIZE TOPIC TRANSFER UNDEFINED VALIGNMENT VERTEX VERTEXINFO
+%token VIEW WITH WITHOUT
+
+%type <dmap> domainSection
+%type <wdef> domainDef
+%type <type> typeDef baseType lineType surfaceType coord2 coord3
+%type <surface> surfaceCore
+%type <attr> attrType
+%type <table> tableHead
+%type <ident> identNames
+%type <aufz> enumeration enumElements
+%type <element> enumElement
+%type <form> lineForm formHead
+%type <vertex> vertexDef vertexCore
+%type <overlap> overlapDef overlapOpt
+%type <attrdef> lineAttributes lineAttrHead
+%type <format> formatDef
+%type <tid> tidDef tidKind
+%type <code> codeDef
+%type <text> explanationOpt fontOpt
+%type <decimal> number
+%type <flag> optionalOpt angleUnit count codeValue
+
+%destructor { delete $$; } <text> <dmap> <wdef> <type> <surface> <attr> <table> <ident> <aufz>
+%destructor { delete $$; } <element> <form> <vertex> <overlap> <attrdef> <format> <tid> <code>
+
+%start transferDef
+
+%%
+
+transferDef
+    : transferHead ';' transferDomains modelDef derivativesOpt viewDefs formatDef codeDef
+        { ACT(act_transferEnd(own($7), own($8))); }
+    ;
+
+transferHead
+    : TRANSFER NAME             { ACT(act_transferHead(own($2))); }
+    ;
+
+transferDomains
+    : %empty
+    | domainSection             { ACT(act_attachTransferDomains(own($1))); }
+    ;
+
+domainSection
+    : DOMAIN domainDefs         { $$ = act_domainSectionEnd(); }
+    ;
+
+domainDefs
+    : domainDef                 { ACT(act_firstDomainDef(own($1))); }
+    | domainDefs domainDef      { ACT(act_nextDomainDef(own($2))); }
+    ;
+
+domainDef
+    : NAME '=' typeDef ';'      { ACT($$ = act_domainDef(own($1), own($3))); }
+    ;
+
+modelDef
+    : modelHead modelDomains topicDefs END NAME '.'
+        { delete $5; act_modelEnd(); }
+    ;
+
+modelHead
+    : MODEL NAME                { ACT(act_modelHead(own($2))); }
+    ;
+
+modelDomains
+    : %empty
+    | domainSection             { ACT(act_attachModelDomains(own($1))); }
+    ;
+
+topicDefs
+    : topicDef
+    | topicDefs topicDef
+    ;
+
+topicDef
+    : topicHead topicItems END NAME '.'
+        { delete $4; act_topicEnd(); }
+    ;
+
+topicHead
+    : TOPIC NAME '='            { ACT(act_topicHead(own($2))); }
+    ;
+
+topicItems
+    : topicItem
+    | topicItems topicItem
+    ;
+
+topicItem
+    : tableDef
+    | domainSection             { ACT(act_attachTopicDomains(own($1))); }
+    ;
+
+tableDef
+    : tableHead attributeDefs identification END NAME ';'
+        { delete $5; ACT(act_tableEnd(own($1))); }
+    ;
+
+tableHead
+    : optionalOpt TABLE NAME '='
+        { ACT($$ = act_tableHead($1, own($3))); }
+    ;
+
+optionalOpt
+    : %empty                    { $$ = 0; }
+    | OPTIONAL                  { $$ = 1; }
+    ;
+
+identification
+    : NO IDENT
+    | IDENT identKeys
+    ;
+
+identKeys
+    : identKey
+    | identKeys identKey
+    ;
+
+identKey
+    : identNames ';'            { ACT(act_identEnd(own($1))); }
+    ;
+
+identNames
+    : NAME                      { ACT($$ = act_identFirst(own($1))); }
+    | identNames ',' NAME       { ACT($$ = act_identNext(own($1), own($3))); }
+    ;
+
+attributeDefs
+    : attributeDef
+    | attributeDefs attributeDef
+    ;
+
+attributeDef
+    : NAME ':' optionalOpt attrType explanationOpt ';'
+        { ACT(act_attributeDef(own($1), $3, own($4), own($5))); }
+    ;
+
+explanationOpt
+    : %empty                    { $$ = nullptr; }
+    | EXPLANATION               { $$ = $1; }
+    ;
+
+attrType
+    : NAME                      { ACT($$ = act_domainAttribute(own($1))); }
+    | typeDef                   { ACT($$ = act_directAttribute(own($1))); }
+    | "->" NAME                 { ACT($$ = act_relationAttribute(own($2))); }
+    ;
+
+typeDef
+    : baseType
+    | lineType
+    | surfaceType
+    ;
+
+baseType
+    : coord2
+    | coord3
+    | DIM1 number number        { ACT($$ = act_laenge(toNum($2), toNum($3))); }
+    | DIM2 number number        { ACT($$ = act_flaechenmass(toNum($2), toNum($3))); }
+    | angleUnit number number   { ACT($$ = act_winkel($1, toNum($2), toNum($3))); }
+    | '[' number ".." number ']' { ACT($$ = act_bereich(toNum($2), toNum($4))); }
+    | TEXT '*' count            { ACT($$ = act_text($3)); }
+    | DATE                      { ACT($$ = act_datum()); }
+    | enumeration               { $$ = $1; }
+    | HALIGNMENT                { ACT($$ = act_horizAlignment()); }
+    | VALIGNMENT                { ACT($$ = act_vertAlignment()); }
+    ;
+
+coord2
+    : COORD2 number number number number
+        { ACT($$ = act_koord2(toNum($2), toNum($3), toNum($4), toNum($5))); }
+    ;
+
+coord3
+    : COORD3 number number number number number number
+        { ACT($$ = act_koord3(toNum($2), toNum($3), toNum($4),
+                           toNum($5), toNum($6), toNum($7))); }
+    ;
+
+angleUnit
+    : RADIANS                   { $$ = 1; }
+    | GRADS                     { $$ = 2; }
+    | DEGREES                   { $$ = 3; }
+    ;
+
+number
+    : DECIMAL                   { $$ = $1; }
+    | INTEGER                   { $$ = numToken{$1.value, 0, 0}; }
+    ;
+
+count
+    : INTEGER                   { ACT($$ = act_count($1)); }
+    ;
+
+enumeration
+    : '(' enumElements ')'      { $$ = $2; }
+    ;
+
+enumElements
+    : enumElement               { ACT($$ = act_firstElement(own($1))); }
+    | enumElements ',' enumElement
+        { ACT($$ = act_nextElement(own($1), own($3))); }
+    ;
+
+enumElement
+    : NAME                      { ACT($$ = act_element(own($1), nullptr)); }
+    | NAME enumeration          { ACT($$ = act_element(own($1), own($2))); }
+    ;
+
+lineType
+    : POLYLINE lineForm vertexDef overlapOpt
+        { ACT($$ = act_linientyp(own($2), own($3), own($4))); }
+    ;
+
+surfaceType
+    : surfaceCore               { $$ = $1; }
+    | surfaceCore lineAttributes
+        { ACT($$ = act_lineAttributes(own($1), own($2))); }
+    ;
+
+surfaceCore
+    : SURFACE lineForm vertexDef overlapOpt
+        { ACT($$ = act_surface(false, own($2), own($3), own($4))); }
+    | AREA lineForm vertexDef overlapDef
+        { ACT($$ = act_surface(true, own($2), own($3), own($4))); }
+    ;
+
+lineForm
+    : formHead '(' formItems ')' { $$ = act_formEnd($1); }
+    ;
+
+formHead
+    : WITH                      { ACT($$ = act_formHead()); }
+    ;
+
+formItems
+    : formItem
+    | formItems ',' formItem
+    ;
+
+formItem
+    : STRAIGHTS                 { act_formFlag(1); }
+    | ARCS                      { act_formFlag(2); }
+    | EXPLANATION               { ACT(act_formCmt(own($1))); }
+    ;
+
+vertexDef
+    : vertexCore
+    | vertexCore BASE EXPLANATION
+        { ACT($$ = act_vertexBase(own($1), own($3))); }
+    ;
+
+vertexCore
+    : VERTEX coord2             { ACT($$ = act_vertexDirect(own($2))); }
+    | VERTEX coord3             { ACT($$ = act_vertexDirect(own($2))); }
+    | VERTEX NAME               { ACT($$ = act_vertexDomain(own($2))); }
+    ;
+
+overlapOpt
+    : %empty                    { $$ = nullptr; }
+    | overlapDef
+    ;
+
+overlapDef
+    : WITHOUT OVERLAPS '>' number
+        { ACT($$ = act_overlap(toNum($4))); }
+    ;
+
+lineAttributes
+    : lineAttrHead attributeDefs identificationOpt END
+        { $$ = act_lineAttrEnd($1); }
+    ;
+
+lineAttrHead
+    : LINEATTR '='              { ACT($$ = act_lineAttrHead()); }
+    ;
+
+identificationOpt
+    : %empty
+    | identification
+    ;
+
+derivativesOpt
+    : %empty
+    | derivativesHead derivativesDomains topicDefs END NAME '.'
+        { delete $5; act_derivativesEnd(); }
+    ;
+
+derivativesHead
+    : DERIVATIVES NAME          { delete $2; ACT(act_derivativesHead()); }
+    ;
+
+derivativesDomains
+    : %empty
+    | domainSection             { ACT(act_attachDerivativesDomains(own($1))); }
+    ;
+
+viewDefs
+    : %empty
+    | viewDefs viewDef
+    ;
+
+viewDef
+    : VIEW NAME viewItems END NAME '.'
+        { delete $2; delete $5; }
+    ;
+
+viewItems
+    : %empty
+    | viewItems viewItem
+    ;
+
+viewItem
+    : NAME '.' NAME ':' viewRules ';'
+        { delete $1; delete $3; }
+    ;
+
+viewRules
+    : viewRule
+    | viewRules ',' viewRule
+    ;
+
+viewRule
+    : VERTEXINFO NAME EXPLANATION { delete $2; delete $3; }
+    | WITH PERIPHERY NAME       { delete $3; }
+    | CONTOUR NAME              { delete $2; }
+    | CONTOUR NAME WITH PERIPHERY { delete $2; }
+    | "<-" NAME '.' NAME        { delete $2; delete $4; }
+    ;
+
+formatDef
+    : FORMAT FREE ';'           { ACT($$ = act_formatFree()); }
+    | FORMAT FIX WITH LINESIZE '=' count ',' TIDSIZE '=' count ';'
+        { ACT($$ = act_formatFix($6, $10)); }
+    ;
+
+codeDef
+    : CODE fontOpt BLANK '=' codeValue ',' UNDEFINED '=' codeValue ',' CONTINUE '=' codeValue ';'
+      tidDef END '.'
+        { ACT($$ = act_code(own($2), $5, $9, $13, own($15))); }
+    ;
+
+fontOpt
+    : %empty                    { $$ = nullptr; }
+    | FONT '=' EXPLANATION ';'  { $$ = $3; }
+    ;
+
+codeValue
+    : DEFAULT                   { $$ = codeDefault; }
+    | count
+    | HEXCODE                   { ACT($$ = act_count($1)); }
+    ;
+
+tidDef
+    : TID '=' tidKind ';'       { $$ = $3; }
+    ;
+
+tidKind
+    : I16                       { ACT($$ = act_tid(1, nullptr)); }
+    | I32                       { ACT($$ = act_tid(2, nullptr)); }
+    | ANY                       { ACT($$ = act_tid(3, nullptr)); }
+    | EXPLANATION               { ACT($$ = act_tid(4, own($1))); }
+    ;
+
+%%
+
+static int yylex()
+{
+    try {
+        return scanToken();
+    } catch (const ScannerFailure& failure) {
+        yyerror(failure.what());
+    } catch (const std::bad_alloc&) {
+        yyerror("zu wenig Speicher zum Lesen der Datei");
+    }
+    return TOK_YYerror;
+}

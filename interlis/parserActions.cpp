@@ -1,0 +1,533 @@
+#include "interlis/parserActions.h"
+
+ParserState parserState;
+
+namespace {
+
+ParserState& S = parserState;
+
+DatenDefinitionFactory& factory() { return *S.factory; }
+
+// The factory used for reads that were given none. It has no state, so one
+// instance serves them all.
+DatenDefinitionFactory& plainFactory()
+{
+    static DatenDefinitionFactory plain;
+    return plain;
+}
+
+void dropDerivativesModel()
+{
+    if (!S.derivativesModel)
+        return;
+    // The scratch model only borrowed the transfer for domain lookups; it must
+    // not detach the transfer's real model when it goes.
+    S.derivativesModel->transferdef = nullptr;
+    delete S.derivativesModel;
+    S.derivativesModel = nullptr;
+}
+
+// What a domain name used in an attribute type or a vertex definition means
+// at this point of the read: the open domain section first, then the scopes
+// from the innermost open one outwards.
+WertebereichDef* lookupDomain(const std::string& name)
+{
+    if (S.currentDomainMap && S.currentDomainMap->has_wertebereichdef(name))
+        return S.currentDomainMap->get_wertebereichdef(name);
+    if (S.currentTopic)
+        return S.currentTopic->findWertebereich(name);
+    if (S.currentModel)
+        return S.currentModel->findWertebereich(name);
+    return S.currentTransfer->findWertebereich(name);
+}
+
+Attribut* attributeWith(std::unique_ptr<LokalAttribut> local)
+{
+    auto attr = own(factory().create_attribut());
+    attr->attach_lokalattribut(local.get());
+    local.release();
+    return attr.release();
+}
+
+std::unique_ptr<LokalAttribut> domainReference(const std::string& domainName)
+{
+    auto ref = own(factory().create_wertebereich());
+    ref->attach_Definition(lookupDomain(domainName));
+    auto local = own(factory().create_lokalattribut());
+    local->attach_indirect(ref.get());
+    ref.release();
+    return local;
+}
+
+template <class T>
+T* withRange(T* type, const iliNum& min, const iliNum& max)
+{
+    type->dim.min = min;
+    type->dim.max = max;
+    return type;
+}
+
+} // namespace
+
+void ParserState::releaseUnattached()
+{
+    delete currentDomainMap;
+    currentDomainMap = nullptr;
+    dropDerivativesModel();
+    currentModel = nullptr;
+    currentTopic = nullptr;
+    currentAttrDef = nullptr;
+    savedAttrDefs.clear();
+    currentIdentDef = nullptr;
+    currentForm = nullptr;
+}
+
+iliNum toNum(const numToken& t)
+{
+    iliNum n;
+    n.value = t.value;
+    n.scale = t.scale;
+    n.decimals = t.decimals;
+    return n;
+}
+
+iliNum toNum(const intToken& t)
+{
+    iliNum n;
+    n.value = t.value;
+    return n;
+}
+
+int32_t act_count(const intToken& t)
+{
+    if (!t.fits)
+        throw ParseFailure{};
+    return t.count;
+}
+
+// ---- transfer, domain sections, model, topics ------------------------------
+
+void act_transferHead(OwnedText name)
+{
+    delete S.currentTransfer;
+    S.currentTransfer = nullptr;
+    if (!S.factory)
+        S.factory = &plainFactory();
+    S.currentTransfer = factory().create_transferdef();
+    S.currentTransfer->name = *name;
+}
+
+void act_attachTransferDomains(std::unique_ptr<WertebereichDefMap> map)
+{
+    S.currentTransfer->attach_wertebereichdefmap(map.get());
+    map.release();
+}
+
+void act_transferEnd(std::unique_ptr<Format> format, std::unique_ptr<Kodierung> code)
+{
+    S.currentTransfer->attach_format(format.get());
+    format.release();
+    S.currentTransfer->attach_kodierung(code.get());
+    code.release();
+}
+
+WertebereichDefMap* act_domainSectionEnd()
+{
+    WertebereichDefMap* map = S.currentDomainMap;
+    S.currentDomainMap = nullptr;
+    return map;
+}
+
+void act_firstDomainDef(std::unique_ptr<WertebereichDef> def)
+{
+    S.currentDomainMap = factory().create_wertebereichdefmap();
+    act_nextDomainDef(std::move(def));
+}
+
+void act_nextDomainDef(std::unique_ptr<WertebereichDef> def)
+{
+    S.currentDomainMap->add_wertebereichdef(def->name, def.get());
+    def.release();
+}
+
+WertebereichDef* act_domainDef(OwnedText name, std::unique_ptr<Attributtyp> type)
+{
+    auto def = own(factory().create_wertebereichdef());
+    def->name = *name;
+    def->attach_attributtyp(type.get());
+    type.release();
+    return def.release();
+}
+
+void act_modelHead(OwnedText name)
+{
+    auto model = own(factory().create_datenmodell());
+    model->name = *name;
+    S.currentTransfer->attach_datenmodell(model.get());
+    S.currentModel = model.release();
+}
+
+void act_attachModelDomains(std::unique_ptr<WertebereichDefMap> map)
+{
+    S.currentModel->attach_wertebereichdefmap(map.get());
+    map.release();
+}
+
+void act_modelEnd()
+{
+    S.currentModel = nullptr;
+}
+
+void act_derivativesHead()
+{
+    S.derivativesModel = factory().create_datenmodell();
+    S.derivativesModel->transferdef = S.currentTransfer;
+}
+
+void act_attachDerivativesDomains(std::unique_ptr<WertebereichDefMap> map)
+{
+    S.derivativesModel->attach_wertebereichdefmap(map.get());
+    map.release();
+}
+
+void act_derivativesEnd()
+{
+    dropDerivativesModel();
+}
+
+void act_topicHead(OwnedText name)
+{
+    DatenModell* model = S.currentModel ? S.currentModel : S.derivativesModel;
+    auto topic = own(factory().create_thema());
+    topic->name = *name;
+    model->add_thema(topic->name, topic.get());
+    S.currentTopic = topic.release();
+}
+
+void act_attachTopicDomains(std::unique_ptr<WertebereichDefMap> map)
+{
+    S.currentTopic->attach_wertebereichdefmap(map.get());
+    map.release();
+}
+
+void act_topicEnd()
+{
+    S.currentTopic = nullptr;
+}
+
+// ---- tables, attributes, identifications ------------------------------------
+
+Tabelle* act_tableHead(int32_t optional, OwnedText name)
+{
+    auto table = own(factory().create_tabelle());
+    table->optional = optional;
+    table->name = *name;
+    // The table holds its attribute list from the start, so that the list
+    // is released with the table if the read fails before the table is
+    // complete.
+    auto attrs = own(factory().create_attrdef());
+    table->attach_attrdef(attrs.get());
+    S.currentAttrDef = attrs.release();
+    return table.release();
+}
+
+void act_tableEnd(std::unique_ptr<Tabelle> table)
+{
+    S.currentAttrDef = nullptr;
+    S.currentTopic->add_tabelle(table.get());
+    table.release();
+}
+
+void act_attributeDef(OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation)
+{
+    attr->name = *name;
+    attr->optional = optional;
+    if (explanation)
+        attr->erlaeuterung = *explanation;
+    S.currentAttrDef->add_attribut(attr.get());
+    attr.release();
+}
+
+Attribut* act_domainAttribute(OwnedText domainName)
+{
+    return attributeWith(domainReference(*domainName));
+}
+
+Attribut* act_directAttribute(std::unique_ptr<Attributtyp> type)
+{
+    auto local = own(factory().create_lokalattribut());
+    local->attach_direct(type.get());
+    type.release();
+    return attributeWith(std::move(local));
+}
+
+Attribut* act_relationAttribute(OwnedText tableName)
+{
+    // A relation names a table of the open topic; a line attribute of a
+    // domain outside every topic has none to name.
+    if (!S.currentTopic)
+        throw ParseFailure{};
+    auto rel = own(factory().create_bezattribut());
+    rel->attach_Definition(S.currentTopic->findTabelle(*tableName));
+    auto attr = own(factory().create_attribut());
+    attr->attach_bezattribut(rel.get());
+    rel.release();
+    return attr.release();
+}
+
+IdentDef* act_identFirst(OwnedText name)
+{
+    auto ident = own(factory().create_identdef());
+    ident->add_attribut(S.currentAttrDef->findAttribut(*name));
+    S.currentIdentDef = ident.get();
+    return ident.release();
+}
+
+IdentDef* act_identNext(std::unique_ptr<IdentDef> ident, OwnedText name)
+{
+    ident->add_attribut(S.currentAttrDef->findAttribut(*name));
+    return ident.release();
+}
+
+void act_identEnd(std::unique_ptr<IdentDef> ident)
+{
+    S.currentAttrDef->add_identdef(ident.get());
+    ident.release();
+    S.currentIdentDef = nullptr;
+}
+
+// ---- base types -------------------------------------------------------------
+
+Attributtyp* act_koord2(const iliNum& e1, const iliNum& n1, const iliNum& e2, const iliNum& n2)
+{
+    Koord2* k = factory().create_koord2();
+    k->dim[0].min = e1;
+    k->dim[1].min = n1;
+    k->dim[0].max = e2;
+    k->dim[1].max = n2;
+    return k;
+}
+
+Attributtyp* act_koord3(const iliNum& e1, const iliNum& n1, const iliNum& h1,
+                        const iliNum& e2, const iliNum& n2, const iliNum& h2)
+{
+    Koord3* k = factory().create_koord3();
+    k->dim[0].min = e1;
+    k->dim[1].min = n1;
+    k->dim[2].min = h1;
+    k->dim[0].max = e2;
+    k->dim[1].max = n2;
+    k->dim[2].max = h2;
+    return k;
+}
+
+Attributtyp* act_laenge(const iliNum& min, const iliNum& max)
+{
+    return withRange(factory().create_laenge(), min, max);
+}
+
+Attributtyp* act_flaechenmass(const iliNum& min, const iliNum& max)
+{
+    return withRange(factory().create_flaechenmass(), min, max);
+}
+
+Attributtyp* act_winkel(int32_t einheit, const iliNum& min, const iliNum& max)
+{
+    Winkel* w = withRange(factory().create_winkel(), min, max);
+    w->einheit = einheit;
+    return w;
+}
+
+Attributtyp* act_bereich(const iliNum& min, const iliNum& max)
+{
+    return withRange(factory().create_bereich(), min, max);
+}
+
+Attributtyp* act_text(int32_t maxlen)
+{
+    Text* t = factory().create_text();
+    t->maxlen = maxlen;
+    return t;
+}
+
+Attributtyp* act_datum() { return factory().create_datum(); }
+Attributtyp* act_horizAlignment() { return factory().create_horizalignment(); }
+Attributtyp* act_vertAlignment() { return factory().create_vertalignment(); }
+
+Element* act_element(OwnedText name, std::unique_ptr<Aufzaehlung> sub)
+{
+    auto element = own(factory().create_element());
+    element->name = *name;
+    if (sub) {
+        element->attach_unterAufzaehlung(sub.get());
+        sub.release();
+    }
+    return element.release();
+}
+
+Aufzaehlung* act_firstElement(std::unique_ptr<Element> element)
+{
+    return act_nextElement(own(factory().create_aufzaehlung()), std::move(element));
+}
+
+Aufzaehlung* act_nextElement(std::unique_ptr<Aufzaehlung> aufz, std::unique_ptr<Element> element)
+{
+    aufz->add_element(element.get());
+    element.release();
+    return aufz.release();
+}
+
+// ---- lines and surfaces -----------------------------------------------------
+
+Form* act_formHead()
+{
+    S.currentForm = factory().create_form();
+    return S.currentForm;
+}
+
+Form* act_formEnd(Form* form)
+{
+    S.currentForm = nullptr;
+    return form;
+}
+
+void act_formFlag(unsigned char bit)
+{
+    S.currentForm->flags |= bit;
+}
+
+void act_formCmt(OwnedText explanation)
+{
+    auto cmt = own(factory().create_formcmt());
+    cmt->erlaeuterung = *explanation;
+    S.currentForm->add_formcmt(cmt.get());
+    cmt.release();
+}
+
+Stuetzpunkte* act_vertexDirect(std::unique_ptr<Attributtyp> koord)
+{
+    auto local = own(factory().create_lokalattribut());
+    local->attach_direct(koord.get());
+    koord.release();
+    auto vertex = own(factory().create_stuetzpunkte());
+    vertex->attach_koordtyp(local.get());
+    local.release();
+    return vertex.release();
+}
+
+Stuetzpunkte* act_vertexDomain(OwnedText domainName)
+{
+    auto vertex = own(factory().create_stuetzpunkte());
+    auto local = domainReference(*domainName);
+    vertex->attach_koordtyp(local.get());
+    local.release();
+    return vertex.release();
+}
+
+Stuetzpunkte* act_vertexBase(std::unique_ptr<Stuetzpunkte> vertex, OwnedText explanation)
+{
+    vertex->base = *explanation;
+    return vertex.release();
+}
+
+SchnittDef* act_overlap(const iliNum& overlap)
+{
+    SchnittDef* s = factory().create_schnittdef();
+    s->overlap = overlap;
+    return s;
+}
+
+template <class T>
+static T* assemble(std::unique_ptr<T> type, std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
+                   std::unique_ptr<SchnittDef> overlap)
+{
+    type->attach_form(form.get());
+    form.release();
+    type->attach_stuetzpunkte(vertex.get());
+    vertex.release();
+    if (overlap) {
+        type->attach_schnittdef(overlap.get());
+        overlap.release();
+    }
+    return type.release();
+}
+
+Attributtyp* act_linientyp(std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
+                           std::unique_ptr<SchnittDef> overlap)
+{
+    return assemble(own(factory().create_linientyp()), std::move(form), std::move(vertex), std::move(overlap));
+}
+
+Flaechentyp* act_surface(bool area, std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
+                         std::unique_ptr<SchnittDef> overlap)
+{
+    std::unique_ptr<Flaechentyp> surface;
+    if (area)
+        surface.reset(factory().create_gebiet());
+    else
+        surface.reset(factory().create_einzelflaeche());
+    return assemble(std::move(surface), std::move(form), std::move(vertex), std::move(overlap));
+}
+
+Attributtyp* act_lineAttributes(std::unique_ptr<Flaechentyp> surface, std::unique_ptr<AttrDef> attrs)
+{
+    surface->attach_linattrDef(attrs.get());
+    attrs.release();
+    return surface.release();
+}
+
+AttrDef* act_lineAttrHead()
+{
+    // Line attributes may themselves be surfaces with line attributes; each
+    // END returns to the list that was open before its LINEATTR.
+    S.savedAttrDefs.push_back(S.currentAttrDef);
+    S.currentAttrDef = factory().create_attrdef();
+    return S.currentAttrDef;
+}
+
+AttrDef* act_lineAttrEnd(AttrDef* attrs)
+{
+    S.currentAttrDef = S.savedAttrDefs.back();
+    S.savedAttrDefs.pop_back();
+    return attrs;
+}
+
+// ---- format and code --------------------------------------------------------
+
+Format* act_formatFree()
+{
+    Format* f = factory().create_format();
+    f->free = 1;
+    return f;
+}
+
+Format* act_formatFix(int32_t linesize, int32_t tidsize)
+{
+    Format* f = factory().create_format();
+    f->free = 0;
+    f->linesize = linesize;
+    f->tidsize = tidsize;
+    return f;
+}
+
+TransferID* act_tid(int32_t kind, OwnedText explanation)
+{
+    TransferID* t = factory().create_transferid();
+    t->kind = kind;
+    if (explanation)
+        t->erlaeuterung = *explanation;
+    return t;
+}
+
+Kodierung* act_code(OwnedText font, int32_t blank, int32_t undefined, int32_t cont, std::unique_ptr<TransferID> tid)
+{
+    auto code = own(factory().create_kodierung());
+    if (font)
+        code->font = *font;
+    code->blankCode = blank == codeDefault ? 95 : blank;
+    code->undefinedCode = undefined == codeDefault ? 64 : undefined;
+    code->continueCode = cont == codeDefault ? 92 : cont;
+    code->attach_transferid(tid.get());
+    tid.release();
+    return code.release();
+}

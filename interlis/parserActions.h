@@ -1,0 +1,141 @@
+// What the grammar's actions do: the reader's process-wide state and one
+// named function per construct. The grammar (parse.y) only calls these.
+//
+// Ownership while reading: the transfer owns everything attached below it;
+// objects not yet attached live on the parse stack (released by the parser's
+// destructors when a read fails), except the open domain section, which the
+// state owns until its enclosing construct takes it. Every action takes the
+// stack values it consumes as unique_ptr, so a throwing action releases them.
+#pragma once
+
+#include "interlis/iliDatDef.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Token values of the scanner. They live in the parser's value union, so they
+// are plain records.
+struct intToken {      // INTEGER or HEXCODE
+    double value;      // the exact value as a number (integers up to 2^53)
+    int32_t count;     // the value when it fits a signed 32-bit integer
+    bool fits;
+};
+
+struct numToken {      // DECIMAL
+    double value;
+    int32_t scale;
+    int32_t decimals;
+};
+
+// Raised inside an action for input that the grammar accepts but the model
+// cannot hold (a count beyond 32 bits, a relation outside a topic); reported
+// as a syntax error at the current line.
+struct ParseFailure {};
+
+struct ParserState {
+    DatenDefinitionFactory* factory = nullptr;
+    TransferDef* currentTransfer = nullptr;
+    DatenModell* currentModel = nullptr;
+    Thema* currentTopic = nullptr;
+    WertebereichDefMap* currentDomainMap = nullptr;   // owned until attached
+    AttrDef* currentAttrDef = nullptr;
+    std::vector<AttrDef*> savedAttrDefs;              // one per open LINEATTR
+    IdentDef* currentIdentDef = nullptr;
+    Form* currentForm = nullptr;
+    // Topics of a DERIVATIVES section are read into this scratch model, which
+    // is not part of the transfer and is dropped at the end of the section.
+    DatenModell* derivativesModel = nullptr;
+    // An exception raised by an action; the parser aborts and the reader
+    // raises it again once the parse stack is released.
+    std::exception_ptr pending;
+
+    // Releases what the state owns and forgets everything else; the
+    // transfer is left alone.
+    void releaseUnattached();
+};
+
+extern ParserState parserState;
+
+template <class T>
+std::unique_ptr<T> own(T* p) { return std::unique_ptr<T>(p); }
+
+using OwnedText = std::unique_ptr<std::string>;
+
+iliNum toNum(const numToken& t);
+int32_t act_count(const intToken& t);   // throws ParseFailure when it does not fit
+
+void act_transferHead(OwnedText name);
+void act_attachTransferDomains(std::unique_ptr<WertebereichDefMap> map);
+void act_transferEnd(std::unique_ptr<Format> format, std::unique_ptr<Kodierung> code);
+
+WertebereichDefMap* act_domainSectionEnd();
+void act_firstDomainDef(std::unique_ptr<WertebereichDef> def);
+void act_nextDomainDef(std::unique_ptr<WertebereichDef> def);
+WertebereichDef* act_domainDef(OwnedText name, std::unique_ptr<Attributtyp> type);
+
+void act_modelHead(OwnedText name);
+void act_attachModelDomains(std::unique_ptr<WertebereichDefMap> map);
+void act_modelEnd();
+
+void act_derivativesHead();
+void act_attachDerivativesDomains(std::unique_ptr<WertebereichDefMap> map);
+void act_derivativesEnd();
+
+void act_topicHead(OwnedText name);
+void act_attachTopicDomains(std::unique_ptr<WertebereichDefMap> map);
+void act_topicEnd();
+
+Tabelle* act_tableHead(int32_t optional, OwnedText name);
+void act_tableEnd(std::unique_ptr<Tabelle> table);
+
+void act_attributeDef(OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation);
+Attribut* act_domainAttribute(OwnedText domainName);
+Attribut* act_directAttribute(std::unique_ptr<Attributtyp> type);
+Attribut* act_relationAttribute(OwnedText tableName);
+
+IdentDef* act_identFirst(OwnedText name);
+IdentDef* act_identNext(std::unique_ptr<IdentDef> ident, OwnedText name);
+void act_identEnd(std::unique_ptr<IdentDef> ident);
+
+Attributtyp* act_koord2(const iliNum& e1, const iliNum& n1, const iliNum& e2, const iliNum& n2);
+Attributtyp* act_koord3(const iliNum& e1, const iliNum& n1, const iliNum& h1,
+                        const iliNum& e2, const iliNum& n2, const iliNum& h2);
+Attributtyp* act_laenge(const iliNum& min, const iliNum& max);
+Attributtyp* act_flaechenmass(const iliNum& min, const iliNum& max);
+Attributtyp* act_winkel(int32_t einheit, const iliNum& min, const iliNum& max);
+Attributtyp* act_bereich(const iliNum& min, const iliNum& max);
+Attributtyp* act_text(int32_t maxlen);
+Attributtyp* act_datum();
+Attributtyp* act_horizAlignment();
+Attributtyp* act_vertAlignment();
+
+Element* act_element(OwnedText name, std::unique_ptr<Aufzaehlung> sub);
+Aufzaehlung* act_firstElement(std::unique_ptr<Element> element);
+Aufzaehlung* act_nextElement(std::unique_ptr<Aufzaehlung> aufz, std::unique_ptr<Element> element);
+
+Form* act_formHead();
+Form* act_formEnd(Form* form);
+void act_formFlag(unsigned char bit);
+void act_formCmt(OwnedText explanation);
+Stuetzpunkte* act_vertexDirect(std::unique_ptr<Attributtyp> koord);
+Stuetzpunkte* act_vertexDomain(OwnedText domainName);
+Stuetzpunkte* act_vertexBase(std::unique_ptr<Stuetzpunkte> vertex, OwnedText explanation);
+SchnittDef* act_overlap(const iliNum& overlap);
+Attributtyp* act_linientyp(std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
+                           std::unique_ptr<SchnittDef> overlap);
+Flaechentyp* act_surface(bool area, std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
+                         std::unique_ptr<SchnittDef> overlap);
+Attributtyp* act_lineAttributes(std::unique_ptr<Flaechentyp> surface, std::unique_ptr<AttrDef> attrs);
+AttrDef* act_lineAttrHead();
+AttrDef* act_lineAttrEnd(AttrDef* attrs);
+
+Format* act_formatFree();
+Format* act_formatFix(int32_t linesize, int32_t tidsize);
+TransferID* act_tid(int32_t kind, OwnedText explanation);
+Kodierung* act_code(OwnedText font, int32_t blank, int32_t undefined, int32_t cont, std::unique_ptr<TransferID> tid);
+
+// Code value written as DEFAULT.
+constexpr int32_t codeDefault = -1;

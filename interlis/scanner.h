@@ -1,0 +1,24 @@
+// The INTERLIS 1 scanner: cuts the text of a model file into the tokens of
+// the grammar. One scanner per process; the reader entry starts it on a file
+// before each read.
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+
+class TextInput;
+
+// The scanner cannot go on (the file cannot be read, no memory for its
+// buffer); the message is reported on the reader's error channel.
+struct ScannerFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Next token code; 0 at the end of the input. Values are in yylval.
+int scanToken();
+
+// Prepares a fresh read of `input`: empty buffer, line 1, initial state.
+void scannerStart(std::FILE* file, TextInput* input);
+void scannerStop();
+
+extern int yylineno;
