@@ -91,13 +91,6 @@ iliNum toNum(const numToken& t)
     return n;
 }
 
-iliNum toNum(const intToken& t)
-{
-    iliNum n;
-    n.value = t.value;
-    return n;
-}
-
 int32_t act_count(const intToken& t)
 {
     if (!t.fits)
