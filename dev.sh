@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Set-up and everyday commands on Debian 12. Each command first installs the
+# Debian packages that are missing (non-interactive apt-get; sudo when not
+# root), then builds.
+#
+#   ./dev.sh run     build and run the main job on the example model
+#   ./dev.sh test    build and run every test, then again under ASan + UBSan
+#   ./dev.sh build   build only (into build/)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
+          nlohmann-json3-dev libcli11-dev)
+
+install_missing() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    ((${#missing[@]})) || return 0
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    echo "dev.sh: installing ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# build DIR [cmake options...]
+build() {
+    local dir=$1
+    shift
+    cmake -G Ninja -S . -B "$dir" -DVANTREL_WERROR=ON "$@" >"$dir.cmake.log" 2>&1 ||
+        { cat "$dir.cmake.log"; return 1; }
+    ninja -C "$dir" --quiet
+}
+
+# run_tests DIR: runs the test suite of a build; prints the summary, and the
+# output of every failing test.
+run_tests() {
+    local dir=$1 log=$1/ctest.log
+    if ctest --test-dir "$dir" -j"$(nproc)" --output-on-failure --timeout 300 >"$log" 2>&1; then
+        grep -E "tests passed|tests failed" "$log"
+    else
+        grep -vE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed" "$log"
+        return 1
+    fi
+}
+
+cmd=${1:-}
+case "$cmd" in
+    build)
+        install_missing "${PACKAGES[@]}"
+        build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        ;;
+    run)
+        install_missing "${PACKAGES[@]}"
+        build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        build/app/vantrel check examples/Wanderwege.ili
+        ;;
+    test)
+        install_missing "${PACKAGES[@]}"
+        echo "== build and test"
+        build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        run_tests build
+        echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+        build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            run_tests build-sanitize
+        ;;
+    *)
+        echo "usage: ./dev.sh run|test|build" >&2
+        exit 2
+        ;;
+esac
