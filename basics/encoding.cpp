@@ -98,3 +98,12 @@ bool utf8ToCp1252(std::string_view utf8, std::string& out) {
     }
     return true;
 }
+
+std::string nativePath(const std::string& path)
+{
+#ifdef _WIN32
+    return path;
+#else
+    return cp1252ToUtf8(path);
+#endif
+}

@@ -15,3 +15,8 @@ std::string cp1252ToUtf8(std::string_view cp1252);
 // False when utf8 is not valid UTF-8 or holds a character that Windows-1252
 // cannot represent; out is then unspecified.
 bool utf8ToCp1252(std::string_view utf8, std::string& out);
+
+// A path of the core (Windows-1252) in the form the platform's file system
+// calls take: unchanged on Windows, whose ANSI calls expect the code page;
+// UTF-8 elsewhere.
+std::string nativePath(const std::string& path);

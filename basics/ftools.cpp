@@ -1,5 +1,7 @@
 #include "basics/ftools.h"
 
+#include "basics/encoding.h"
+
 #include "basics/qvex.h"
 
 #ifdef _WIN32
@@ -47,12 +49,12 @@ std::string copyFile(const std::string& from, const std::string& to) {
 
 bool statusAvailable(const std::string& path, bool* readOnly) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return false;
+    if (::stat(nativePath(path).c_str(), &status) != 0) return false;
     if (readOnly) *readOnly = (status.st_mode & S_IWUSR) == 0;
     return true;
 }
 
-bool makeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+bool makeDirectory(const std::string& path) { return ::mkdir(nativePath(path).c_str(), 0777) == 0; }
 
 // Closes its descriptor when it goes out of scope.
 class Descriptor {
@@ -78,7 +80,7 @@ private:
 // "" on success, otherwise the system error text taken right after the failing
 // call (the descriptors are closed only after it has been taken).
 std::string copyFile(const std::string& from, const std::string& to) {
-    Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor in(::open(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return syserrtext();
     struct stat source {};
     if (::fstat(in.get(), &source) != 0) return syserrtext();
@@ -88,12 +90,12 @@ std::string copyFile(const std::string& from, const std::string& to) {
     }
     // Opening the source itself as target would truncate it before it is read.
     struct stat target {};
-    if (::stat(to.c_str(), &target) == 0 && target.st_dev == source.st_dev &&
+    if (::stat(nativePath(to).c_str(), &target) == 0 && target.st_dev == source.st_dev &&
         target.st_ino == source.st_ino) {
         errno = EINVAL;
         return syserrtext();
     }
-    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+    Descriptor out(::open(nativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                           source.st_mode & 0777));
     if (out.get() < 0) return syserrtext();
 

@@ -1,5 +1,6 @@
 #include "interlis/interlis.h"
 
+#include "basics/encoding.h"
 #include "basics/qvex.h"
 #include "interlis/parserActions.h"
 #include "interlis/scanner.h"
@@ -38,7 +39,7 @@ TransferDef* readili(const std::string& path, DatenDefinitionFactory* factory)
     S.releaseUnattached();
     S.pending = nullptr;
 
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(nativePath(path).c_str(), "rb");
     if (!file)
         throw EXili("EXili", 4,
                     ("Kann INTERLIS-Datenmodell Datei <" + path + "> nicht zum lesen \xF6" "ffnen").c_str(),

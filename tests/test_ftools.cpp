@@ -144,6 +144,9 @@ TEST_F(FtoolsFiles, CopyFailures) {
         {"target is a directory", file, path("dir"), "21 Is a directory"},
         {"target below a regular file", file, file + "/b.ili", "20 Not a directory"},
         {"source and target the same file", file, file, "22 Invalid argument"},
+#ifdef __linux__
+        {"write fails", file, "/dev/full", "28 No space left on device"},
+#endif
     };
     for (const auto& c : cases) {
         try {

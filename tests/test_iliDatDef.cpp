@@ -1,6 +1,7 @@
 #include "interlis/iliDatDef.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <functional>
 #include <memory>
@@ -709,18 +710,35 @@ Aufzaehlung* deepChain(int depth, Element** firstElement) {
     return top;
 }
 
+// Runs `job` on a thread with a small stack, so that a destruction that
+// recurses once per nesting level crashes instead of passing by luck.
+void runOnSmallStack(const std::function<void()>& job) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    pthread_t thread;
+    auto start = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, start, const_cast<std::function<void()>*>(&job)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
 TEST(IliEnumeration, TenThousandLevelsDestroyWithoutRecursion) {
     constexpr int depth = 10000;
     Element* first = nullptr;
 
+    Aufzaehlung* top = deepChain(depth, &first);
     int before = destroyedElements;
-    delete deepChain(depth, &first);
+    runOnSmallStack([&] { delete top; });
     EXPECT_EQ(destroyedElements - before, 2 * depth);
 
     // The same from the top element deleted on its own.
-    Aufzaehlung* top = deepChain(depth, &first);
+    top = deepChain(depth, &first);
     before = destroyedElements;
-    delete first;
+    runOnSmallStack([&] { delete first; });
     EXPECT_EQ(destroyedElements - before, 2 * depth - 1);
     ASSERT_EQ(top->elemente.size(), 1u);
     EXPECT_EQ(top->elemente[0]->name, "sibling");
