@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Times the INTERLIS 1 reader (`vantrel check`) against `wc -w` on generated
+models of growing size, and measures the reader's peak memory.
+
+Each run starts a small measuring process that starts the program, waits for
+it and reports the wall time and the peak resident set of its one child
+(getrusage RUSAGE_CHILDREN). The measuring process is a fresh Python without
+site packages, so the peak it reports for a child is never below its own
+resident set (Linux carries the resident high-water mark of the forking
+process over into the child); that floor is measured with /bin/true and
+printed, and a peak at the floor means "at most the floor".
+
+Exits with 1 when the reader prints anything but the expected summary line
+(or anything at all on standard error), 2 on wrong usage.
+
+    reader_bench.py [--vantrel PATH] [--factors 1,2,5,10] [--runs 5] [--keep DIR]
+"""
+
+import argparse
+import os
+import platform
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import gen_ili  # noqa: E402
+
+MIB = 1024 * 1024
+
+# The measuring process: argv = stdout-file stderr-file env-mode program args...
+# Prints "seconds exit-code maxrss-KiB".
+MEASURE = r"""
+import os, resource, sys, time
+out = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+err = os.open(sys.argv[2], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+nul = os.open(os.devnull, os.O_RDONLY)
+env = dict(os.environ)
+if sys.argv[3] == "C":
+    env["LC_ALL"] = "C"
+argv = sys.argv[4:]
+actions = [(os.POSIX_SPAWN_DUP2, nul, 0), (os.POSIX_SPAWN_DUP2, out, 1),
+           (os.POSIX_SPAWN_DUP2, err, 2)]
+t0 = time.perf_counter()
+pid = os.posix_spawnp(argv[0], argv, env, file_actions=actions)
+_, status = os.waitpid(pid, 0)
+t1 = time.perf_counter()
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+print("%.6f %d %d" % (t1 - t0, os.waitstatus_to_exitcode(status), peak))
+"""
+
+
+class Run:
+    def __init__(self, seconds, status, peak_kib, stdout, stderr):
+        self.seconds = seconds
+        self.status = status
+        self.peak_kib = peak_kib
+        self.stdout = stdout
+        self.stderr = stderr
+
+
+def measure(argv, workdir, env_mode="inherit"):
+    out = os.path.join(workdir, "run.out")
+    err = os.path.join(workdir, "run.err")
+    result = subprocess.run([sys.executable, "-I", "-S", "-c", MEASURE, out, err, env_mode] + argv,
+                            capture_output=True, check=True)
+    seconds, status, peak = result.stdout.split()
+    with open(out, "rb") as f:
+        stdout = f.read()
+    with open(err, "rb") as f:
+        stderr = f.read()
+    return Run(float(seconds), int(status), int(peak), stdout, stderr)
+
+
+def best_of(argv, workdir, runs, env_mode="inherit", check=None):
+    """Runs argv once to warm the caches, then `runs` times; returns the best
+    wall time and the largest peak seen."""
+    best = None
+    peak = 0
+    for i in range(runs + 1):
+        r = measure(argv, workdir, env_mode)
+        if check:
+            check(r)
+        if i == 0:
+            continue
+        best = r.seconds if best is None else min(best, r.seconds)
+        peak = max(peak, r.peak_kib)
+    return best, peak
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def parse_factors(text):
+    try:
+        factors = [float(x) for x in text.split(",") if x.strip()]
+    except ValueError:
+        factors = []
+    if not factors or any(f <= 0 for f in factors):
+        raise argparse.ArgumentTypeError("a comma-separated list of positive numbers expected")
+    return factors
+
+
+def factor_label(f):
+    return ("%g" % f) + "x"
+
+
+def main():
+    default_vantrel = os.path.join(os.path.dirname(HERE), "build-bench", "app", "vantrel")
+    parser = argparse.ArgumentParser(description="Benchmark of the INTERLIS 1 reader.")
+    parser.add_argument("--vantrel", default=default_vantrel, help="the vantrel binary")
+    parser.add_argument("--factors", type=parse_factors, default=[1.0, 2.0, 5.0, 10.0],
+                        help="size factors, comma-separated (default 1,2,5,10)")
+    parser.add_argument("--runs", type=int, default=5, help="timed runs per program and size")
+    parser.add_argument("--wc-locale", choices=["C", "inherit"], default="C",
+                        help="locale for wc -w: C (byte-wise, the default) or the inherited one")
+    parser.add_argument("--keep", metavar="DIR", help="write the generated models to DIR and keep them")
+    args = parser.parse_args()
+    if args.runs < 1:
+        parser.error("--runs must be at least 1")
+    if not os.access(args.vantrel, os.X_OK):
+        parser.error("no executable %s; build it first (see bench/README.md)" % args.vantrel)
+    wc = shutil.which("wc")
+    if not wc:
+        parser.error("wc not found")
+
+    workdir = tempfile.mkdtemp(prefix="vantrel-bench-")
+    modeldir = args.keep or workdir
+    os.makedirs(modeldir, exist_ok=True)
+    try:
+        return bench(args, wc, workdir, modeldir)
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def bench(args, wc, workdir, modeldir):
+    floor = max(measure(["/bin/true"], workdir).peak_kib for _ in range(3))
+    print("machine: %d CPUs (nproc), %s; %s" % (os.cpu_count() or 0, cpu_model(), platform.platform()))
+    print("reader:  %s check FILE; wc: %s -w FILE (locale %s)" % (
+        args.vantrel, wc, "C" if args.wc_locale == "C" else os.environ.get("LC_ALL") or
+        os.environ.get("LANG") or "C"))
+    print("best of %d runs after one warm-up run; peak RSS floor of the measuring process %.1f MiB"
+          % (args.runs, floor / 1024))
+    print()
+
+    rows = []
+    for factor in args.factors:
+        data, counts = gen_ili.generate(factor)
+        path = os.path.join(modeldir, "bench_%s.ili" % factor_label(factor))
+        with open(path, "wb") as f:
+            f.write(data)
+        size = len(data)
+        del data
+        expected = (gen_ili.expected_summary(path, counts) + "\n").encode()
+
+        def check_reader(r, path=path, expected=expected):
+            if r.status != 0 or r.stdout != expected or r.stderr:
+                sys.stdout.flush()
+                sys.stderr.write("reader failed on %s (exit status %d)\n" % (path, r.status))
+                sys.stderr.write("expected: %s" % expected.decode())
+                sys.stderr.write("stdout:   %s\n" % r.stdout.decode("utf-8", "replace"))
+                sys.stderr.write("stderr:   %s\n" % r.stderr.decode("utf-8", "replace"))
+                sys.exit(1)
+
+        def check_wc(r, path=path):
+            if r.status != 0:
+                sys.exit("wc -w failed on %s: %s" % (path, r.stderr.decode("utf-8", "replace")))
+
+        wc_time, _ = best_of([wc, "-w", path], workdir, args.runs, args.wc_locale, check_wc)
+        reader_time, peak = best_of([args.vantrel, "check", path], workdir, args.runs,
+                                    "inherit", check_reader)
+        rows.append((factor, size, wc_time, reader_time, peak))
+        if not args.keep:
+            os.remove(path)
+
+    header = ("size", "file MiB", "wc -w s", "reader s", "reader/wc", "MiB/s", "peak RSS MiB",
+              "RSS/file")
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join("---:" for _ in header) + "|")
+    for factor, size, wc_time, reader_time, peak in rows:
+        peak_text = "%.1f" % (peak / 1024)
+        if peak <= floor:
+            peak_text = "<= " + peak_text
+        print("| %s | %.2f | %.3f | %.3f | %.2f | %.1f | %s | %.2f |" % (
+            factor_label(factor), size / MIB, wc_time, reader_time, reader_time / wc_time,
+            size / MIB / reader_time, peak_text, peak * 1024 / size))
+    print()
+
+    worst_ratio = max(r[3] / r[2] for r in rows)
+    worst_mem = max(r[4] * 1024 / r[1] for r in rows)
+    print("aim: reader within 2x of wc -w: %s (worst %.2f)" % (
+        "met" if worst_ratio <= 2.0 else "missed", worst_ratio))
+    print("aim: peak RSS at most 8x the file size: %s (worst %.2f)" % (
+        "met" if worst_mem <= 8.0 else "missed", worst_mem))
+    if len(rows) > 1:
+        small, large = rows[0], rows[-1]
+        per_mib_small = small[3] / (small[1] / MIB)
+        per_mib_large = large[3] / (large[1] / MIB)
+        print("growth: reader time per MiB %.1f ms at %s, %.1f ms at %s (ratio %.2f; 1.00 is linear)" % (
+            per_mib_small * 1000, factor_label(small[0]), per_mib_large * 1000,
+            factor_label(large[0]), per_mib_large / per_mib_small))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

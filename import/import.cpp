@@ -1,0 +1,276 @@
+#include "import/import.h"
+
+#include "basics/ftools.h"
+#include "basics/qvex.h"
+#include "basics/qvtrace.h"
+#include "basics/tsrstr.h"
+#include "import/readTransfer.h"
+#include "import/roseFactory.h"
+#include "import/typeText.h"
+#include "interlis/iliDatDef.h"
+#include "interlis/iliParser.h"
+#include "rose/iliRepresentation.h"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// The longest text of a Rose error that is shown.
+constexpr std::size_t maxErrorText = 510;
+
+std::string number(int32_t value)
+{
+    return ltostr(value, 10, 0);
+}
+
+const char* flag(int32_t value)
+{
+    return value ? "True" : "False";
+}
+
+roseAttribut& roseTypeOf(const LokalAttribut& local)
+{
+    roseAttribut* type = local.has_direct() ? dynamic_cast<roseAttribut*>(local.get_direct())
+                                            : dynamic_cast<roseAttribut*>(local.get_indirect());
+    if (!type)
+        throw std::logic_error("attribute type not made by the import's factory");
+    return *type;
+}
+
+// The numbers of the identifiers an attribute belongs to, joined by blanks.
+// An identifier met for the first time in its topic gets the next number.
+std::string identText(const Attribut& attr, int32_t& counter)
+{
+    std::string text;
+    for (IdentDef* def : attr.identdefs) {
+        auto* ident = dynamic_cast<roseIdentDef*>(def);
+        if (!ident)
+            throw std::logic_error("identifier not made by the import's factory");
+        if (ident->identNumber.empty())
+            ident->identNumber = number(counter++);
+        if (!text.empty())
+            text += ' ';
+        text += ident->identNumber;
+    }
+    return text;
+}
+
+template <class T>
+T& importClass(auto* object)
+{
+    T* result = dynamic_cast<T*>(object);
+    if (!result)
+        throw std::logic_error("definition not made by the import's factory");
+    return *result;
+}
+
+} // namespace
+
+Import::~Import()
+{
+    if (errorListener) {
+        yyerr::instance().unsubscribe(errorListener);
+        delete errorListener;
+    }
+}
+
+void Import::importIli(const RoseApplication& app, const FileChooser& chooseFile)
+{
+    application = app;
+    std::string text;
+    try {
+        std::string fileName;
+        if (!chooseFile(fileName))
+            return;
+        import(fileName);
+        return;
+    } catch (const EXroot& e) {
+        text = e.get_message();
+    } catch (const AutomationError& e) {
+        text = e.description().substr(0, maxErrorText);
+    } catch (const std::exception& e) {
+        text = e.what();
+    }
+    trace("Import", "importIli", __FILE__, __LINE__, 0, text.c_str());
+    try {
+        application.logMessage("INTERLIS: " + text);
+    } catch (...) {
+        // Rose cannot even log; there is nobody left to tell.
+    }
+}
+
+void Import::import(const std::string& fileName)
+{
+    if (!errorListener) {
+        errorListener = new yyerrListener;
+        yyerr::instance().subscribe(errorListener);
+    }
+    // Declared first so that it outlives the definitions it made.
+    roseFactory factory;
+    std::unique_ptr<TransferDef> transfer(readTransfer(fileName, &factory, *errorListener));
+
+    RoseModel model = application.activeModel();
+    RoseComponentPackage topComponents = model.topComponentPackage();
+
+    std::string baseName;
+    ftools::splitdir(fileName, &baseName);
+    RoseComponent component = topComponents.newComponent(ftools::splitext(baseName));
+    component.setComponentLanguage("INTERLIS");
+    component.setStereotype("Generic Package");
+
+    RoseComponentDiagram componentDiagram = topComponents.componentDiagramList().itemAt(1);
+    componentDiagram.showComponent(component);
+    tidyDiagram(componentDiagram);
+    componentDiagram.redrawDiagram();
+    componentDiagram.setDiagramFlag(false);
+
+    RosePackage top = model.topPackage();
+    RoseClassDiagram topDiagram = top.classDiagramList().itemAt(1);
+
+    RosePackage transferPackage = top.newSubPackage(transfer->name);
+    transferPackage.setStereotype("ILITRANSFER");
+    writeFormatProperties(transferPackage, *transfer);
+    topDiagram.showPackage(transferPackage);
+    tidyDiagram(topDiagram);
+    topDiagram.redrawDiagram();
+
+    DatenModell* definitions = transfer->get_datenmodell();
+    RosePackage modelPackage = transferPackage.newSubPackage(definitions->name);
+    modelPackage.setStereotype("ILIMODEL");
+    RoseClassDiagram transferDiagram = transferPackage.newClassDiagram("Main");
+    transferDiagram.showPackage(modelPackage);
+    RoseClassDiagram modelDiagram = modelPackage.newClassDiagram("Main");
+
+    for (auto& [name, topic] : definitions->themen)
+        importTopic(*topic, modelPackage, modelDiagram, component);
+
+    importDomains(definitions->wertebereichdefmap, modelPackage, modelDiagram, component);
+    tidyDiagram(modelDiagram);
+    modelDiagram.redrawDiagram();
+    modelDiagram.setDiagramFlag(false);
+
+    importDomains(transfer->wertebereichdefmap, transferPackage, transferDiagram, component);
+    tidyDiagram(transferDiagram);
+    transferDiagram.redrawDiagram();
+    transferDiagram.setDiagramFlag(false);
+}
+
+void Import::writeFormatProperties(const RosePackage& pkg, const TransferDef& transfer)
+{
+    const Format& format = *transfer.get_format();
+    const Kodierung& code = *transfer.get_kodierung();
+    const TransferID& tid = *code.get_transferid();
+
+    setIliProperty(pkg, "FmtFree", flag(format.free));
+    setIliProperty(pkg, "FmtLinesize", format.free ? "" : number(format.linesize));
+    setIliProperty(pkg, "FmtTIDsize", format.free ? "" : number(format.tidsize));
+    setIliProperty(pkg, "CodeFont", code.font);
+    setIliProperty(pkg, "CodeBlank", number(code.blankCode));
+    setIliProperty(pkg, "CodeUndefined", number(code.undefinedCode));
+    setIliProperty(pkg, "CodeContinue", number(code.continueCode));
+    setIliProperty(pkg, "CodeTID", tidKindText(tid.kind));
+    if (tid.kind == 4)
+        setIliProperty(pkg, "CodeTIDErlaeuterung", tid.erlaeuterung);
+}
+
+void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const RoseClassDiagram& modelDiagram,
+                         const RoseComponent& component)
+{
+    auto& topic = importClass<roseThema>(&thema);
+    int32_t identCounter = 0;
+
+    topic.rosePackage = modelPackage.newSubPackage(topic.name);
+    const RosePackage& pkg = topic.rosePackage;
+    pkg.setStereotype("ILITOPIC");
+    modelDiagram.showPackage(pkg);
+    RoseClassDiagram topicDiagram = pkg.newClassDiagram("Main");
+
+    // First pass: the classes with their local attributes.
+    int32_t tablePos = 0;
+    for (Tabelle* t : topic.tabellen) {
+        auto& table = importClass<roseTabelle>(t);
+        table.roseClass = pkg.newClass(table.name);
+        const RoseClass& cls = table.roseClass;
+        cls.assignToComponent(component);
+        setIliProperty(cls, "Optional", flag(table.optional));
+        setIliProperty(cls, "TopicPos", number(tablePos++));
+
+        int32_t attrPos = 0;
+        for (Attribut* attr : table.get_attrdef()->attribute) {
+            int32_t pos = attrPos++;
+            if (!attr->has_lokalattribut())
+                continue;
+            const LokalAttribut& local = *attr->get_lokalattribut();
+            RoseAttribute ra = cls.newAttribute(attr->name, roseTypeOf(local).typeKeyword(), "");
+            setIliProperty(ra, "Optional", flag(attr->optional));
+            setIliProperty(ra, "Konsistenzbedingung", attr->erlaeuterung);
+            setIliProperty(ra, "TablePos", number(pos));
+            if (local.has_direct())
+                setIliProperty(ra, "Wertebereich", renderType(local.get_direct()));
+            setIliProperty(ra, "Ident", identText(*attr, identCounter));
+        }
+        topicDiagram.showClass(cls);
+    }
+
+    // Second pass: the relations, once every class of the topic exists.
+    for (Tabelle* t : topic.tabellen) {
+        auto& table = importClass<roseTabelle>(t);
+        int32_t attrPos = 0;
+        for (Attribut* attr : table.get_attrdef()->attribute) {
+            int32_t pos = attrPos++;
+            if (!attr->has_bezattribut())
+                continue;
+            const Tabelle* target = attr->get_bezattribut()->get_Definition();
+            RoseRelation relation = table.roseClass.newRelation(attr->name, target->name);
+            RoseRelationEnd referencing = relation.firstEnd();
+            RoseRelationEnd targetEnd = relation.secondEnd();
+            referencing.setEndNavigable(false);
+            targetEnd.setEndNavigable(true);
+            setIliProperty(referencing, "Konsistenzbedingung", attr->erlaeuterung);
+            referencing.setEndMultiplicity("1");
+            targetEnd.setEndMultiplicity(attr->optional ? "0..1" : "1");
+            setIliProperty(referencing, "TablePos", number(pos));
+            setIliProperty(referencing, "Ident", identText(*attr, identCounter));
+            topicDiagram.showRelation(relation);
+        }
+    }
+
+    importDomains(topic.wertebereichdefmap, pkg, topicDiagram, component);
+    tidyDiagram(topicDiagram);
+    topicDiagram.redrawDiagram();
+    topicDiagram.setDiagramFlag(false);
+}
+
+void Import::importDomains(const WertebereichDefMap* domains, const RosePackage& pkg,
+                           const RoseClassDiagram& diagram, const RoseComponent& component)
+{
+    if (!domains)
+        return;
+    for (const auto& [name, def] : domains->defs) {
+        RoseClass cls = pkg.newClass(def->name);
+        cls.assignToComponent(component);
+        cls.setStereotype("type");
+        setIliProperty(cls, "Wertebereich", renderType(def->get_attributtyp()));
+        diagram.showClass(cls);
+    }
+}
+
+void Import::tidyDiagram(const RoseDiagram& diagram)
+{
+    diagram.arrangeDiagram();
+    diagram.refreshDiagram();
+    RoseList<RoseDiagramItem> items = diagram.diagramItems();
+    for (int i = 1; i <= items.itemCount(); ++i) {
+        RoseDiagramItem item = items.itemAt(static_cast<int16_t>(i));
+        item.setExtentA(item.fittedExtentA());
+        item.setExtentB(item.fittedExtentB());
+    }
+}
+
+void importCommand(const RoseApplication& application, const FileChooser& chooseFile)
+{
+    Import command;
+    command.importIli(application, chooseFile);
+}

@@ -1,0 +1,49 @@
+// The import command: reads one INTERLIS 1 model file and adds it to the
+// model open in Rose as a component, packages, classes, attributes, relations
+// and class diagrams. It only adds; nothing already in the model is looked
+// at or reused. On failure it writes one line to Rose's log ("INTERLIS: " and
+// the message) and stops; elements created before the failure stay.
+#pragma once
+
+#include "rose/roseHandles.h"
+
+#include <functional>
+#include <string>
+
+class yyerrListener;
+class TransferDef;
+class Thema;
+class WertebereichDefMap;
+
+// Asks the user for the file to import; false when the user cancels.
+using FileChooser = std::function<bool(std::string& path)>;
+
+class Import {
+public:
+    Import() = default;
+    Import(const Import&) = delete;
+    Import& operator=(const Import&) = delete;
+    virtual ~Import();
+
+    // The command: asks for the file, imports it, logs a failure. Never
+    // lets an exception escape.
+    void importIli(const RoseApplication& application, const FileChooser& chooseFile);
+
+    // Parses the file and creates the Rose elements; raises on failure.
+    void import(const std::string& fileName);
+
+private:
+    void writeFormatProperties(const RosePackage& transferPackage, const TransferDef& transfer);
+    void importTopic(Thema& topic, const RosePackage& modelPackage, const RoseClassDiagram& modelDiagram,
+                     const RoseComponent& component);
+    void importDomains(const WertebereichDefMap* domains, const RosePackage& package,
+                       const RoseClassDiagram& diagram, const RoseComponent& component);
+    void tidyDiagram(const RoseDiagram& diagram);
+
+    RoseApplication application;
+    yyerrListener* errorListener = nullptr;
+};
+
+// Runs one import command on a fresh Import object, as the add-in's
+// importIli entry does.
+void importCommand(const RoseApplication& application, const FileChooser& chooseFile);

@@ -1,0 +1,6 @@
+#include "import/roseFactory.h"
+
+std::string roseWertebereich::typeKeyword() const
+{
+    return get_Definition()->name;
+}

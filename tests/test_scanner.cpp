@@ -1,0 +1,436 @@
+// The INTERLIS 1 scanner: token rules and priorities, token values, line
+// counting, explanations, comments, skipped characters, long tokens.
+
+#include "interlis/iliParser.h"
+#include "interlis/scanner.h"
+#include "interlis/textInput.h"
+#include "parse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Keyword {
+    const char* text;
+    int code;
+};
+
+const Keyword keywords[] = {
+    {"ANY", TOK_ANY},           {"ARCS", TOK_ARCS},
+    {"AREA", TOK_AREA},         {"BASE", TOK_BASE},
+    {"BLANK", TOK_BLANK},       {"CODE", TOK_CODE},
+    {"CONTINUE", TOK_CONTINUE}, {"CONTOUR", TOK_CONTOUR},
+    {"COORD2", TOK_COORD2},     {"COORD3", TOK_COORD3},
+    {"DATE", TOK_DATE},         {"DEFAULT", TOK_DEFAULT},
+    {"DEGREES", TOK_DEGREES},   {"DERIVATIVES", TOK_DERIVATIVES},
+    {"DIM1", TOK_DIM1},         {"DIM2", TOK_DIM2},
+    {"DOMAIN", TOK_DOMAIN},     {"END", TOK_END},
+    {"FIX", TOK_FIX},           {"FONT", TOK_FONT},
+    {"FORMAT", TOK_FORMAT},     {"FREE", TOK_FREE},
+    {"GRADS", TOK_GRADS},       {"HALIGNMENT", TOK_HALIGNMENT},
+    {"I16", TOK_I16},           {"I32", TOK_I32},
+    {"IDENT", TOK_IDENT},       {"LINEATTR", TOK_LINEATTR},
+    {"LINESIZE", TOK_LINESIZE}, {"MODEL", TOK_MODEL},
+    {"NO", TOK_NO},             {"OPTIONAL", TOK_OPTIONAL},
+    {"OVERLAPS", TOK_OVERLAPS}, {"PERIPHERY", TOK_PERIPHERY},
+    {"POLYLINE", TOK_POLYLINE}, {"RADIANS", TOK_RADIANS},
+    {"STRAIGHTS", TOK_STRAIGHTS}, {"SURFACE", TOK_SURFACE},
+    {"TABLE", TOK_TABLE},       {"TEXT", TOK_TEXT},
+    {"TID", TOK_TID},           {"TIDSIZE", TOK_TIDSIZE},
+    {"TOPIC", TOK_TOPIC},       {"TRANSFER", TOK_TRANSFER},
+    {"UNDEFINED", TOK_UNDEFINED}, {"VALIGNMENT", TOK_VALIGNMENT},
+    {"VERTEX", TOK_VERTEX},     {"VERTEXINFO", TOK_VERTEXINFO},
+    {"VIEW", TOK_VIEW},         {"WITH", TOK_WITH},
+    {"WITHOUT", TOK_WITHOUT},
+};
+
+std::string number(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// One token as text: a keyword as itself, punctuation as itself, and the
+// value tokens with their values, e.g. NAME(Bahn), INT(95), HEX(95),
+// DEC(1.5,S-3,d1), EXPL(text). An INTEGER or HEXCODE that does not fit 32
+// bits shows its value and "big".
+std::string render(int code)
+{
+    switch (code) {
+    case TOK_NAME:
+    case TOK_EXPLANATION: {
+        std::string s = (code == TOK_NAME ? "NAME(" : "EXPL(") + *yylval.text + ")";
+        delete yylval.text;
+        yylval.text = nullptr;
+        return s;
+    }
+    case TOK_INTEGER:
+    case TOK_HEXCODE: {
+        const intToken& t = yylval.integer;
+        std::string s = (code == TOK_INTEGER ? "INT(" : "HEX(") + number(t.value);
+        if (t.fits) {
+            if (t.count != t.value)
+                s += ",count=" + std::to_string(t.count);
+        } else {
+            s += ",big";
+        }
+        return s + ")";
+    }
+    case TOK_DECIMAL: {
+        const numToken& t = yylval.decimal;
+        return "DEC(" + number(t.value) + ",S" + std::to_string(t.scale) + ",d" + std::to_string(t.decimals) + ")";
+    }
+    case TOK_BADNUMBER:
+        return "BADNUMBER";
+    case TOK_ARROW:
+        return "->";
+    case TOK_BACKARROW:
+        return "<-";
+    case TOK_DOTDOT:
+        return "..";
+    default:
+        break;
+    }
+    for (const Keyword& k : keywords)
+        if (k.code == code)
+            return k.text;
+    if (code > 0 && code < 256)
+        return std::string(1, static_cast<char>(code));
+    return "?" + std::to_string(code);
+}
+
+// Collects the reader's error channel while it lives.
+struct ChannelListener {
+    yyerrListener listener;
+    ChannelListener() { yyerr::instance().subscribe(&listener); }
+    ~ChannelListener() { yyerr::instance().unsubscribe(&listener); }
+};
+
+struct Scanned {
+    std::vector<std::string> tokens;
+    std::vector<int> lines;     // yylineno when each token was returned
+    int linesAtEnd = 0;         // yylineno when 0 was returned
+    std::string stderrText;     // what went to the standard error stream
+    std::string messages;       // what went to the error channel
+    bool secondEndIsZero = false;
+};
+
+// Scans `bytes` (written unchanged to a file, so CR LF stays CR LF on disk)
+// until the end of the input, and asks once more after the end.
+Scanned scan(const std::string& bytes)
+{
+    Scanned r;
+    std::FILE* f = std::tmpfile();
+    EXPECT_NE(f, nullptr);
+    if (!f)
+        return r;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    TextInput text(f);
+    ChannelListener channel;
+    ::testing::internal::CaptureStderr();
+    scannerStart(f, &text);
+    for (int guard = 0; guard < 1000000; ++guard) {
+        int code = scanToken();
+        if (code == 0) {
+            r.linesAtEnd = yylineno;
+            break;
+        }
+        r.tokens.push_back(render(code));
+        r.lines.push_back(yylineno);
+    }
+    r.secondEndIsZero = scanToken() == 0;
+    scannerStop();
+    r.stderrText = ::testing::internal::GetCapturedStderr();
+    r.messages = channel.listener.messages;
+    std::fclose(f);
+    return r;
+}
+
+using Tokens = std::vector<std::string>;
+
+std::string skipped(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "unzulaessige Zeichen\n";
+    return s;
+}
+
+// ---- keywords ---------------------------------------------------------------
+
+TEST(Scanner, EveryKeywordInCapitalsIsItsToken)
+{
+    ASSERT_EQ(std::size(keywords), 51u);
+    for (const Keyword& k : keywords) {
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(scan(k.text).tokens, Tokens{k.text});
+    }
+}
+
+TEST(Scanner, KeywordsInOtherCaseOrLongerWordsAreNames)
+{
+    for (const Keyword& k : keywords) {
+        SCOPED_TRACE(k.text);
+        std::string lower = k.text;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string title = std::string(1, k.text[0]) + lower.substr(1);
+        std::vector<std::string> words = {lower, std::string(k.text) + "S", std::string("X") + k.text};
+        if (title != k.text)   // I16 and I32 have no small letters after the first
+            words.push_back(title);
+        std::string input;
+        Tokens expected;
+        for (const std::string& w : words) {
+            input += w + " ";
+            expected.push_back("NAME(" + w + ")");
+        }
+        EXPECT_EQ(scan(input).tokens, expected);
+    }
+}
+
+// ---- token rules and priorities ------------------------------------------------
+
+struct ScanCase {
+    const char* name;
+    std::string input;
+    Tokens tokens;
+    int skippedChars = 0;   // lines "unzulaessige Zeichen" on standard error
+};
+
+const ScanCase scanCases[] = {
+    {"KeywordAndName", "MODEL Bahn", {"MODEL", "NAME(Bahn)"}},
+    {"LowerCaseKeywordIsName", "model Bahn", {"NAME(model)", "NAME(Bahn)"}},
+    {"TopicsAndTopicAreNames", "TOPICS Topic TOPIC", {"NAME(TOPICS)", "NAME(Topic)", "TOPIC"}},
+    {"KeywordGluedToPunctuation", "END Bahn.END;", {"END", "NAME(Bahn)", ".", "END", ";"}},
+    {"NameWithDigitsAndUnderscores", "a_1b_2__ Z9", {"NAME(a_1b_2__)", "NAME(Z9)"}},
+    {"UnderscoreAtStartIsSkipped", "_abc", {"NAME(abc)"}, 1},
+    {"Coord2WithThreeDecimals", "COORD2 480.000 70.000 850.000 310.000",
+     {"COORD2", "DEC(480,S0,d3)", "DEC(70,S0,d3)", "DEC(850,S0,d3)", "DEC(310,S0,d3)"}},
+    {"RangeWithoutBlanks", "[0..100]", {"[", "INT(0)", "..", "INT(100)", "]"}},
+    {"RangeWithBlanks", "[ 0 .. 100 ]", {"[", "INT(0)", "..", "INT(100)", "]"}},
+    {"DecimalRange", "[-1.50..2.5]", {"[", "DEC(-1.5,S0,d2)", "..", "DEC(2.5,S0,d1)", "]"}},
+    {"HexAndDecimalCodes", "0x5F 95 0X5f 0x0", {"HEX(95)", "INT(95)", "HEX(95)", "HEX(0)"}},
+    {"HexWithoutDigits", "0x", {"INT(0)", "NAME(x)"}},
+    {"HexWithoutHexDigit", "0xG1", {"INT(0)", "NAME(xG1)"}},
+    {"LeadingZeros", "007", {"INT(7)"}},
+    {"DecimalWithNegativeScale", "1.5S-3", {"DEC(1.5,S-3,d1)"}},
+    {"DecimalWithScaleOnly", "1S3", {"DEC(1,S3,d0)"}},
+    {"DecimalWithPlusScale", "2.25S+12", {"DEC(2.25,S12,d2)"}},
+    {"TrailingZerosCountAsDecimals", "12.50", {"DEC(12.5,S0,d2)"}},
+    {"SignMakesDecimal", "-12 +3 -0.5", {"DEC(-12,S0,d0)", "DEC(3,S0,d0)", "DEC(-0.5,S0,d1)"}},
+    {"DigitsThenPoint", "1.", {"INT(1)", "."}},
+    {"PointThenDigits", ".5", {".", "INT(5)"}},
+    {"ExponentIsAName", "1e5", {"INT(1)", "NAME(e5)"}},
+    {"DecimalThenS", "1.5S", {"DEC(1.5,S0,d1)", "NAME(S)"}},
+    {"DecimalThenSAndSign", "1.5S-", {"DEC(1.5,S0,d1)", "NAME(S)"}, 1},
+    {"ThreePoints", "...", {"..", "."}},
+    {"FourPoints", "1....2", {"INT(1)", "..", "..", "INT(2)"}},
+    {"MinusBeforeArrow", "-->X", {"->", "NAME(X)"}, 1},
+    {"Arrows", "->A <-B", {"->", "NAME(A)", "<-", "NAME(B)"}},
+    {"LoneLessThan", "< >", {">"}, 1},
+    {"Punctuation", ".,=;:*[]()>", {".", ",", "=", ";", ":", "*", "[", "]", "(", ")", ">"}},
+    {"TextCount", "TEXT*10", {"TEXT", "*", "INT(10)"}},
+    {"TextSignedCount", "TEXT*-10", {"TEXT", "*", "DEC(-10,S0,d0)"}},
+    {"IntegerBeyond32Bits", "9999999999", {"INT(9999999999,big)"}},
+    {"LargestInt32", "2147483647 2147483648", {"INT(2147483647)", "INT(2147483648,big)"}},
+    {"HexBeyond32Bits", "0x7FFFFFFF 0x80000000 0x100000000",
+     {"HEX(2147483647)", "HEX(2147483648,big)", "HEX(4294967296,big)"}},
+    {"ScaleBeyond32Bits", "1S99999999999 2", {"BADNUMBER", "INT(2)"}},
+    {"SingleCharactersOutsideTheRules", "#'\"!/+-", {}, 7},
+    {"CommentToEndOfLine", "A !! B C\nD", {"NAME(A)", "NAME(D)"}},
+    {"CommentAtEndWithoutLineFeed", "A !!x", {"NAME(A)"}},
+    {"EmptyCommentAtEnd", "A!!", {"NAME(A)"}},
+    {"SingleBangIsSkipped", "!A", {"NAME(A)"}, 1},
+    {"Explanation", "//text//", {"EXPL(text)"}},
+    {"ExplanationKeepsSingleSlashAndBlanks", "// a/b //", {"EXPL( a/b )"}},
+    {"ExplanationSlashBeforeLineFeed", "//a/\nb//", {"EXPL(a/\nb)"}},
+    {"EmptyExplanation", "////", {"EXPL()"}},
+    {"ThreeSlashesCloseWithFirstTwo", "//a///X", {"EXPL(a)", "NAME(X)"}, 1},
+    {"ExplanationKeepsKeywordsAndComments", "//END !! x//", {"EXPL(END !! x)"}},
+    {"ExplanationKeepsHighBytes", "//Erl\xE4uterung//", {"EXPL(Erl\xE4uterung)"}},
+    {"CarriageReturnAloneIsSkipped", "A\rB", {"NAME(A)", "NAME(B)"}, 1},
+    {"CrLfIsALineFeed", "A\r\nB", {"NAME(A)", "NAME(B)"}},
+    {"CrLfInsideExplanation", "//a\r\nb//", {"EXPL(a\nb)"}},
+    {"HighBytesAreSkipped", "A\xE4\x80\xFF" "B", {"NAME(A)", "NAME(B)"}, 3},
+    {"ZeroByteIsSkipped", std::string("A\0B", 3), {"NAME(A)", "NAME(B)"}, 1},
+    {"FormFeedIsSkipped", "A\fB", {"NAME(A)", "NAME(B)"}, 1},
+    {"TabsAndBlanks", "\tA \t B\t", {"NAME(A)", "NAME(B)"}},
+    {"CtrlZEndsInput", std::string("A\x1A" "B C"), {"NAME(A)"}},
+    {"Empty", "", {}},
+};
+
+class ScannerCases : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScannerCases, Tokens)
+{
+    const ScanCase& c = GetParam();
+    Scanned r = scan(c.input);
+    EXPECT_EQ(r.tokens, c.tokens);
+    EXPECT_EQ(r.stderrText, skipped(c.skippedChars));
+    EXPECT_EQ(r.messages, "");
+    EXPECT_TRUE(r.secondEndIsZero);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ScannerCases, ::testing::ValuesIn(scanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- line counting ----------------------------------------------------------------
+
+struct LineCase {
+    const char* name;
+    std::string input;
+    std::vector<int> lines;
+    int linesAtEnd;
+};
+
+const LineCase lineCases[] = {
+    {"OneLine", "A B", {1, 1}, 1},
+    {"LineFeeds", "A\nB\n\nC\n", {1, 2, 4}, 5},
+    {"CrLfCountsOnce", "A\r\nB\r\n\r\nC", {1, 2, 4}, 4},
+    {"LoneCrDoesNotCount", "A\rB\r\rC", {1, 1, 1}, 1},
+    {"CommentKeepsItsLineFeed", "!! one\n!! two\nA", {3}, 3},
+    {"LineFeedsInsideExplanation", "//a\nb\n//X", {3, 3}, 3},
+    {"SlashLineFeedInsideExplanation", "//a/\n//\nX", {2, 3}, 3},
+    {"TokenAfterThirdLineFeed", "TRANSFER T;\nMODEL M\nTOPIC A =\nEND", {1, 1, 1, 2, 2, 3, 3, 3, 4}, 4},
+};
+
+class ScannerLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ScannerLines, CountsLineFeeds)
+{
+    const LineCase& c = GetParam();
+    Scanned r = scan(c.input);
+    EXPECT_EQ(r.lines, c.lines);
+    EXPECT_EQ(r.linesAtEnd, c.linesAtEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ScannerLines, ::testing::ValuesIn(lineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- explanation left open -----------------------------------------------------------
+
+struct OpenExplanationCase {
+    const char* name;
+    std::string input;
+    Tokens tokens;
+    std::string message;
+};
+
+const OpenExplanationCase openExplanationCases[] = {
+    {"Plain", "A //abc", {"NAME(A)", "EXPL(abc)"},
+     "Zeile 1: Ende der Datei in Erl\xE4uterung (//...//)\n"},
+    {"AfterSingleSlash", "//ab/", {"EXPL(ab/)"}, "Zeile 1: Ende der Datei in Erl\xE4uterung (//...//)\n"},
+    {"Empty", "//", {"EXPL()"}, "Zeile 1: Ende der Datei in Erl\xE4uterung (//...//)\n"},
+    {"OverLines", "\n//a\nb\n", {"EXPL(a\nb\n)"}, "Zeile 4: Ende der Datei in Erl\xE4uterung (//...//)\n"},
+    {"CtrlZEndsIt", std::string("//a\x1A//"), {"EXPL(a)"}, "Zeile 1: Ende der Datei in Erl\xE4uterung (//...//)\n"},
+};
+
+class ScannerOpenExplanation : public ::testing::TestWithParam<OpenExplanationCase> {};
+
+TEST_P(ScannerOpenExplanation, ReportedOnceAndDelivered)
+{
+    const OpenExplanationCase& c = GetParam();
+    Scanned r = scan(c.input);
+    EXPECT_EQ(r.tokens, c.tokens);
+    EXPECT_EQ(r.messages, c.message);
+    EXPECT_TRUE(r.secondEndIsZero);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ScannerOpenExplanation, ::testing::ValuesIn(openExplanationCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- tokens longer than the input buffer ----------------------------------------------
+
+TEST(Scanner, TokensAndSkippedRunsLongerThanTheBuffer)
+{
+    const std::size_t big = 100 * 1024;
+    std::string longName = "N" + std::string(big, 'a');
+    std::string longExplanation;
+    for (int i = 0; i < 1000; ++i)
+        longExplanation += std::string(100, 'x') + (i % 2 ? "/y" : "\n");
+
+    struct {
+        const char* name;
+        std::string input;
+        Tokens tokens;
+        int linesAtEnd;
+    } cases[] = {
+        {"Comment", "A !!" + std::string(big, 'c') + "\nB", {"NAME(A)", "NAME(B)"}, 2},
+        {"CommentAtEnd", "A !!" + std::string(big, 'c'), {"NAME(A)"}, 1},
+        {"Blanks", "A" + std::string(big, ' ') + "B", {"NAME(A)", "NAME(B)"}, 1},
+        {"BlanksAndLineFeeds", "A" + std::string(big, '\n') + "B", {"NAME(A)", "NAME(B)"}, 1 + static_cast<int>(big)},
+        {"CrLfRun", "A" + [&] { std::string s; for (int i = 0; i < 20000; ++i) s += "\r\n"; return s; }() + "B",
+         {"NAME(A)", "NAME(B)"}, 20001},
+        {"Name", longName, {"NAME(" + longName + ")"}, 1},
+        {"Explanation", "//" + longExplanation + "//X", {"EXPL(" + longExplanation + ")", "NAME(X)"}, 501},
+        {"Decimals", "0." + std::string(20000, '5') + " A", {"DEC(0.55555555555555558,S0,d20000)", "NAME(A)"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scanned r = scan(c.input);
+        EXPECT_EQ(r.tokens, c.tokens);
+        EXPECT_EQ(r.linesAtEnd, c.linesAtEnd);
+        EXPECT_EQ(r.stderrText, "");
+        EXPECT_EQ(r.messages, "");
+    }
+}
+
+// ---- starting again, read failures ------------------------------------------------------
+
+TEST(Scanner, StartDropsTheRestOfTheEarlierInput)
+{
+    std::FILE* first = std::tmpfile();
+    std::FILE* second = std::tmpfile();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    std::fputs("A\nB\nC D E //open", first);
+    std::fputs("X Y", second);
+    std::rewind(first);
+    std::rewind(second);
+
+    TextInput firstText(first);
+    scannerStart(first, &firstText);
+    ASSERT_EQ(render(scanToken()), "NAME(A)");
+    ASSERT_EQ(render(scanToken()), "NAME(B)");
+    ASSERT_EQ(yylineno, 2);
+    scannerStop();
+
+    TextInput secondText(second);
+    scannerStart(second, &secondText);
+    EXPECT_EQ(yylineno, 1);
+    EXPECT_EQ(render(scanToken()), "NAME(X)");
+    EXPECT_EQ(render(scanToken()), "NAME(Y)");
+    EXPECT_EQ(scanToken(), 0);
+    EXPECT_EQ(yylineno, 1);
+    scannerStop();
+    std::fclose(first);
+    std::fclose(second);
+}
+
+TEST(Scanner, ReadFailureIsAScannerFailure)
+{
+    std::FILE* dir = std::fopen(std::filesystem::temp_directory_path().c_str(), "rb");
+    ASSERT_NE(dir, nullptr);
+    TextInput text(dir);
+    scannerStart(dir, &text);
+    try {
+        scanToken();
+        ADD_FAILURE() << "no ScannerFailure";
+    } catch (const ScannerFailure& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("Fehler beim Lesen der Datei: ") + std::strerror(EISDIR));
+    }
+    scannerStop();
+    std::fclose(dir);
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// Text-mode reading of model files: CR LF becomes LF, Ctrl-Z ends the input,
+// whatever the size of the chunks the scanner asks for.
+
+#include "interlis/textInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An unnamed temporary file holding exactly `bytes`, positioned at the start.
+std::FILE* fileWith(const std::string& bytes)
+{
+    std::FILE* f = std::tmpfile();
+    if (!f)
+        return nullptr;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        std::fclose(f);
+        return nullptr;
+    }
+    std::rewind(f);
+    return f;
+}
+
+// Reads the whole input in chunks of at most `max` bytes. Each chunk goes
+// into a buffer of exactly `max` bytes, so that a write past it is caught by
+// the address sanitizer. Stops at the first 0 or -1.
+std::string readAll(TextInput& in, std::size_t max, long* last = nullptr)
+{
+    std::string text;
+    for (int guard = 0; guard < 100000; ++guard) {
+        std::vector<char> buf(max);
+        long n = in.read(buf.data(), max);
+        if (last)
+            *last = n;
+        if (n <= 0)
+            break;
+        EXPECT_LE(static_cast<std::size_t>(n), max);
+        text.append(buf.data(), static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+struct TextCase {
+    const char* name;
+    std::string raw;
+    std::string text;
+};
+
+const TextCase textCases[] = {
+    {"Empty", "", ""},
+    {"PlainLines", "TRANSFER T;\nMODEL M\n", "TRANSFER T;\nMODEL M\n"},
+    {"CrLfBecomesLf", "a\r\nb\r\n", "a\nb\n"},
+    {"OnlyCrLfs", "\r\n\r\n\r\n", "\n\n\n"},
+    {"LoneCrStays", "a\rb", "a\rb"},
+    {"CrAtEndStays", "ab\r", "ab\r"},
+    {"CrCrLf", "a\r\r\nb", "a\r\nb"},
+    {"LfCrIsNotAPair", "a\n\rb", "a\n\rb"},
+    {"CtrlZEndsInput", std::string("ab\x1A" "cd\r\nef"), "ab"},
+    {"CtrlZFirst", std::string("\x1A" "abc"), ""},
+    {"CrBeforeCtrlZStays", std::string("a\r\x1A\n"), "a\r"},
+    {"ZeroByteIsText", std::string("a\0b", 3), std::string("a\0b", 3)},
+    {"HighBytesAreText", "Erl\xE4uterung \xFF\x80", "Erl\xE4uterung \xFF\x80"},
+};
+
+class TextInputCases : public ::testing::TestWithParam<std::tuple<TextCase, std::size_t>> {};
+
+TEST_P(TextInputCases, ReadsTextWhateverTheChunkSize)
+{
+    const auto& [c, max] = GetParam();
+    std::FILE* f = fileWith(c.raw);
+    ASSERT_NE(f, nullptr);
+    TextInput in(f);
+    long last = 99;
+    EXPECT_EQ(readAll(in, max, &last), c.text);
+    EXPECT_EQ(last, 0);
+    // The end stays the end.
+    char buf[8];
+    EXPECT_EQ(in.read(buf, sizeof buf), 0);
+    EXPECT_EQ(in.error(), 0);
+    std::fclose(f);
+}
+
+// Chunk sizes 2 and 3 put every CR LF pair across a chunk boundary at some
+// position; 8192 is the scanner's own block size.
+INSTANTIATE_TEST_SUITE_P(All, TextInputCases,
+                         ::testing::Combine(::testing::ValuesIn(textCases),
+                                            ::testing::Values<std::size_t>(2, 3, 4, 8192)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_max" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+TEST(TextInput, LongTextWithCrLfAtEveryChunkBoundary)
+{
+    // 8191 letters and then CR LF: the CR ends the first raw block of an
+    // 8192-byte read, its LF starts the next.
+    std::string raw;
+    std::string text;
+    for (int i = 0; i < 5; ++i) {
+        raw += std::string(8190 + i, 'x') + "\r\n";
+        text += std::string(8190 + i, 'x') + "\n";
+    }
+    std::FILE* f = fileWith(raw);
+    ASSERT_NE(f, nullptr);
+    TextInput in(f);
+    EXPECT_EQ(readAll(in, 8192), text);
+    std::fclose(f);
+}
+
+TEST(TextInput, ReadFailureGivesMinusOneAndTheSystemError)
+{
+    // A directory opens as a stream on this platform, but cannot be read.
+    std::FILE* f = std::fopen(std::filesystem::temp_directory_path().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    TextInput in(f);
+    char buf[64];
+    EXPECT_EQ(in.read(buf, sizeof buf), -1);
+    EXPECT_EQ(in.error(), EISDIR);
+    std::fclose(f);
+}
+
+} // namespace
