@@ -1,0 +1,80 @@
+#include "rose/iliRepresentation.h"
+
+#include <array>
+#include <limits>
+#include <string_view>
+
+std::string iliProperty(const RoseElement& element, const std::string& name)
+{
+    return element.toolProperty(iliToolName, name);
+}
+
+void setIliProperty(const RoseElement& element, const std::string& name, const std::string& value)
+{
+    element.setToolProperty(iliToolName, name, value);
+}
+
+bool iliFlag(const std::string& text)
+{
+    return text == "True";
+}
+
+int32_t iliNumber(const std::string& text)
+{
+    std::string::size_type pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    // Accumulated as a negative number, whose range holds INT32_MIN.
+    constexpr int64_t lowest = std::numeric_limits<int32_t>::min();
+    int64_t value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        value = value * 10 - (text[pos] - '0');
+        if (value < lowest)
+            value = lowest;   // further digits keep it there
+    }
+    if (!negative)
+        return value < -std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                            : static_cast<int32_t>(-value);
+    return static_cast<int32_t>(value);
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 5> tidTexts = {"", "I16", "I32", "ANY", "Erlaeuterung"};
+
+constexpr std::array<std::string_view, 16> baseTypeKeywords = {
+    "COORD2", "COORD3", "DIM1", "DIM2", "RADIANS", "GRADS", "DEGREES", "RANGE",
+    "TEXT", "DATE", "ENUM", "HALIGNMENT", "VALIGNMENT", "POLYLINE", "SURFACE", "AREA",
+};
+
+}  // namespace
+
+int32_t tidKind(const std::string& text)
+{
+    for (int32_t kind = 1; kind < static_cast<int32_t>(tidTexts.size()); ++kind) {
+        if (text == tidTexts[kind])
+            return kind;
+    }
+    return 0;
+}
+
+std::string tidKindText(int32_t kind)
+{
+    if (kind < 1 || kind >= static_cast<int32_t>(tidTexts.size()))
+        return {};
+    return std::string(tidTexts[kind]);
+}
+
+bool isBaseTypeKeyword(const std::string& text)
+{
+    for (const std::string_view keyword : baseTypeKeywords) {
+        if (text == keyword)
+            return true;
+    }
+    return false;
+}

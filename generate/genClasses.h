@@ -1,0 +1,83 @@
+// The generation's data-definition classes: each is its INTERLIS base class
+// plus the Rose element it was collected from (and, for tables and attributes,
+// the position that orders them). They behave exactly like their bases; the
+// destructor releases the Rose handle.
+//
+// Constructors read what the element says about the object: the name, and for
+// a transfer its format and coding, for a table "Optional" and "TopicPos".
+// Texts of types are not held here; the writer reads the "Wertebereich"
+// property of roseElement when it writes them.
+#pragma once
+
+#include "interlis/iliDatDef.h"
+#include "rose/roseHandles.h"
+
+#include <cstdint>
+
+// TRANSFER, from a package with stereotype "ILITRANSFER". Comes with an empty
+// domain map, its Format and its Kodierung with TransferID, read from the
+// package's properties (FmtFree, FmtLinesize, FmtTIDsize, CodeFont, CodeBlank,
+// CodeUndefined, CodeContinue, CodeTID, CodeTIDErlaeuterung).
+class genTransferDef : public TransferDef {
+public:
+    RosePackage roseElement;
+
+    explicit genTransferDef(const RosePackage& package);
+    ~genTransferDef() override;
+};
+
+// MODEL, from a package with stereotype "ILIMODEL"; with an empty domain map.
+class genDatenModell : public DatenModell {
+public:
+    RosePackage roseElement;
+
+    explicit genDatenModell(const RosePackage& package);
+    ~genDatenModell() override;
+};
+
+// TOPIC, from a package with stereotype "ILITOPIC"; with an empty domain map.
+class genThema : public Thema {
+public:
+    RosePackage roseElement;
+
+    explicit genThema(const RosePackage& package);
+    ~genThema() override;
+};
+
+// TABLE, from a class; optional from "Optional", position from "TopicPos".
+class genTabelle : public Tabelle {
+public:
+    RoseClass roseElement;
+    int32_t position = 0;   // order within the topic
+
+    explicit genTabelle(const RoseClass& cls);
+    ~genTabelle() override;
+};
+
+// An attribute or relation attribute; filled by the collection.
+class genAttribut : public Attribut {
+public:
+    int32_t position = 0;   // order within the table
+
+    genAttribut() = default;
+    ~genAttribut() override;
+};
+
+// The type of an attribute whose type is a base-type keyword.
+class genAttributtyp : public Attributtyp {
+public:
+    RoseAttribute roseElement;
+
+    explicit genAttributtyp(const RoseAttribute& attribute);
+    ILI_NONCOPYABLE(genAttributtyp);
+    ~genAttributtyp() override;
+};
+
+// DOMAIN entry, from a class with stereotype "type"; no attributtyp.
+class genWertebereichDef : public WertebereichDef {
+public:
+    RoseClass roseElement;
+
+    explicit genWertebereichDef(const RoseClass& cls);
+    ~genWertebereichDef() override;
+};
