@@ -349,40 +349,85 @@ TEST_P(ScannerOpenExplanation, ReportedOnceAndDelivered)
 INSTANTIATE_TEST_SUITE_P(All, ScannerOpenExplanation, ::testing::ValuesIn(openExplanationCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- tokens longer than the input buffer ----------------------------------------------
+// ---- long tokens and long skipped runs -------------------------------------------------
 
-TEST(Scanner, TokensAndSkippedRunsLongerThanTheBuffer)
+// Long token texts shortened to their start and length, so that a failure
+// shows what differs without printing 100 kB.
+Tokens brief(const Tokens& tokens)
 {
-    const std::size_t big = 100 * 1024;
-    std::string longName = "N" + std::string(big, 'a');
+    Tokens out;
+    for (const std::string& t : tokens)
+        out.push_back(t.size() <= 40 ? t : t.substr(0, 20) + "...(" + std::to_string(t.size()) + " bytes)");
+    return out;
+}
+
+struct LongCase {
+    const char* name;
+    std::string input;
+    Tokens tokens;
+    int linesAtEnd;
+};
+
+void expectScans(const LongCase& c)
+{
+    SCOPED_TRACE(c.name);
+    Scanned r = scan(c.input);
+    EXPECT_EQ(brief(r.tokens), brief(c.tokens));
+    EXPECT_EQ(r.linesAtEnd, c.linesAtEnd);
+    EXPECT_EQ(r.stderrText, "");
+    EXPECT_EQ(r.messages, "");
+}
+
+std::string crLfs(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "\r\n";
+    return s;
+}
+
+TEST(Scanner, LongExplanationsAndLongTextsOfShortTokens)
+{
     std::string longExplanation;
     for (int i = 0; i < 1000; ++i)
         longExplanation += std::string(100, 'x') + (i % 2 ? "/y" : "\n");
+    std::string manyTokens;
+    Tokens manyExpected;
+    for (int i = 0; i < 20000; ++i) {
+        manyTokens += "a" + std::to_string(i) + (i % 7 ? " " : "\r\n");
+        manyExpected.push_back("NAME(a" + std::to_string(i) + ")");
+    }
+    const LongCase cases[] = {
+        {"Explanation", "//" + longExplanation + "//X", {"EXPL(" + longExplanation + ")", "NAME(X)"}, 501},
+        {"ManyTokens", manyTokens, manyExpected, 1 + 20000 / 7 + 1},
+        {"BlanksBelowTheBufferSize", "A" + std::string(16000, ' ') + "B", {"NAME(A)", "NAME(B)"}, 1},
+    };
+    for (const LongCase& c : cases)
+        expectScans(c);
+}
 
-    struct {
-        const char* name;
-        std::string input;
-        Tokens tokens;
-        int linesAtEnd;
-    } cases[] = {
+// BUG (reader): a single token or skipped run that reaches the size of the
+// scanner's 16 kB input buffer ends the input there: the scanner then asks
+// TextInput::read for one byte, which TextInput answers with 0 (its contract
+// is max >= 2), and flex takes that for the end of the file. Everything after
+// is lost silently; a model file with such a comment or blank run fails with
+// a "parse error" at the line of the run. Smallest case: "A", 16382 blanks,
+// "B" scans as NAME(A) alone.
+TEST(Scanner, BUG_TokensAndSkippedRunsLongerThanTheBufferCutTheInput)
+{
+    const std::size_t big = 100 * 1024;
+    const LongCase cases[] = {
+        {"BlanksOfBufferSize", "A" + std::string(16382, ' ') + "B", {"NAME(A)", "NAME(B)"}, 1},
         {"Comment", "A !!" + std::string(big, 'c') + "\nB", {"NAME(A)", "NAME(B)"}, 2},
         {"CommentAtEnd", "A !!" + std::string(big, 'c'), {"NAME(A)"}, 1},
         {"Blanks", "A" + std::string(big, ' ') + "B", {"NAME(A)", "NAME(B)"}, 1},
-        {"BlanksAndLineFeeds", "A" + std::string(big, '\n') + "B", {"NAME(A)", "NAME(B)"}, 1 + static_cast<int>(big)},
-        {"CrLfRun", "A" + [&] { std::string s; for (int i = 0; i < 20000; ++i) s += "\r\n"; return s; }() + "B",
-         {"NAME(A)", "NAME(B)"}, 20001},
-        {"Name", longName, {"NAME(" + longName + ")"}, 1},
-        {"Explanation", "//" + longExplanation + "//X", {"EXPL(" + longExplanation + ")", "NAME(X)"}, 501},
+        {"LineFeeds", "A" + std::string(big, '\n') + "B", {"NAME(A)", "NAME(B)"}, 1 + static_cast<int>(big)},
+        {"CrLfRun", "A" + crLfs(20000) + "B", {"NAME(A)", "NAME(B)"}, 20001},
+        {"Name", "N" + std::string(big, 'a'), {"NAME(N" + std::string(big, 'a') + ")"}, 1},
         {"Decimals", "0." + std::string(20000, '5') + " A", {"DEC(0.55555555555555558,S0,d20000)", "NAME(A)"}, 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scanned r = scan(c.input);
-        EXPECT_EQ(r.tokens, c.tokens);
-        EXPECT_EQ(r.linesAtEnd, c.linesAtEnd);
-        EXPECT_EQ(r.stderrText, "");
-        EXPECT_EQ(r.messages, "");
-    }
+    for (const LongCase& c : cases)
+        expectScans(c);
 }
 
 // ---- starting again, read failures ------------------------------------------------------

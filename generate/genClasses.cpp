@@ -1,0 +1,83 @@
+#include "generate/genClasses.h"
+
+#include "rose/iliRepresentation.h"
+
+#include <memory>
+
+namespace {
+
+// A character code of the CODE section; 0 (also empty or unreadable text)
+// stands for the default character.
+int32_t characterCode(const RosePackage& package, const char* property, int32_t defaultCode)
+{
+    const int32_t code = iliNumber(iliProperty(package, property));
+    return code == 0 ? defaultCode : code;
+}
+
+}  // namespace
+
+genTransferDef::genTransferDef(const RosePackage& package) : roseElement(package)
+{
+    name = roseElement.elementName();
+    attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
+
+    auto format = std::make_unique<Format>();
+    format->free = iliFlag(iliProperty(roseElement, iliprop::FmtFree)) ? 1 : 0;
+    format->linesize = iliNumber(iliProperty(roseElement, iliprop::FmtLinesize));
+    format->tidsize = iliNumber(iliProperty(roseElement, iliprop::FmtTIDsize));
+
+    auto kodierung = std::make_unique<Kodierung>();
+    kodierung->font = iliProperty(roseElement, iliprop::CodeFont);
+    kodierung->blankCode = characterCode(roseElement, iliprop::CodeBlank, 95);
+    kodierung->undefinedCode = characterCode(roseElement, iliprop::CodeUndefined, 64);
+    kodierung->continueCode = characterCode(roseElement, iliprop::CodeContinue, 92);
+
+    auto transferid = std::make_unique<TransferID>();
+    transferid->kind = tidKind(iliProperty(roseElement, iliprop::CodeTID));
+    if (transferid->kind == 4)
+        transferid->erlaeuterung = iliProperty(roseElement, iliprop::CodeTIDErlaeuterung);
+
+    attach_format(format.release());
+    kodierung->attach_transferid(transferid.release());
+    attach_kodierung(kodierung.release());
+}
+
+genTransferDef::~genTransferDef() = default;
+
+genDatenModell::genDatenModell(const RosePackage& package) : roseElement(package)
+{
+    name = roseElement.elementName();
+    attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
+}
+
+genDatenModell::~genDatenModell() = default;
+
+genThema::genThema(const RosePackage& package) : roseElement(package)
+{
+    name = roseElement.elementName();
+    attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
+}
+
+genThema::~genThema() = default;
+
+genTabelle::genTabelle(const RoseClass& cls) : roseElement(cls)
+{
+    name = roseElement.elementName();
+    optional = iliFlag(iliProperty(roseElement, iliprop::Optional)) ? 1 : 0;
+    position = iliNumber(iliProperty(roseElement, iliprop::TopicPos));
+}
+
+genTabelle::~genTabelle() = default;
+
+genAttribut::~genAttribut() = default;
+
+genAttributtyp::genAttributtyp(const RoseAttribute& attribute) : roseElement(attribute) {}
+
+genAttributtyp::~genAttributtyp() = default;
+
+genWertebereichDef::genWertebereichDef(const RoseClass& cls) : roseElement(cls)
+{
+    name = roseElement.elementName();
+}
+
+genWertebereichDef::~genWertebereichDef() = default;

@@ -1,0 +1,104 @@
+// The generation command: one INTERLIS 1 file per component of the open Rose
+// model.
+//
+// One Generate serves one invocation and is discarded afterwards:
+//     Generate g;
+//     g.run(application);       // everything it finds goes to Rose's log
+// run checks every target for write protection first and writes nothing when
+// one is read-only. Then, component by component, it keeps a copy of the old
+// target in "bak", writes the new text into "qvgen.tmp" beside it and puts that
+// in place of the target in one step. A component whose classes violate the
+// representation rules, or whose file cannot be written completely, keeps its
+// old target untouched.
+//
+// The work is split over three files: the driver (generate.cpp), the collection
+// of a component's classes into a genTransferDef with its checks (collect.cpp)
+// and the INTERLIS writer (writer.cpp). Errors of the file tools, of the
+// data-definition model (EXroot family) and of Rose (AutomationError) are not
+// caught here; they end the run.
+//
+// Paths are joined with "\" on Windows and with "/" elsewhere, where a "\" in
+// a "Directory" or "CodeName" value also counts as a separator.
+#pragma once
+
+#include "generate/genClasses.h"
+#include "generate/outputFile.h"
+#include "rose/roseHandles.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class Generate {
+public:
+    Generate() = default;
+    // For using the parts on their own: sets the application that run sets.
+    explicit Generate(const RoseApplication& application);
+    Generate(const Generate&) = delete;
+    Generate& operator=(const Generate&) = delete;
+
+    // ---- driver
+    // Generates every component of the application's active model.
+    void run(const RoseApplication& application);
+    // Pass 1 (read-only check) and pass 2 (generation) over the components.
+    void generateComponents(const RoseList<RoseComponent>& components);
+    // "CodeName" of the component, else its name followed by ".ili".
+    std::string componentFileName(const RoseComponent& component);
+    // The output directory of the component: packageDirectory of its package.
+    std::string componentDirectory(const RoseComponent& component);
+    // modelDirectory for the top component package, otherwise the owner's
+    // directory followed by packageDirName.
+    std::string packageDirectory(const RoseComponentPackage& package);
+    // "CodeName" of the package, else its name.
+    std::string packageDirName(const RoseComponentPackage& package);
+    // "Directory" of the model, else the directory of the model file.
+    std::string modelDirectory();
+    // One log line: "INTERLIS: ??? " + text, or "INTERLIS: " + text.
+    void logError(const std::string& text);
+    void logInfo(const std::string& text);
+
+    // ---- collection and checks
+    // Collects the classes of one component into a data definition and checks
+    // them; every violation is logged and counted. Gives nothing when it
+    // counted a violation or when no class led to a transfer. *errors, when
+    // given, receives the number of violations.
+    std::unique_ptr<genTransferDef> collect(const RoseList<RoseClass>& classes, int32_t* errors = nullptr);
+    // Walks up from the class's package and finds its topic, model and
+    // transfer packages (each may stay empty). False, after logging, when a
+    // topic or a model package lies inside another of its kind.
+    bool findPackages(const RoseClass& cls, RosePackage& topic, RosePackage& model, RosePackage& transfer);
+
+    // ---- writer: print a collected definition into the open output file
+    void writeTransfer(const genTransferDef& transfer);
+    void writeDomains(const WertebereichDefMap& domains);
+    void writeModel(const genDatenModell& model);
+    void writeTopic(const genThema& topic);
+    void writeTable(const genTabelle& table);
+    void writeAttribute(const genAttribut& attribute);
+    void writeIdent(const IdentDef& ident);
+    void writeFormat(const Format& format);
+    void writeCode(const Kodierung& kodierung);
+    // depth tab characters (at most 20).
+    std::string indent() const;
+
+    // Nesting depth of the writer; 0 whenever no component is being written.
+    int32_t depth = 0;
+
+private:
+    RoseApplication application;   // borrowed from the command entry
+    OutputFile output;             // the temporary file of the current component
+    int32_t collectErrors = 0;     // violations counted by the running collect
+
+    // Generates one component (pass 2); false when the run must end.
+    bool generateComponent(const RoseComponent& component);
+    // Phase 1 of collect for one class; false when the class fails a check.
+    bool collectClass(const RoseClass& cls, std::unique_ptr<genTransferDef>& transfer);
+    // Phase 2 of collect for one table of a topic.
+    void collectTable(genThema& topic, genTabelle& table);
+    void collectIdents(const RoseElement& source, Attribut& attribute, AttrDef& attrdef,
+                       std::map<std::string, IdentDef*>& idents);
+    void collectError(const std::string& text);
+    // One line of the output, without indentation of its own.
+    void putLine(const std::string& text);
+};

@@ -1,0 +1,183 @@
+// The INTERLIS 1 writer: prints a collected definition section by section,
+// one line at a time, indented by tabs to the current depth. The type texts of
+// domains and of keyword-typed attributes are the "Wertebereich" properties of
+// their Rose elements, copied as they are.
+#include "generate/generate.h"
+
+#include "basics/tsrstr.h"
+#include "rose/iliRepresentation.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class Gen, class Base>
+const Gen& gen(const Base* object)
+{
+    return dynamic_cast<const Gen&>(*object);
+}
+
+std::string number(int32_t value)
+{
+    return ltostr(value, 10, 0);
+}
+
+// A character code of the CODE section; its default character is DEFAULT.
+std::string code(int32_t value, int32_t defaultCode)
+{
+    return value == defaultCode ? std::string("DEFAULT") : number(value);
+}
+
+// One nesting level of the text for the lifetime of the object.
+class Deeper {
+public:
+    explicit Deeper(int32_t& depth) : depth(depth) { ++depth; }
+    Deeper(const Deeper&) = delete;
+    Deeper& operator=(const Deeper&) = delete;
+    ~Deeper() { --depth; }
+
+private:
+    int32_t& depth;
+};
+
+}  // namespace
+
+std::string Generate::indent() const
+{
+    return std::string(static_cast<std::size_t>(std::clamp(depth, 0, 20)), '\t');
+}
+
+void Generate::putLine(const std::string& text)
+{
+    output.writeLine(text);
+}
+
+void Generate::writeTransfer(const genTransferDef& transfer)
+{
+    depth = 0;
+    putLine(indent() + "TRANSFER " + transfer.name + ";");
+    {
+        Deeper inner(depth);
+        if (transfer.has_wertebereichdefmap())
+            writeDomains(*transfer.get_wertebereichdefmap());
+        writeModel(gen<genDatenModell>(transfer.get_datenmodell()));
+    }
+    writeFormat(*transfer.get_format());
+    writeCode(*transfer.get_kodierung());
+}
+
+void Generate::writeDomains(const WertebereichDefMap& domains)
+{
+    if (domains.defs.empty())
+        return;
+    putLine(indent() + "DOMAIN");
+    Deeper entries(depth);
+    for (const auto& entry : domains.defs) {
+        const genWertebereichDef& domain = gen<genWertebereichDef>(entry.second);
+        putLine(indent() + domain.name + " = " + iliProperty(domain.roseElement, iliprop::Wertebereich) + ";");
+    }
+}
+
+void Generate::writeModel(const genDatenModell& model)
+{
+    putLine(indent() + "MODEL " + model.name);
+    {
+        Deeper inner(depth);
+        if (model.has_wertebereichdefmap())
+            writeDomains(*model.get_wertebereichdefmap());
+        for (const auto& entry : model.themen)
+            writeTopic(gen<genThema>(entry.second));
+    }
+    putLine(indent() + "END " + model.name + ".");
+}
+
+void Generate::writeTopic(const genThema& topic)
+{
+    putLine(indent() + "TOPIC " + topic.name + " =");
+    {
+        Deeper inner(depth);
+        if (topic.has_wertebereichdefmap())
+            writeDomains(*topic.get_wertebereichdefmap());
+        for (const Tabelle* table : topic.tabellen)
+            writeTable(gen<genTabelle>(table));
+    }
+    putLine(indent() + "END " + topic.name + ".");
+}
+
+void Generate::writeTable(const genTabelle& table)
+{
+    putLine(indent() + (table.optional != 0 ? "OPTIONAL " : "") + "TABLE " + table.name + " =");
+    const AttrDef& attrdef = *table.get_attrdef();
+    {
+        Deeper attributes(depth);
+        for (const Attribut* attribute : attrdef.attribute)
+            writeAttribute(gen<genAttribut>(attribute));
+    }
+    if (attrdef.identdefs.empty()) {
+        putLine(indent() + "NO IDENT");
+    } else {
+        putLine(indent() + "IDENT");
+        Deeper idents(depth);
+        for (const IdentDef* ident : attrdef.identdefs)
+            writeIdent(*ident);
+    }
+    putLine(indent() + "END " + table.name + ";");
+}
+
+void Generate::writeAttribute(const genAttribut& attribute)
+{
+    std::string line = indent() + attribute.name + " : ";
+    if (attribute.optional != 0)
+        line += "OPTIONAL ";
+    if (attribute.has_lokalattribut()) {
+        const LokalAttribut& lokal = *attribute.get_lokalattribut();
+        if (lokal.has_indirect())
+            line += lokal.get_indirect()->get_Definition()->name;
+        else if (lokal.has_direct())
+            line += iliProperty(gen<genAttributtyp>(lokal.get_direct()).roseElement, iliprop::Wertebereich);
+    } else if (attribute.has_bezattribut()) {
+        line += "-> " + attribute.get_bezattribut()->get_Definition()->name;
+    }
+    if (!attribute.erlaeuterung.empty())
+        line += " //" + attribute.erlaeuterung + "//";
+    putLine(line + ";");
+}
+
+void Generate::writeIdent(const IdentDef& ident)
+{
+    std::string line = indent();
+    for (std::size_t i = 0; i < ident.attribute.size(); ++i) {
+        if (i > 0)
+            line += ", ";
+        line += ident.attribute[i]->name;
+    }
+    putLine(line + ";");
+}
+
+void Generate::writeFormat(const Format& format)
+{
+    if (format.free != 0)
+        putLine("FORMAT FREE;");
+    else
+        putLine("FORMAT FIX WITH LINESIZE=" + number(format.linesize) + ", TIDSIZE=" + number(format.tidsize) +
+                ";");
+}
+
+void Generate::writeCode(const Kodierung& kodierung)
+{
+    putLine("CODE");
+    {
+        Deeper inner(depth);
+        putLine(indent() + "BLANK=" + code(kodierung.blankCode, 95) + ", UNDEFINED=" +
+                code(kodierung.undefinedCode, 64) + ", CONTINUE=" + code(kodierung.continueCode, 92) + ";");
+        const TransferID& tid = *kodierung.get_transferid();
+        switch (tid.kind) {
+        case 1: putLine(indent() + "TID=I16;"); break;
+        case 2: putLine(indent() + "TID=I32;"); break;
+        case 3: putLine(indent() + "TID=ANY;"); break;
+        case 4: putLine(indent() + "TID=//" + tid.erlaeuterung + "//;"); break;
+        default: break;
+        }
+    }
+    putLine("END.");
+}

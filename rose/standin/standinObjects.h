@@ -1,0 +1,279 @@
+// The objects of the in-process Rose: an application, one model and everything
+// in it, each answering its Rose members by dispatch id (standinObjects.cpp).
+//
+// Internal to the stand-in; the rest of the system sees only DispatchObject
+// (through the Rose handles) and the functions of standin.h.
+//
+// Ownership: the model owns every element, diagram, relation end and diagram
+// item in one flat list (no recursion when a deep tree is destroyed); the tree
+// itself is held by plain pointers. addRef/release only count references on
+// those objects. Lists are snapshots that delete themselves when their last
+// reference goes.
+#pragma once
+
+#include "rose/dispatch.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace standin::detail {
+
+enum class Kind {
+    Application,
+    Model,
+    Package,
+    ComponentPackage,
+    Component,
+    Class,
+    Attribute,
+    Relation,
+    RelationEnd,
+    ClassDiagram,
+    ComponentDiagram,
+    DiagramItem,
+    List,
+};
+
+// "class", "component package", ... as used in messages.
+const char* kindName(Kind kind);
+// "a class", "an attribute", ...
+std::string withArticle(Kind kind);
+
+class Model;
+
+class Object : public DispatchObject {
+public:
+    Object(Kind kind, Model* model) : kind(kind), model(model) {}
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    void addRef() override { ++references; }
+    void release() override { --references; }
+    Variant invoke(int32_t id, CallKind kind, const std::vector<Variant>& args) override;
+    const void* identity() override { return this; }
+
+    const Kind kind;
+    Model* const model;
+    // Below zero when someone released more than it took.
+    long references = 0;
+};
+
+// Unknown keys of a model-file object, kept for the next save: the key and
+// the value as compact JSON text (both UTF-8).
+using UnknownKeys = std::vector<std::pair<std::string, std::string>>;
+
+// The properties of one tool, in the order they were first set.
+struct ToolProperties {
+    std::string tool;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+class Element : public Object {
+public:
+    using Object::Object;
+
+    const std::string* findProperty(const std::string& tool, const std::string& name) const;
+    void setProperty(const std::string& tool, const std::string& name, const std::string& value);
+
+    std::string name;
+    std::string stereotype;
+    std::string quid;   // empty for the model and relation ends, which have none
+    std::vector<ToolProperties> properties;
+    UnknownKeys unknown;
+};
+
+class Package;
+class ComponentPackage;
+class Component;
+class Class;
+class Attribute;
+class Relation;
+class RelationEnd;
+class ClassDiagram;
+class ComponentDiagram;
+class DiagramItem;
+
+class Diagram : public Element {
+public:
+    using Element::Element;
+    // The item showing element, or null.
+    DiagramItem* itemOf(const Element* element) const;
+    DiagramItem* addItem(Element* element);
+    void arrange();
+
+    Element* owner = nullptr;   // the package or component package
+    std::vector<DiagramItem*> items;
+    bool flag = false;
+};
+
+class ClassDiagram : public Diagram {
+public:
+    explicit ClassDiagram(Model* m) : Diagram(Kind::ClassDiagram, m) {}
+};
+
+class ComponentDiagram : public Diagram {
+public:
+    explicit ComponentDiagram(Model* m) : Diagram(Kind::ComponentDiagram, m) {}
+};
+
+class DiagramItem : public Object {
+public:
+    DiagramItem(Model* m, Diagram* diagram, Element* element)
+        : Object(Kind::DiagramItem, m), diagram(diagram), element(element) {}
+    // Width and height that the text shown in the item needs.
+    int fittedWidth() const;
+    int fittedHeight() const;
+
+    Diagram* const diagram;
+    Element* const element;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    UnknownKeys unknown;
+};
+
+class Package : public Element {
+public:
+    explicit Package(Model* m) : Element(Kind::Package, m) {}
+    Package* owner = nullptr;
+    std::vector<Package*> packages;
+    std::vector<Class*> classes;
+    std::vector<Relation*> relations;
+    std::vector<ClassDiagram*> diagrams;
+};
+
+class ComponentPackage : public Element {
+public:
+    explicit ComponentPackage(Model* m) : Element(Kind::ComponentPackage, m) {}
+    ComponentPackage* owner = nullptr;
+    std::vector<ComponentPackage*> packages;
+    std::vector<Component*> components;
+    std::vector<ComponentDiagram*> diagrams;
+};
+
+class Component : public Element {
+public:
+    explicit Component(Model* m) : Element(Kind::Component, m) {}
+    ComponentPackage* owner = nullptr;
+    std::string language;
+    std::vector<Class*> classes;   // in the order they were assigned
+};
+
+class Class : public Element {
+public:
+    explicit Class(Model* m) : Element(Kind::Class, m) {}
+    Package* owner = nullptr;
+    std::vector<Attribute*> attributes;
+    std::vector<RelationEnd*> ends;   // every end at this class, in relation order
+};
+
+class Attribute : public Element {
+public:
+    explicit Attribute(Model* m) : Element(Kind::Attribute, m) {}
+    Class* owner = nullptr;
+    std::string type;
+    std::string initialValue;
+};
+
+class RelationEnd : public Element {
+public:
+    RelationEnd(Model* m, Relation* relation) : Element(Kind::RelationEnd, m), relation(relation) {}
+    Relation* const relation;
+    Class* endClass = nullptr;
+    bool navigable = false;
+    std::string multiplicity;
+};
+
+class Relation : public Element {
+public:
+    explicit Relation(Model* m) : Element(Kind::Relation, m) {}
+    Package* owner = nullptr;
+    RelationEnd* ends[2] = {nullptr, nullptr};
+};
+
+// A snapshot of objects of the model; deletes itself with its last reference.
+class List : public Object {
+public:
+    List(Model* m, std::vector<Object*> items);
+    ~List() override;
+    void release() override;
+    const std::vector<Object*> items;
+
+private:
+    std::shared_ptr<std::size_t> liveLists;
+};
+
+class Application : public Object {
+public:
+    explicit Application(Model* m) : Object(Kind::Application, m) {}
+    std::vector<std::string> log;
+    std::function<void(const std::string&)> sink;
+};
+
+class Model : public Element {
+public:
+    // An empty model without top packages; the model file's loader and
+    // newModel() (standin.cpp) give it its top package and top component package.
+    Model();
+    ~Model() override;
+
+    template <class T, class... Args>
+    T* make(Args&&... args)
+    {
+        auto object = std::make_unique<T>(this, std::forward<Args>(args)...);
+        T* raw = object.get();
+        objects.push_back(std::move(object));
+        return raw;
+    }
+
+    // Creating operations; each appends to its owner and gives a fresh quid.
+    Package* newPackage(Package* owner, const std::string& name);
+    Class* newClass(Package* owner, const std::string& name);
+    Attribute* newAttribute(Class* owner, const std::string& name, const std::string& type,
+                            const std::string& initialValue);
+    // Kept in package; firstEnd at client, secondEnd at supplier.
+    Relation* newRelation(Package* package, Class* client, Class* supplier, const std::string& endName);
+    ClassDiagram* newClassDiagram(Package* owner, const std::string& name);
+    ComponentPackage* newComponentPackage(ComponentPackage* owner, const std::string& name);
+    Component* newComponent(ComponentPackage* owner, const std::string& name);
+    ComponentDiagram* newComponentDiagram(ComponentPackage* owner, const std::string& name);
+
+    // The first class of that name: in package first, then in the whole model
+    // (depth first, a package's classes before its sub-packages). Null when none.
+    Class* findClass(const Package* package, const std::string& name) const;
+    // Components depth first, a package's own before those of its sub-packages.
+    std::vector<Object*> allComponents() const;
+
+    // A quid not in use yet, marked as used.
+    std::string freshQuid();
+    // False when the quid is in use already.
+    bool claimQuid(const std::string& quid);
+
+    // Every object of the model, in creation order.
+    std::vector<std::unique_ptr<Object>> objects;
+    Package* top = nullptr;
+    ComponentPackage* topComponents = nullptr;
+
+    // What modelFilePath answers: the file's "modelFilePath" when it had one,
+    // else the absolute path of the file (empty when there is none yet).
+    std::string givenFilePath;
+    bool hasGivenFilePath = false;
+    std::string filePath;
+
+    std::shared_ptr<std::size_t> liveLists = std::make_shared<std::size_t>(0);
+
+private:
+    std::set<std::string> quids;
+    uint64_t nextQuid;
+};
+
+// The object behind a DispatchObject when it is one of the stand-in's, else null.
+Object* standinObject(DispatchObject* object);
+
+}  // namespace standin::detail
