@@ -3,7 +3,8 @@
 # Debian packages that are missing (non-interactive apt-get; sudo when not
 # root), then builds.
 #
-#   ./dev.sh run     build and run the main job on the example model
+#   ./dev.sh run     build and run the main job: import the example model into
+#                    the default model file and generate it back (in build/demo)
 #   ./dev.sh test    build and run every test, then again under ASan + UBSan
 #   ./dev.sh build   build only (into build/)
 set -euo pipefail
@@ -55,7 +56,14 @@ case "$cmd" in
     run)
         install_missing "${PACKAGES[@]}"
         build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-        build/app/vantrel check examples/Wanderwege.ili
+        # A fresh default model file each time: importing twice adds a second tree.
+        rm -rf build/demo
+        mkdir -p build/demo
+        cd build/demo
+        ../app/vantrel import ../../examples/Wanderwege.ili
+        echo "imported into build/demo/vantrel-model.json"
+        ../app/vantrel generate
+        ../app/vantrel check Wanderwege.ili
         ;;
     test)
         install_missing "${PACKAGES[@]}"

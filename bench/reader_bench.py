@@ -188,20 +188,22 @@ def bench(args, wc, workdir, modeldir):
     print("| " + " | ".join(header) + " |")
     print("|" + "|".join("---:" for _ in header) + "|")
     for factor, size, wc_time, reader_time, peak in rows:
-        peak_text = "%.1f" % (peak / 1024)
-        if peak <= floor:
-            peak_text = "<= " + peak_text
-        print("| %s | %.2f | %.3f | %.3f | %.2f | %.1f | %s | %.2f |" % (
+        bound = "<= " if peak <= floor else ""
+        print("| %s | %.2f | %.3f | %.3f | %.2f | %.1f | %s%.1f | %s%.2f |" % (
             factor_label(factor), size / MIB, wc_time, reader_time, reader_time / wc_time,
-            size / MIB / reader_time, peak_text, peak * 1024 / size))
+            size / MIB / reader_time, bound, peak / 1024, bound, peak * 1024 / size))
     print()
 
     worst_ratio = max(r[3] / r[2] for r in rows)
-    worst_mem = max(r[4] * 1024 / r[1] for r in rows)
+    measured = [r for r in rows if r[4] > floor]
+    worst_mem = max((r[4] * 1024 / r[1] for r in measured), default=None)
     print("aim: reader within 2x of wc -w: %s (worst %.2f)" % (
         "met" if worst_ratio <= 2.0 else "missed", worst_ratio))
-    print("aim: peak RSS at most 8x the file size: %s (worst %.2f)" % (
-        "met" if worst_mem <= 8.0 else "missed", worst_mem))
+    if worst_mem is None:
+        print("aim: peak RSS at most 8x the file size: not measurable, every peak is at the floor")
+    else:
+        print("aim: peak RSS at most 8x the file size: %s (worst %.2f, sizes above the floor)" % (
+            "met" if worst_mem <= 8.0 else "missed", worst_mem))
     if len(rows) > 1:
         small, large = rows[0], rows[-1]
         per_mib_small = small[3] / (small[1] / MIB)

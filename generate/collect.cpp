@@ -45,8 +45,9 @@ std::unique_ptr<genTransferDef> Generate::collect(const RoseList<RoseClass>& cla
         }
     }
 
-    // Domains alone make no INTERLIS text: the writer needs a model.
-    if (transfer && !transfer->has_datenmodell())
+    // Domains alone make no INTERLIS text: the writer needs a model. Said only
+    // when nothing else is wrong, since a failed class may well be the reason.
+    if (transfer && !transfer->has_datenmodell() && collectErrors == 0)
         collectError("Transfer <" + transfer->name + "> enth\xE4lt kein Modell.");
 
     if (errors != nullptr)

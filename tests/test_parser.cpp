@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -306,6 +307,8 @@ struct TypeCase {
     std::string type;
     std::function<void(const Attributtyp*)> check;
 };
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 
 const TypeCase typeCases[] = {
     {"Coord2", "COORD2 480.000 70.000 850.000 310.000",
@@ -742,6 +745,8 @@ struct CodeCase {
     std::string tidText;
 };
 
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
 const CodeCase codeCases[] = {
     {"Defaults", "BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY;", 95, 64, 92, "", 3, ""},
     {"DefaultsAsIntegers", "BLANK = 95, UNDEFINED = 64, CONTINUE = 92; TID = I16;", 95, 64, 92, "", 1, ""},
@@ -973,6 +978,8 @@ struct SyntaxCase {
     std::string messages;
 };
 
+void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.name; }
+
 const SyntaxCase syntaxCases[] = {
     {"EmptyFile", "", "Zeile 1: parse error\n"},
     {"OnlyBlankLines", "\n\n\n", "Zeile 4: parse error\n"},
@@ -1054,9 +1061,16 @@ struct ModelErrorCase {
     std::string error;   // "EXclass: message"
 };
 
+void PrintTo(const ModelErrorCase& c, std::ostream* os) { *os << c.name; }
+
 const ModelErrorCase modelErrorCases[] = {
     {"DuplicateTopic", transfer(topic("Bahn", table("X", "a : DATE;\n")) + topic("Bahn", table("Y", "a : DATE;\n"))),
      "EXassoc: thema with duplicate key'Bahn'"},
+    {"DuplicateTopicInDerivatives",
+     transfer(topic("A", table("X", "a : DATE;\n")), "", "",
+              "DERIVATIVES D\n" + topic("B", table("Y", "a : DATE;\n")) + topic("B", table("Z", "a : DATE;\n")) +
+                  "END D.\n" + codeTail),
+     "EXassoc: thema with duplicate key'B'"},
     {"DuplicateDomainInOneSection", withAttribute("DATE", "DOMAIN D = DATE;\nE = DATE;\nD = TEXT*2;\n"),
      "EXassoc: wertebereichdef with duplicate key"},
     {"SecondDomainSectionInATopic",

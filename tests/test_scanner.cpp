@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,8 @@ struct ScanCase {
     int skippedChars = 0;   // lines "unzulaessige Zeichen" on standard error
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 const ScanCase scanCases[] = {
     {"KeywordAndName", "MODEL Bahn", {"MODEL", "NAME(Bahn)"}},
     {"LowerCaseKeywordIsName", "model Bahn", {"NAME(model)", "NAME(Bahn)"}},
@@ -293,6 +296,8 @@ struct LineCase {
     int linesAtEnd;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 const LineCase lineCases[] = {
     {"OneLine", "A B", {1, 1}, 1},
     {"LineFeeds", "A\nB\n\nC\n", {1, 2, 4}, 5},
@@ -325,6 +330,8 @@ struct OpenExplanationCase {
     Tokens tokens;
     std::string message;
 };
+
+void PrintTo(const OpenExplanationCase& c, std::ostream* os) { *os << c.name; }
 
 const OpenExplanationCase openExplanationCases[] = {
     {"Plain", "A //abc", {"NAME(A)", "EXPL(abc)"},
@@ -424,6 +431,7 @@ TEST(Scanner, BUG_TokensAndSkippedRunsLongerThanTheBufferCutTheInput)
         {"LineFeeds", "A" + std::string(big, '\n') + "B", {"NAME(A)", "NAME(B)"}, 1 + static_cast<int>(big)},
         {"CrLfRun", "A" + crLfs(20000) + "B", {"NAME(A)", "NAME(B)"}, 20001},
         {"Name", "N" + std::string(big, 'a'), {"NAME(N" + std::string(big, 'a') + ")"}, 1},
+        {"ExplanationWithoutSlash", "//" + std::string(big, 'e') + "// X", {"EXPL(" + std::string(big, 'e') + ")", "NAME(X)"}, 1},
         {"Decimals", "0." + std::string(20000, '5') + " A", {"DEC(0.55555555555555558,S0,d20000)", "NAME(A)"}, 1},
     };
     for (const LongCase& c : cases)

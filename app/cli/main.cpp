@@ -2,6 +2,7 @@
 // without Rose; see `vantrel --help`.
 
 #include "app/cli/checkCommand.h"
+#include "app/cli/modelCommands.h"
 
 #include "basics/encoding.h"
 
@@ -40,6 +41,15 @@ int main(int argc, char** argv)
     CLI::App* check = app.add_subcommand("check", "read INTERLIS 1 files and report what they hold or why they fail");
     check->add_option("FILE", checkFiles, "INTERLIS 1 model files (.ili)")->required();
 
+    std::string importFile;
+    std::string modelFile = "vantrel-model.json";
+    CLI::App* import = app.add_subcommand("import", "import an INTERLIS 1 file into the model file");
+    import->add_option("FILE", importFile, "INTERLIS 1 model file (.ili)")->required();
+    import->add_option("--model", modelFile, "model file; created when missing")->capture_default_str();
+
+    CLI::App* generate = app.add_subcommand("generate", "write the INTERLIS 1 files of the model file's components");
+    generate->add_option("--model", modelFile, "model file")->capture_default_str();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -55,6 +65,18 @@ int main(int argc, char** argv)
         if (!toCore(checkFiles))
             return usageError;
         return runCheck(checkFiles, std::cout);
+    }
+    if (import->parsed()) {
+        std::vector<std::string> paths{importFile, modelFile};
+        if (!toCore(paths))
+            return usageError;
+        return runImport(paths[0], paths[1], std::cout, std::cerr);
+    }
+    if (generate->parsed()) {
+        std::vector<std::string> paths{modelFile};
+        if (!toCore(paths))
+            return usageError;
+        return runGenerate(paths[0], std::cout, std::cerr);
     }
     return usageError;
 }

@@ -499,8 +499,9 @@ const std::vector<Member> listMembers = {
          const List& list = as<List>(o);
          const int32_t index = a[0].number;
          if (index < 1 || static_cast<std::size_t>(index) > list.items.size())
-             throw AutomationError("itemAt: index " + std::to_string(index) + " is out of range (list of " +
-                                   std::to_string(list.items.size()) + " items, counted from 1)");
+             throw AutomationError("itemAt: index " + std::to_string(index) + " is out of range (the list holds " +
+                                   std::to_string(list.items.size()) + (list.items.size() == 1 ? " item" : " items") +
+                                   ", counted from 1)");
          return objectResult(list.items[index - 1]);
      }},
 };

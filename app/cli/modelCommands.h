@@ -1,0 +1,16 @@
+// `vantrel import FILE.ili [--model MODEL]` and `vantrel generate [--model MODEL]`:
+// the system's two commands on a model file, with the Rose stand-in playing
+// Rose. Every log line goes to `out` as UTF-8 as it is written; the tool's own
+// diagnostics go to `err`. Paths are Windows-1252 texts.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+// The import; the model file is created when missing and saved only when
+// nothing was logged. Returns the exit status (0 nothing logged, 1 otherwise).
+int runImport(const std::string& iliFile, const std::string& modelFile, std::ostream& out, std::ostream& err);
+
+// The generation; the model file is never written. Returns 0 when no error
+// line was logged and no error ended the run, 1 otherwise.
+int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& err);

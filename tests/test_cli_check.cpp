@@ -1,0 +1,306 @@
+// `vantrel check FILE...` run as a separate process: output bytes (UTF-8),
+// exit codes 0/1/2, and bad input of every kind without a crash.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        static int counter = 0;
+        dir = fs::temp_directory_path() /
+              ("vantrel-cli-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::create_directories(dir);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+private:
+    fs::path dir;
+};
+
+std::string shellQuoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun runCli(const std::vector<std::string>& args, const TempDir& dir)
+{
+    CliRun r;
+    std::string errFile = dir.path("stderr.txt");
+    std::string command = shellQuoted(VANTREL_CLI);
+    for (const std::string& a : args)
+        command += " " + shellQuoted(a);
+    command += " 2>" + shellQuoted(errFile);
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return r;
+    }
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+        r.out.append(buf, n);
+    int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    std::ifstream in(errFile, std::ios::binary);
+    r.err.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return r;
+}
+
+// No sanitizer report, no signal, a known exit code.
+void expectNoCrash(const CliRun& r)
+{
+    EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << "exit " << r.exitCode << "\n" << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err.substr(0, 2000);
+}
+
+// Checks that a text is well-formed UTF-8 (no single Windows-1252 bytes).
+bool isUtf8(const std::string& s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size())
+            return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string demo()
+{
+    std::ifstream in(std::string(VANTREL_TEST_DATA) + "/demo.ili", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The two lines of a file that did not read completely; "ä" in UTF-8.
+std::string incomplete(const std::string& messages, const std::string& path)
+{
+    return "INTERLIS: " + messages + "INTERLIS-Datenmodell Datei <" + path + "> nicht vollst\xC3\xA4ndig gelesen\n";
+}
+
+class CliCheck : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(CliCheck, GoodFileGivesOneSummaryLineAndExit0)
+{
+    std::string path = dir.write("demo.ili", demo());
+    CliRun r = runCli({"check", path}, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.rfind(path + ": ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+    EXPECT_EQ(r.out.find("INTERLIS:"), std::string::npos);
+    EXPECT_NE(r.out.find("Demo"), std::string::npos);
+    EXPECT_NE(r.out.find("Plan"), std::string::npos);
+}
+
+TEST_F(CliCheck, BadFilesGiveTheImportLineInUtf8AndExit1)
+{
+    std::string bad = dir.write("bad.ili", "TRANSFER T;\nMODEL M\nTOPIC A =\nEND A.\n");
+    std::string missing = dir.path("Gew\xC3\xA4sser \xC3\xB6" "ffentlich.ili");   // UTF-8, as typed by a user
+    struct {
+        const char* name;
+        std::string path;
+        std::string out;
+    } cases[] = {
+        {"SyntaxError", bad, incomplete("Zeile 4: parse error\n", bad)},
+        {"Missing", missing,
+         "INTERLIS: Kann INTERLIS-Datenmodell Datei <" + missing + "> nicht zum lesen \xC3\xB6" "ffnen\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun r = runCli({"check", c.path}, dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(isUtf8(r.out));
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(CliCheck, SeveralFilesInOrderExit1WhenAnyFails)
+{
+    std::string good = dir.write("demo.ili", demo());
+    std::string bad = dir.write("bad.ili", "");
+    CliRun r = runCli({"check", good, bad, good}, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    std::string summary = r.out.substr(0, r.out.find('\n') + 1);
+    EXPECT_EQ(summary.rfind(good + ": ", 0), 0u);
+    EXPECT_EQ(r.out, summary + incomplete("Zeile 1: parse error\n", bad) + summary);
+
+    CliRun allGood = runCli({"check", good, good}, dir);
+    EXPECT_EQ(allGood.exitCode, 0);
+    EXPECT_EQ(allGood.out, summary + summary);
+}
+
+TEST_F(CliCheck, UsageErrorsExit2AndHelpExits0)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {"NoCommand", {}, 2},
+        {"CheckWithoutFile", {"check"}, 2},
+        {"UnknownCommand", {"pruefe", "x.ili"}, 2},
+        {"UnknownOption", {"check", "--gibtsnicht", "x.ili"}, 2},
+        {"PathWithoutWindows1252Form", {"check", dir.path("\xC5\x81\xC3\xB3" "d\xC5\xBA.ili")}, 2},
+        {"PathNotUtf8", {"check", dir.path("\xE4.ili")}, 2},
+        {"Help", {"--help"}, 0},
+        {"CheckHelp", {"check", "--help"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun r = runCli(c.args, dir);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        if (c.exitCode == 2) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err, "");
+        } else {
+            EXPECT_NE(r.out, "");
+        }
+        EXPECT_EQ(r.out.find("INTERLIS:"), std::string::npos);
+    }
+}
+
+TEST_F(CliCheck, BadInputOfEveryKindNeverCrashes)
+{
+    // Every byte value, four times, in a scrambled order.
+    std::string binary;
+    for (int round = 0; round < 4; ++round)
+        for (int b = 0; b < 256; ++b)
+            binary += static_cast<char>((b * 37 + 11 + round * 64) % 256);
+    const std::string text = demo();
+    const std::size_t afterFirstLine = text.find("\r\n") + 2;
+    std::string deep = "TRANSFER T; DOMAIN D = ";
+    for (int i = 0; i < 5000; ++i)
+        deep += "(a";
+    std::string dirPath = dir.path("ordner.ili");
+    fs::create_directory(dirPath);
+
+    struct {
+        const char* name;
+        std::string file;      // written to name.ili unless a path is given
+        std::string path;
+        int exitCode;
+        std::string messages;  // the reader's messages for a bad file
+    } cases[] = {
+        {"Empty", "", "", 1, "Zeile 1: parse error\n"},
+        {"Binary", binary, "", 1, ""},
+        {"OnlyCarriageReturns", std::string(50, '\r'), "", 1, "Zeile 1: parse error\n"},
+        {"ZeroBytes", std::string(1000, '\0'), "", 1, "Zeile 1: parse error\n"},
+        {"TruncatedInAType", text.substr(0, text.find("TEXT*5") + 5), "", 1, "Zeile 7: parse error\n"},
+        {"TruncatedInAnExplanation", text.substr(0, text.find("gemessen") + 4), "", 1,
+         "Zeile 8: Ende der Datei in Erl\xC3\xA4uterung (//...//)\nZeile 8: parse error\n"},
+        {"TruncatedAfterTheModel", text.substr(0, text.find("FORMAT")), "", 1, "Zeile 19: parse error\n"},
+        {"DeeplyNestedEnumerations", deep, "", 1, "Zeile 1: parser stack overflow\n"},
+        {"Directory", "", dirPath, 1, "Zeile 1: Fehler beim Lesen der Datei: Is a directory\n"},
+        {"ByteOrderMarkIsSkipped", "\xEF\xBB\xBF" + text, "", 0, ""},
+        {"CommentOf100kB",
+         text.substr(0, afterFirstLine) + "!!" + std::string(100 * 1024, 'k') + "\r\n" + text.substr(afterFirstLine), "", -1, ""},
+        {"LongBlankRuns", "TRANSFER" + std::string(200 * 1024, ' ') + text.substr(8), "", -1, ""},
+        {"LongExplanation",
+         text.substr(0, text.find("gemessen")) + std::string(100 * 1024, 'e') + text.substr(text.find("gemessen")), "", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.path.empty() ? dir.write(std::string(c.name) + ".ili", c.file) : c.path;
+        CliRun r = runCli({"check", path}, dir);
+        expectNoCrash(r);
+        EXPECT_TRUE(isUtf8(r.out));
+        if (c.exitCode < 0)   // only that it ends properly
+            continue;
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        if (c.exitCode == 1 && c.messages.empty()) {   // only the kind of message
+            EXPECT_EQ(r.out.rfind("INTERLIS: Zeile ", 0), 0u) << r.out;
+            EXPECT_NE(r.out.find(" parse error\n"), std::string::npos) << r.out;
+        } else if (c.exitCode == 1) {
+            EXPECT_EQ(r.out, incomplete(c.messages, path));
+        } else {
+            EXPECT_EQ(r.out.rfind(path + ": ", 0), 0u) << r.out;
+        }
+    }
+}
+
+// BUG (reader): a comment, a blank run or an explanation without "/" that
+// is 16 kB or longer ends the input there (see the scanner test
+// BUG_TokensAndSkippedRunsLongerThanTheBufferCutTheInput), so these valid
+// files fail with "parse error".
+TEST_F(CliCheck, BUG_LongCommentsBlankRunsAndExplanationsRead)
+{
+    const std::string text = demo();
+    const std::size_t at = text.find("gemessen");
+    const std::size_t afterFirstLine = text.find("\r\n") + 2;
+    struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"CommentOf100kB",
+         text.substr(0, afterFirstLine) + "!!" + std::string(100 * 1024, 'k') + "\r\n" + text.substr(afterFirstLine)},
+        {"LongBlankRun", "TRANSFER" + std::string(200 * 1024, ' ') + text.substr(8)},
+        {"ExplanationOf100kB", text.substr(0, at) + std::string(100 * 1024, 'e') + text.substr(at)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.write(std::string(c.name) + ".ili", c.file);
+        CliRun r = runCli({"check", path}, dir);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out.rfind(path + ": ", 0), 0u) << r.out;
+    }
+}
+
+// A file name with an umlaut (UTF-8 on disk, as typed) is found, and the
+// summary line shows it in UTF-8 again.
+TEST_F(CliCheck, FileNamedWithUmlautReads)
+{
+    std::string path = dir.write("B\xC3\xA4" "che.ili", demo());
+    CliRun r = runCli({"check", path}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.rfind(path + ": ", 0), 0u) << r.out;
+    EXPECT_TRUE(isUtf8(r.out));
+}
+
+} // namespace

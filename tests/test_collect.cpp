@@ -1,0 +1,570 @@
+// Collection of a component's classes into a data definition: the tree it
+// builds from a Rose model, and every check of the representation rules with
+// its exact log line.
+#include "generate/generate.h"
+#include "rose/iliRepresentation.h"
+#include "rose/standin/standin.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Properties = std::vector<std::pair<std::string, std::string>>;
+
+// A Rose model drawn for one test, with one component that every class drawn
+// through table() or domain() is assigned to.
+class Drawing {
+public:
+    std::unique_ptr<standin::Rose> rose = standin::Rose::create();
+    RoseApplication app{RoseHandle::borrowed(rose->application())};
+    RoseModel model = app.activeModel();
+    RosePackage top = model.topPackage();
+    RoseComponent component = model.topComponentPackage().newComponent("C");
+
+    RosePackage package(const RosePackage& parent, const std::string& name, const std::string& stereotype = {},
+                        const Properties& properties = {})
+    {
+        RosePackage p = parent.newSubPackage(name);
+        if (!stereotype.empty())
+            p.setStereotype(stereotype);
+        set(p, properties);
+        return p;
+    }
+    RosePackage transfer(const std::string& name, const Properties& properties = {})
+    {
+        return package(top, name, "ILITRANSFER", properties);
+    }
+    RoseClass table(const RosePackage& p, const std::string& name, const Properties& properties = {},
+                    const std::string& stereotype = {})
+    {
+        RoseClass c = p.newClass(name);
+        if (!stereotype.empty())
+            c.setStereotype(stereotype);
+        set(c, properties);
+        c.assignToComponent(component);
+        return c;
+    }
+    RoseClass domain(const RosePackage& p, const std::string& name, const std::string& text = {})
+    {
+        return table(p, name, {{"Wertebereich", text}}, "type");
+    }
+    RoseAttribute attribute(const RoseClass& c, const std::string& name, const std::string& type,
+                            const Properties& properties = {})
+    {
+        RoseAttribute a = c.newAttribute(name, type, "");
+        set(a, properties);
+        return a;
+    }
+    // A relation from `from` (first end) to `to` (second end, named endName).
+    RoseRelation relation(const RoseClass& from, const RoseClass& to, const std::string& endName,
+                          bool fromNavigable, bool toNavigable, const std::string& multiplicity = "1",
+                          const Properties& fromProperties = {})
+    {
+        RoseRelation r = from.newRelation(endName, to.elementName());
+        r.firstEnd().setEndNavigable(fromNavigable);
+        r.firstEnd().setEndMultiplicity("1");
+        r.secondEnd().setEndNavigable(toNavigable);
+        r.secondEnd().setEndMultiplicity(multiplicity);
+        set(r.firstEnd(), fromProperties);
+        return r;
+    }
+
+    struct Result {
+        std::unique_ptr<genTransferDef> definition;
+        int32_t errors = -1;
+        std::vector<std::string> log;
+    };
+    Result collect()
+    {
+        Result result;
+        const std::size_t before = rose->log().size();
+        Generate generate(app);
+        result.definition = generate.collect(component.componentClasses(), &result.errors);
+        result.log.assign(rose->log().begin() + static_cast<std::ptrdiff_t>(before), rose->log().end());
+        return result;
+    }
+
+private:
+    static void set(const RoseElement& e, const Properties& properties)
+    {
+        for (const auto& [name, value] : properties)
+            setIliProperty(e, name, value);
+    }
+};
+
+// The usual nesting transfer T, model M, topic N.
+struct Standard {
+    Drawing& d;
+    RosePackage transfer = d.transfer("T");
+    RosePackage model = d.package(transfer, "M", "ILIMODEL");
+    RosePackage topic = d.package(model, "N", "ILITOPIC");
+};
+
+std::vector<std::string> names(const std::vector<Attribut*>& attributes)
+{
+    std::vector<std::string> result;
+    for (const Attribut* a : attributes)
+        result.push_back(a->name);
+    return result;
+}
+
+std::vector<std::string> names(const std::vector<Tabelle*>& tables)
+{
+    std::vector<std::string> result;
+    for (const Tabelle* t : tables)
+        result.push_back(t->name);
+    return result;
+}
+
+Thema& onlyTopic(const genTransferDef& t)
+{
+    return *t.get_datenmodell()->get_thema("N");
+}
+
+// ---- violations: each check reports its own line ----------------------------
+
+struct Violation {
+    const char* title;
+    std::function<void(Drawing&)> draw;
+    std::vector<std::string> lines;
+};
+
+const Violation violations[] = {
+    {"table directly in a model package",
+     [](Drawing& d) {
+         RosePackage m = d.package(d.transfer("T"), "M", "ILIMODEL");
+         d.table(m, "Punkt");
+     },
+     {"INTERLIS: ??? Klasse <Punkt> ist in keinem Thema."}},
+    {"table in a topic directly in the transfer",
+     [](Drawing& d) { d.table(d.package(d.transfer("T"), "N", "ILITOPIC"), "Punkt"); },
+     {"INTERLIS: ??? Klasse <Punkt> ist in keinem Modell."}},
+    {"table whose topic and model lie in no transfer",
+     [](Drawing& d) {
+         RosePackage m = d.package(d.package(d.top, "Ablage"), "M", "ILIMODEL");
+         d.table(d.package(m, "N", "ILITOPIC"), "Punkt");
+     },
+     {"INTERLIS: ??? Klasse <Punkt> ist in keinem Transfer."}},
+    {"domain in no transfer", [](Drawing& d) { d.domain(d.package(d.top, "Ablage"), "Farbe"); },
+     {"INTERLIS: ??? Klasse <Farbe> ist in keinem Transfer."}},
+    {"table outside every transfer and without topic", [](Drawing& d) { d.table(d.top, "Punkt"); },
+     {"INTERLIS: ??? Klasse <Punkt> ist in keinem Thema."}},
+    {"domain in a topic directly in the transfer",
+     [](Drawing& d) { d.domain(d.package(d.transfer("T"), "N", "ILITOPIC"), "Farbe"); },
+     {"INTERLIS: ??? Wertebereich <Farbe> ist in einem Thema <N> aber in kleinem Modell."}},
+    {"classes of two transfers",
+     [](Drawing& d) {
+         Standard a{d};
+         d.table(a.topic, "P");
+         RosePackage b = d.package(d.package(d.transfer("B"), "M", "ILIMODEL"), "N", "ILITOPIC");
+         d.table(b, "Q");
+         d.domain(b, "Farbe");
+         d.table(a.topic, "R");
+     },
+     {"INTERLIS: ??? Mehr als ein Transfer definiert (<T> und <B>).",
+      "INTERLIS: ??? Mehr als ein Transfer definiert (<T> und <B>)."}},
+    {"classes of two models",
+     [](Drawing& d) {
+         Standard s{d};
+         d.table(s.topic, "P");
+         d.table(d.package(d.package(s.transfer, "M2", "ILIMODEL"), "N", "ILITOPIC"), "Q");
+         d.domain(d.package(s.transfer, "M3", "ILIMODEL"), "Farbe");
+     },
+     {"INTERLIS: ??? Mehr als ein Modell definiert (<M> und <M2>).",
+      "INTERLIS: ??? Mehr als ein Modell definiert (<M> und <M3>)."}},
+    {"topic inside a topic",
+     [](Drawing& d) {
+         Standard s{d};
+         RosePackage inner = d.package(s.topic, "Innen", "ILITOPIC");
+         d.table(inner, "P");
+         d.domain(inner, "Farbe");
+         d.table(s.topic, "Q");
+     },
+     {"INTERLIS: ??? Themen k\xF6nnen nicht geschachtelt werden (<Innen> in <N>).",
+      "INTERLIS: ??? Themen k\xF6nnen nicht geschachtelt werden (<Innen> in <N>)."}},
+    {"model inside a model",
+     [](Drawing& d) {
+         Standard s{d};
+         d.table(d.package(d.package(s.model, "Innen", "ILIMODEL"), "N2", "ILITOPIC"), "P");
+     },
+     {"INTERLIS: ??? Modelle k\xF6nnen nicht geschachtelt werden (<Innen> in <M>)."}},
+    {"attribute with an undefined domain",
+     [](Drawing& d) {
+         Standard s{d};
+         d.attribute(d.table(s.topic, "T1"), "a", "NUMERIC");
+     },
+     {"INTERLIS: ??? Attribut <T1.a>: Wertebereich <NUMERIC> nicht definiert."}},
+    {"attribute type in other case than the keyword",
+     [](Drawing& d) {
+         Standard s{d};
+         d.attribute(d.table(s.topic, "T1"), "a", "text");
+     },
+     {"INTERLIS: ??? Attribut <T1.a>: Wertebereich <text> nicht definiert."}},
+    {"relation with multiplicity 0..*",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass t1 = d.table(s.topic, "T1");
+         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, true, "0..*");
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->U1: unzul\xE4ssige Kardinalit\xE4t (0..*)."}},
+    {"relation with multiplicity 1..1",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass t1 = d.table(s.topic, "T1");
+         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, true, "1..1");
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->U1: unzul\xE4ssige Kardinalit\xE4t (1..1)."}},
+    {"relation with an empty multiplicity",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass t1 = d.table(s.topic, "T1");
+         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, true, "");
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->U1: unzul\xE4ssige Kardinalit\xE4t ()."}},
+    {"relation to a table of another topic",
+     [](Drawing& d) {
+         Standard s{d};
+         RosePackage other = d.package(s.model, "Anderes", "ILITOPIC");
+         RoseClass t1 = d.table(s.topic, "T1");
+         d.relation(t1, d.table(other, "U1"), "Ziel", false, true);
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->U1: Zieltabelle ist nicht im selben Thema definiert."}},
+    {"relation to a class that is no table of the component",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass t1 = d.table(s.topic, "T1");
+         d.relation(t1, s.topic.newClass("Fremd2"), "Ziel", false, true);   // not assigned
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->Fremd2: Zieltabelle ist nicht im selben Thema definiert."}},
+    {"relation navigable at neither end",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass t1 = d.table(s.topic, "T1");
+         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, false);
+     },
+     {"INTERLIS: ??? Beziehung T1->U1: darf nicht in beiden Richtungen nicht navigierbar sein.",
+      "INTERLIS: ??? Beziehung U1->T1: darf nicht in beiden Richtungen nicht navigierbar sein."}},
+    {"transfer with domains only",
+     [](Drawing& d) {
+         RosePackage t = d.transfer("T");
+         d.domain(t, "Farbe", "(rot, gruen)");
+         d.domain(t, "Art", "(a, b)");
+     },
+     {"INTERLIS: ??? Transfer <T> enth\xE4lt kein Modell."}},
+};
+
+TEST(Collect, EachViolationIsReportedWithItsLineAndSuppressesTheDefinition)
+{
+    for (const Violation& v : violations) {
+        SCOPED_TRACE(v.title);
+        Drawing d;
+        v.draw(d);
+        const Drawing::Result r = d.collect();
+        EXPECT_EQ(r.log, v.lines);
+        EXPECT_EQ(r.errors, static_cast<int32_t>(v.lines.size()));
+        EXPECT_EQ(r.definition, nullptr);
+    }
+}
+
+TEST(Collect, AllViolationsOfAComponentInOneRunInTheirOrder)
+{
+    Drawing d;
+    Standard s{d};
+    RosePackage zweites = d.package(s.model, "A", "ILITOPIC");   // sorts before N
+    RoseClass t1 = d.table(s.topic, "T1");
+    d.table(s.model, "Lose");                                    // phase 1: no topic
+    RoseClass t2 = d.table(s.topic, "T2");
+    RoseClass a1 = d.table(zweites, "A1");
+    d.domain(d.package(s.topic, "Innen", "ILITOPIC"), "Farbe");  // phase 1: nested topics
+    d.attribute(t1, "x", "NUMERIC");
+    d.relation(t1, t2, "Ziel", false, true, "0..*");
+    d.attribute(t2, "y", "Farbe");
+    d.relation(t2, a1, "Fremd", false, true);
+    d.attribute(a1, "z", "ENUMERATION");
+    d.relation(a1, a1, "Selbst", false, false);
+
+    const Drawing::Result r = d.collect();
+    const std::vector<std::string> expected = {
+        "INTERLIS: ??? Klasse <Lose> ist in keinem Thema.",
+        "INTERLIS: ??? Themen k\xF6nnen nicht geschachtelt werden (<Innen> in <N>).",
+        // phase 2: topic A before topic N; in a table attributes before relation ends
+        "INTERLIS: ??? Attribut <A1.z>: Wertebereich <ENUMERATION> nicht definiert.",
+        "INTERLIS: ??? Beziehung A1->A1: darf nicht in beiden Richtungen nicht navigierbar sein.",
+        "INTERLIS: ??? Beziehung A1->A1: darf nicht in beiden Richtungen nicht navigierbar sein.",
+        "INTERLIS: ??? Attribut <T1.x>: Wertebereich <NUMERIC> nicht definiert.",
+        "INTERLIS: ??? Beziehungsattribut T1->T2: unzul\xE4ssige Kardinalit\xE4t (0..*).",
+        "INTERLIS: ??? Attribut <T2.y>: Wertebereich <Farbe> nicht definiert.",
+        "INTERLIS: ??? Beziehungsattribut T2->A1: Zieltabelle ist nicht im selben Thema definiert.",
+    };
+    EXPECT_EQ(r.log, expected);
+    EXPECT_EQ(r.errors, 9);
+    EXPECT_EQ(r.definition, nullptr);
+}
+
+TEST(Collect, ComponentWithoutClassesGivesNothingAndSaysNothing)
+{
+    Drawing d;
+    Standard s{d};
+    s.topic.newClass("NichtZugeordnet");
+    const Drawing::Result r = d.collect();
+    EXPECT_EQ(r.definition, nullptr);
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_TRUE(r.log.empty());
+}
+
+TEST(Collect, DuplicateDomainInOneLevelEndsTheCollection)
+{
+    Drawing d;
+    Standard s{d};
+    d.domain(s.topic, "Farbe");
+    d.domain(s.topic, "Farbe");
+    try {
+        d.collect();
+        FAIL() << "no error";
+    } catch (const EXassoc& e) {
+        EXPECT_STREQ(e.get_message(), "wertebereichdef with duplicate key");
+    }
+}
+
+// ---- the tree of an accepted model -------------------------------------------
+
+TEST(Collect, BuildsTheTreeOfTransferModelTopicsTablesAndDomains)
+{
+    Drawing d;
+    Standard s{d};
+    RoseClass farbe = d.domain(s.transfer, "Farbe");
+    RoseClass art = d.domain(s.model, "Art");
+    RoseClass typ = d.domain(s.topic, "Typ");
+    RoseClass punkt = d.table(s.topic, "Punkt", {{"Optional", "True"}});
+    RoseClass grossT = d.table(s.topic, "Gross", {{"Optional", "true"}}, "Type");   // a table
+    RosePackage zweites = d.package(s.model, "N", "ILITOPIC");   // same name: same topic
+    d.table(zweites, "Linie", {{"Optional", "yes"}});
+    d.table(d.package(s.model, "B", "ILITOPIC"), "Fl\xE4" "che");
+
+    const Drawing::Result r = d.collect();
+    ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(r.errors, 0);
+
+    const genTransferDef& t = *r.definition;
+    EXPECT_EQ(t.name, "T");
+    EXPECT_TRUE(t.roseElement == s.transfer);
+    ASSERT_EQ(t.get_wertebereichdefmap()->defs.size(), 1u);
+    const auto& farbeDef = dynamic_cast<const genWertebereichDef&>(*t.get_wertebereichdefmap()->get_wertebereichdef("Farbe"));
+    EXPECT_EQ(farbeDef.name, "Farbe");
+    EXPECT_TRUE(farbeDef.roseElement == farbe);
+    EXPECT_FALSE(farbeDef.has_attributtyp());
+
+    const auto& m = dynamic_cast<const genDatenModell&>(*t.get_datenmodell());
+    EXPECT_EQ(m.name, "M");
+    EXPECT_TRUE(m.roseElement == s.model);
+    ASSERT_TRUE(m.get_wertebereichdefmap()->has_wertebereichdef("Art"));
+    EXPECT_TRUE(dynamic_cast<const genWertebereichDef&>(*m.get_wertebereichdefmap()->get_wertebereichdef("Art")).roseElement == art);
+    EXPECT_EQ(m.themen.size(), 2u);
+
+    const auto& n = dynamic_cast<const genThema&>(onlyTopic(t));
+    EXPECT_TRUE(n.roseElement == s.topic);
+    EXPECT_TRUE(dynamic_cast<const genWertebereichDef&>(*n.get_wertebereichdefmap()->get_wertebereichdef("Typ")).roseElement == typ);
+    ASSERT_EQ(names(n.tabellen), (std::vector<std::string>{"Punkt", "Gross", "Linie"}));
+    const auto& p = dynamic_cast<const genTabelle&>(*n.tabellen[0]);
+    EXPECT_TRUE(p.roseElement == punkt);
+    EXPECT_EQ(p.optional, 1);
+    EXPECT_TRUE(p.has_attrdef());
+    EXPECT_TRUE(dynamic_cast<const genTabelle&>(*n.tabellen[1]).roseElement == grossT);
+    EXPECT_EQ(n.tabellen[1]->optional, 0);
+    EXPECT_EQ(n.tabellen[2]->optional, 0);
+    EXPECT_EQ(names(m.get_thema("B")->tabellen), (std::vector<std::string>{"Fl\xE4" "che"}));
+}
+
+TEST(Collect, AttributeTypesDirectOrByDomainOfAnyScope)
+{
+    Drawing d;
+    Standard s{d};
+    d.domain(s.transfer, "Farbe");
+    d.domain(s.model, "Art");
+    RoseClass t = d.table(s.topic, "T1");
+    RoseAttribute text = d.attribute(t, "Name", "TEXT", {{"Optional", "True"}, {"Konsistenzbedingung", "frei"}});
+    d.attribute(t, "Winkel", "RADIANS");
+    d.attribute(t, "Farbe", "Farbe", {{"Optional", "true"}});
+    d.attribute(t, "Art", "Art");
+
+    const Drawing::Result r = d.collect();
+    ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
+    const AttrDef& a = *onlyTopic(*r.definition).tabellen[0]->get_attrdef();
+    ASSERT_EQ(names(a.attribute), (std::vector<std::string>{"Name", "Winkel", "Farbe", "Art"}));
+
+    const Attribut& name = *a.attribute[0];
+    EXPECT_EQ(name.optional, 1);
+    EXPECT_EQ(name.erlaeuterung, "frei");
+    ASSERT_TRUE(name.has_lokalattribut());
+    EXPECT_FALSE(name.has_bezattribut());
+    ASSERT_TRUE(name.get_lokalattribut()->has_direct());
+    EXPECT_TRUE(dynamic_cast<const genAttributtyp&>(*name.get_lokalattribut()->get_direct()).roseElement == text);
+    EXPECT_TRUE(a.attribute[1]->get_lokalattribut()->has_direct());
+
+    const Attribut& farbe = *a.attribute[2];
+    EXPECT_EQ(farbe.optional, 0);
+    ASSERT_TRUE(farbe.get_lokalattribut()->has_indirect());
+    EXPECT_EQ(farbe.get_lokalattribut()->get_indirect()->get_Definition(),
+              r.definition->get_wertebereichdefmap()->get_wertebereichdef("Farbe"));
+    EXPECT_EQ(a.attribute[3]->get_lokalattribut()->get_indirect()->get_Definition(),
+              r.definition->get_datenmodell()->get_wertebereichdefmap()->get_wertebereichdef("Art"));
+}
+
+TEST(Collect, RelationAttributesTakeNameAndMultiplicityFromTheTargetEndAndTheRestFromTheirOwn)
+{
+    Drawing d;
+    Standard s{d};
+    RoseClass von = d.table(s.topic, "Von");
+    RoseClass nach = d.table(s.topic, "Nach");
+    d.relation(von, nach, "Ziel", false, true, "0..1",
+               {{"Konsistenzbedingung", "k"}, {"TablePos", "1"}, {"Ident", "0"}});
+    d.relation(von, nach, "", false, true, "1");         // unnamed target end: the class name
+    d.relation(nach, von, "Zurueck", true, true, "1");   // both ways: one on each side
+
+    const Drawing::Result r = d.collect();
+    ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
+    const Thema& n = onlyTopic(*r.definition);
+    const AttrDef& v = *n.tabellen[0]->get_attrdef();
+    // Ziel (TablePos 1) after the two of TablePos 0: the unnamed end and the
+    // unnamed first end of the relation navigable both ways.
+    ASSERT_EQ(names(v.attribute), (std::vector<std::string>{"Nach", "Nach", "Ziel"}));
+    const Attribut& ziel = *v.attribute[2];
+    EXPECT_EQ(ziel.optional, 1);
+    EXPECT_EQ(ziel.erlaeuterung, "k");
+    EXPECT_EQ(dynamic_cast<const genAttribut&>(ziel).position, 1);
+    ASSERT_TRUE(ziel.has_bezattribut());
+    EXPECT_FALSE(ziel.has_lokalattribut());
+    EXPECT_EQ(ziel.get_bezattribut()->get_Definition(), n.tabellen[1]);
+    EXPECT_EQ(v.attribute[0]->optional, 0);
+    ASSERT_EQ(v.identdefs.size(), 1u);
+    EXPECT_EQ(v.identdefs[0]->attribute, (std::vector<Attribut*>{v.attribute[2]}));
+
+    const AttrDef& b = *n.tabellen[1]->get_attrdef();
+    ASSERT_EQ(names(b.attribute), (std::vector<std::string>{"Zurueck"}));
+    EXPECT_EQ(b.attribute[0]->get_bezattribut()->get_Definition(), n.tabellen[0]);
+}
+
+TEST(Collect, PositionsOrderAttributesAndTables)
+{
+    Drawing d;
+    Standard s{d};
+    RoseClass c = d.table(s.topic, "C", {{"TopicPos", "2"}});
+    d.table(s.topic, "A", {{"TopicPos", "x"}});
+    d.table(s.topic, "B", {{"TopicPos", "1a"}});
+    d.attribute(c, "zwei", "TEXT", {{"TablePos", "2"}});
+    d.attribute(c, "null", "TEXT", {{"TablePos", "0"}});
+    d.attribute(c, "drei", "TEXT", {{"TablePos", "3a"}});
+    RoseClass dd = d.table(s.topic, "D", {{"TopicPos", "-1"}});
+    d.relation(c, dd, "eins", false, true, "1", {{"TablePos", " 1"}});
+
+    const Drawing::Result r = d.collect();
+    ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
+    const Thema& n = onlyTopic(*r.definition);
+    EXPECT_EQ(names(n.tabellen), (std::vector<std::string>{"D", "A", "B", "C"}));
+    EXPECT_EQ(dynamic_cast<const genTabelle&>(*n.tabellen[3]).position, 2);
+    EXPECT_EQ(names(n.tabellen[3]->get_attrdef()->attribute),
+              (std::vector<std::string>{"null", "eins", "zwei", "drei"}));
+}
+
+TEST(Collect, IdentifiersByKeyInTheOrderTheKeysFirstAppear)
+{
+    Drawing d;
+    Standard s{d};
+    RoseClass c = d.table(s.topic, "C");
+    d.attribute(c, "a", "TEXT", {{"Ident", "1"}});
+    d.attribute(c, "b", "TEXT", {{"Ident", " 2\t1 "}});
+    d.attribute(c, "c", "TEXT", {{"Ident", "1"}});
+    d.attribute(c, "d", "TEXT");
+    d.attribute(c, "e", "TEXT", {{"Ident", "x"}});
+
+    const Drawing::Result r = d.collect();
+    ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
+    const AttrDef& a = *onlyTopic(*r.definition).tabellen[0]->get_attrdef();
+    ASSERT_EQ(a.identdefs.size(), 3u);
+    EXPECT_EQ(names(a.identdefs[0]->attribute), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(names(a.identdefs[1]->attribute), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(names(a.identdefs[2]->attribute), (std::vector<std::string>{"e"}));
+    EXPECT_EQ(a.attribute[1]->identdefs.size(), 2u);
+}
+
+TEST(Collect, FormatAndCodingFromTheTransferProperties)
+{
+    struct Case {
+        const char* title;
+        Properties properties;
+        int32_t free, linesize, tidsize;
+        const char* font;
+        int32_t blank, undefined, cont, kind;
+        const char* erlaeuterung;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, 0, 0, 0, "", 95, 64, 92, 0, ""},
+        {"as the import writes a free format",
+         {{"FmtFree", "True"}, {"FmtLinesize", ""}, {"FmtTIDsize", ""}, {"CodeFont", "ISO8859-1"},
+          {"CodeBlank", "95"}, {"CodeUndefined", "64"}, {"CodeContinue", "92"}, {"CodeTID", "ANY"}},
+         1, 0, 0, "ISO8859-1", 95, 64, 92, 3, ""},
+        {"fixed format with codes",
+         {{"FmtFree", "true"}, {"FmtLinesize", "80"}, {"FmtTIDsize", "12x"}, {"CodeBlank", "32"},
+          {"CodeUndefined", "0"}, {"CodeContinue", "_"}, {"CodeTID", "I16"}},
+         0, 80, 12, "", 32, 64, 92, 1, ""},
+        {"I32", {{"CodeTID", "I32"}}, 0, 0, 0, "", 95, 64, 92, 2, ""},
+        {"lower-case kind", {{"CodeTID", "i16"}}, 0, 0, 0, "", 95, 64, 92, 0, ""},
+        {"explanation",
+         {{"CodeTID", "Erlaeuterung"}, {"CodeTIDErlaeuterung", "eigene Nummern"}}, 0, 0, 0, "", 95, 64, 92, 4,
+         "eigene Nummern"},
+        {"explanation of another kind is not read",
+         {{"CodeTID", "ANY"}, {"CodeTIDErlaeuterung", "vergessen"}}, 0, 0, 0, "", 95, 64, 92, 3, ""},
+        {"the underscore itself", {{"CodeBlank", "_"}, {"CodeUndefined", "95"}}, 0, 0, 0, "", 95, 95, 92, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Drawing d;
+        RosePackage t = d.transfer("T", c.properties);
+        d.table(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+        const Drawing::Result r = d.collect();
+        ASSERT_NE(r.definition, nullptr);
+        const Format& f = *r.definition->get_format();
+        EXPECT_EQ(f.free, c.free);
+        EXPECT_EQ(f.linesize, c.linesize);
+        EXPECT_EQ(f.tidsize, c.tidsize);
+        const Kodierung& k = *r.definition->get_kodierung();
+        EXPECT_EQ(k.font, c.font);
+        EXPECT_EQ(k.blankCode, c.blank);
+        EXPECT_EQ(k.undefinedCode, c.undefined);
+        EXPECT_EQ(k.continueCode, c.cont);
+        EXPECT_EQ(k.get_transferid()->kind, c.kind);
+        EXPECT_EQ(k.get_transferid()->erlaeuterung, c.erlaeuterung);
+    }
+}
+
+TEST(FindPackages, StopsAtTheTransferAndIgnoresWhatLiesAbove)
+{
+    Drawing d;
+    RosePackage above = d.package(d.top, "Oben", "ILITOPIC");
+    RosePackage t = d.package(above, "T", "ILITRANSFER");
+    RosePackage topic = d.package(t, "N", "ILITOPIC");          // topic outside the model
+    RosePackage model = d.package(topic, "M", "ILIMODEL");
+    RosePackage plain = d.package(model, "Ordner", "Ilitopic");
+    RoseClass c = plain.newClass("P");
+
+    Generate g(d.app);
+    RosePackage foundTopic, foundModel, foundTransfer;
+    EXPECT_TRUE(g.findPackages(c, foundTopic, foundModel, foundTransfer));
+    EXPECT_TRUE(foundTopic == topic);
+    EXPECT_TRUE(foundModel == model);
+    EXPECT_TRUE(foundTransfer == t);
+    EXPECT_TRUE(d.rose->log().empty());
+
+    RosePackage none1, none2, none3;
+    EXPECT_TRUE(g.findPackages(d.top.newClass("Q"), none1, none2, none3));
+    EXPECT_TRUE(none1.empty() && none2.empty() && none3.empty());
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+// The INTERLIS 1 writer: the text generated for Rose models, byte for byte
+// (tabs, CR LF, Windows-1252), section by section.
+#include "generate/generate.h"
+#include "generate/generateCommand.h"
+#include "rose/iliRepresentation.h"
+#include "rose/standin/standin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Properties = std::vector<std::pair<std::string, std::string>>;
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/vantrel-writer-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path = made;
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines, each ended by CR LF.
+std::string text(const std::vector<std::string>& lines)
+{
+    std::string t;
+    for (const std::string& line : lines)
+        t += line + "\r\n";
+    return t;
+}
+
+void set(const RoseElement& e, const Properties& properties)
+{
+    for (const auto& [name, value] : properties)
+        setIliProperty(e, name, value);
+}
+
+// A model with the transfer T, model M and topic N and the component C that
+// the drawn classes are assigned to; generated into a directory of its own.
+struct Drawing {
+    TempDir dir;
+    std::unique_ptr<standin::Rose> rose = standin::Rose::create();
+    RoseApplication app{RoseHandle::borrowed(rose->application())};
+    RoseModel model = app.activeModel();
+    RoseComponent component = model.topComponentPackage().newComponent("C");
+    RosePackage transfer = package(model.topPackage(), "T", "ILITRANSFER");
+    RosePackage datenmodell = package(transfer, "M", "ILIMODEL");
+    RosePackage topic = package(datenmodell, "N", "ILITOPIC");
+
+    static RosePackage package(const RosePackage& parent, const std::string& name, const std::string& stereotype)
+    {
+        RosePackage p = parent.newSubPackage(name);
+        p.setStereotype(stereotype);
+        return p;
+    }
+    RoseClass table(const RosePackage& p, const std::string& name, const Properties& properties = {})
+    {
+        RoseClass c = p.newClass(name);
+        set(c, properties);
+        c.assignToComponent(component);
+        return c;
+    }
+    RoseClass domain(const RosePackage& p, const std::string& name, const std::string& typeText)
+    {
+        RoseClass c = p.newClass(name);
+        c.setStereotype("type");
+        setIliProperty(c, "Wertebereich", typeText);
+        c.assignToComponent(component);
+        return c;
+    }
+    RoseAttribute attribute(const RoseClass& c, const std::string& name, const std::string& type,
+                            const Properties& properties = {})
+    {
+        RoseAttribute a = c.newAttribute(name, type, "");
+        set(a, properties);
+        return a;
+    }
+
+    // Generates and gives the text of C.ili.
+    std::string generate()
+    {
+        setIliProperty(model, "Directory", dir.path);
+        EXPECT_TRUE(generateCommand(app));
+        EXPECT_EQ(rose->log(), std::vector<std::string>{"INTERLIS: erstelle *" + dir.path + "/C.ili*"});
+        return readFile(dir.path + "/C.ili");
+    }
+};
+
+const std::vector<std::string> fixedTail = {
+    "FORMAT FIX WITH LINESIZE=0, TIDSIZE=0;",
+    "CODE",
+    "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;",
+    "END.",
+};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(Writer, TheDemoModelGivesExactlyItsText)
+{
+    TempDir dir;
+    auto rose = standin::Rose::load(VANTREL_TEST_DATA "/gen_example.json");
+    const RoseApplication app(RoseHandle::borrowed(rose->application()));
+    setIliProperty(app.activeModel(), "Directory", dir.path);
+
+    EXPECT_TRUE(generateCommand(app));
+
+    EXPECT_EQ(rose->log(), std::vector<std::string>{"INTERLIS: erstelle *" + dir.path + "/Demo.ili*"});
+    const std::string expected =
+        "TRANSFER Demo;\r\n"
+        "\tDOMAIN\r\n"
+        "\t\tFarbe = (rot, gruen);\r\n"
+        "\tMODEL Plan\r\n"
+        "\t\tTOPIC Netz =\r\n"
+        "\t\t\tTABLE Punkt =\r\n"
+        "\t\t\t\tNr : TEXT*5;\r\n"
+        "\t\t\t\tLage : OPTIONAL COORD2 0.000 0.000 999.999 999.999 //gemessen//;\r\n"
+        "\t\t\tIDENT\r\n"
+        "\t\t\t\tNr;\r\n"
+        "\t\t\tEND Punkt;\r\n"
+        "\t\t\tOPTIONAL TABLE Strecke =\r\n"
+        "\t\t\t\tVon : -> Punkt;\r\n"
+        "\t\t\t\tArt : Farbe;\r\n"
+        "\t\t\tNO IDENT\r\n"
+        "\t\t\tEND Strecke;\r\n"
+        "\t\tEND Netz.\r\n"
+        "\tEND Plan.\r\n"
+        "FORMAT FREE;\r\n"
+        "CODE\r\n"
+        "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\n"
+        "\tTID=ANY;\r\n"
+        "END.\r\n";
+    EXPECT_EQ(readFile(dir.path + "/Demo.ili"), expected);
+}
+
+struct Section {
+    const char* title;
+    std::function<void(Drawing&)> draw;
+    std::vector<std::string> lines;
+};
+
+const Section sections[] = {
+    {"a table without domains and identifiers",
+     [](Drawing& d) { d.attribute(d.table(d.topic, "P"), "a", "TEXT", {{"Wertebereich", "TEXT*3"}}); },
+     std::vector<std::string>{
+         "TRANSFER T;",
+         "\tMODEL M",
+         "\t\tTOPIC N =",
+         "\t\t\tTABLE P =",
+         "\t\t\t\ta : TEXT*3;",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND P;",
+         "\t\tEND N.",
+         "\tEND M.",
+     } + fixedTail},
+    {"one DOMAIN line per level, entries by name",
+     [](Drawing& d) {
+         d.domain(d.transfer, "Zeta", "(z)");
+         d.domain(d.transfer, "beta", "(b)");
+         d.domain(d.transfer, "Alpha", "(a)");
+         d.domain(d.datenmodell, "Art", "(x)");
+         d.domain(d.topic, "Typ", "");
+         d.table(d.topic, "P");
+     },
+     std::vector<std::string>{
+         "TRANSFER T;",
+         "\tDOMAIN",
+         "\t\tAlpha = (a);",
+         "\t\tZeta = (z);",
+         "\t\tbeta = (b);",
+         "\tMODEL M",
+         "\t\tDOMAIN",
+         "\t\t\tArt = (x);",
+         "\t\tTOPIC N =",
+         "\t\t\tDOMAIN",
+         "\t\t\t\tTyp = ;",
+         "\t\t\tTABLE P =",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND P;",
+         "\t\tEND N.",
+         "\tEND M.",
+     } + fixedTail},
+    {"attributes and identifiers",
+     [](Drawing& d) {
+         RoseClass p = d.table(d.topic, "P");
+         d.attribute(p, "a", "TEXT", {{"Wertebereich", "TEXT*1"}, {"Ident", "0"}, {"Konsistenzbedingung", ""}});
+         d.attribute(p, "b", "DATE",
+                     {{"Wertebereich", "DATE"}, {"Ident", "0 1"}, {"Optional", "True"},
+                      {"Konsistenzbedingung", "heute"}});
+         d.attribute(p, "c", "RADIANS", {{"Ident", "1"}});   // no type text
+     },
+     std::vector<std::string>{
+         "TRANSFER T;",
+         "\tMODEL M",
+         "\t\tTOPIC N =",
+         "\t\t\tTABLE P =",
+         "\t\t\t\ta : TEXT*1;",
+         "\t\t\t\tb : OPTIONAL DATE //heute//;",
+         "\t\t\t\tc : ;",
+         "\t\t\tIDENT",
+         "\t\t\t\ta, b;",
+         "\t\t\t\tb, c;",
+         "\t\t\tEND P;",
+         "\t\tEND N.",
+         "\tEND M.",
+     } + fixedTail},
+    {"topics by name, tables by position, relation attributes",
+     [](Drawing& d) {
+         RoseClass u = d.table(d.topic, "U", {{"TopicPos", "1"}});
+         RoseClass p = d.table(d.topic, "P", {{"TopicPos", "0"}, {"Optional", "True"}});
+         d.table(Drawing::package(d.datenmodell, "A", "ILITOPIC"), "Q");
+         d.domain(d.datenmodell, "Art", "(x, y)");
+         d.attribute(p, "Art", "Art", {{"TablePos", "1"}, {"Konsistenzbedingung", "Art der Sache"}});
+         RoseRelation r = p.newRelation("Ziel", "U");
+         r.firstEnd().setEndNavigable(false);
+         r.firstEnd().setEndMultiplicity("1");
+         set(r.firstEnd(), {{"TablePos", "0"}, {"Konsistenzbedingung", "k"}});
+         r.secondEnd().setEndNavigable(true);
+         r.secondEnd().setEndMultiplicity("0..1");
+     },
+     std::vector<std::string>{
+         "TRANSFER T;",
+         "\tMODEL M",
+         "\t\tDOMAIN",
+         "\t\t\tArt = (x, y);",
+         "\t\tTOPIC A =",
+         "\t\t\tTABLE Q =",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND Q;",
+         "\t\tEND A.",
+         "\t\tTOPIC N =",
+         "\t\t\tOPTIONAL TABLE P =",
+         "\t\t\t\tZiel : OPTIONAL -> U //k//;",
+         "\t\t\t\tArt : Art //Art der Sache//;",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND P;",
+         "\t\t\tTABLE U =",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND U;",
+         "\t\tEND N.",
+         "\tEND M.",
+     } + fixedTail},
+    {"Windows-1252 bytes pass unchanged",
+     [](Drawing& d) {
+         RoseClass g = d.table(d.topic, "Gew\xE4sser");
+         d.attribute(g, "Fl\xE4" "che", "DIM2", {{"Wertebereich", "DIM2 0 9"}, {"Konsistenzbedingung", "\x80 \xFC\x9F"}});
+     },
+     std::vector<std::string>{
+         "TRANSFER T;",
+         "\tMODEL M",
+         "\t\tTOPIC N =",
+         "\t\t\tTABLE Gew\xE4sser =",
+         "\t\t\t\tFl\xE4" "che : DIM2 0 9 //\x80 \xFC\x9F//;",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND Gew\xE4sser;",
+         "\t\tEND N.",
+         "\tEND M.",
+     } + fixedTail},
+};
+
+TEST(Writer, SectionsOfTheText)
+{
+    for (const Section& s : sections) {
+        SCOPED_TRACE(s.title);
+        Drawing d;
+        s.draw(d);
+        EXPECT_EQ(d.generate(), text(s.lines));
+    }
+}
+
+TEST(Writer, FormatAndCodeSection)
+{
+    struct Case {
+        Properties properties;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{{"FmtFree", "True"}, {"FmtLinesize", "80"}, {"FmtTIDsize", "12"}},
+         {"FORMAT FREE;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;", "END."}},
+        {{{"FmtFree", "False"}, {"FmtLinesize", "80"}, {"FmtTIDsize", "12"}, {"CodeTID", "I16"}},
+         {"FORMAT FIX WITH LINESIZE=80, TIDSIZE=12;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;",
+          "\tTID=I16;", "END."}},
+        {{{"FmtLinesize", "-5"}, {"CodeTID", "I32"}},
+         {"FORMAT FIX WITH LINESIZE=-5, TIDSIZE=0;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;",
+          "\tTID=I32;", "END."}},
+        {{{"CodeBlank", "32"}, {"CodeUndefined", "95"}, {"CodeContinue", "64"}, {"CodeFont", "nicht geschrieben"}},
+         {"FORMAT FIX WITH LINESIZE=0, TIDSIZE=0;", "CODE", "\tBLANK=32, UNDEFINED=95, CONTINUE=64;", "END."}},
+        {{{"CodeBlank", "_"}, {"CodeUndefined", "0"}, {"CodeContinue", "92"}, {"CodeTID", "i16"}},
+         {"FORMAT FIX WITH LINESIZE=0, TIDSIZE=0;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;",
+          "END."}},
+        {{{"CodeTID", "Erlaeuterung"}, {"CodeTIDErlaeuterung", "Nummer je Amt"}},
+         {"FORMAT FIX WITH LINESIZE=0, TIDSIZE=0;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;",
+          "\tTID=//Nummer je Amt//;", "END."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.properties));
+        Drawing d;
+        set(d.transfer, c.properties);
+        d.table(d.topic, "P");
+        const std::vector<std::string> head = {
+            "TRANSFER T;", "\tMODEL M", "\t\tTOPIC N =", "\t\t\tTABLE P =", "\t\t\tNO IDENT", "\t\t\tEND P;",
+            "\t\tEND N.", "\tEND M.",
+        };
+        EXPECT_EQ(d.generate(), text(head + c.lines));
+    }
+}
+
+TEST(Writer, TransferWithoutModelStopsAfterItsDomainsWithDepthBackAtZero)
+{
+    auto rose = standin::Rose::create();
+    const RoseApplication app(RoseHandle::borrowed(rose->application()));
+    const RosePackage t = app.activeModel().topPackage().newSubPackage("T");
+    genTransferDef transfer(t);
+    Generate generate(app);
+    try {
+        generate.writeTransfer(transfer);
+        FAIL() << "no error";
+    } catch (const EXassoc& e) {
+        EXPECT_STREQ(e.get_message(), "no datenmodell attached");
+    }
+    EXPECT_EQ(generate.depth, 0);
+}
+
+TEST(Writer, IndentIsOneTabPerLevelUpToTwenty)
+{
+    Generate generate;
+    EXPECT_EQ(generate.indent(), "");
+    generate.depth = 3;
+    EXPECT_EQ(generate.indent(), "\t\t\t");
+    generate.depth = 25;
+    EXPECT_EQ(generate.indent(), std::string(20, '\t'));
+    generate.depth = -2;
+    EXPECT_EQ(generate.indent(), "");
+}
+
+}  // namespace
