@@ -570,7 +570,7 @@ TEST_F(ModelFileTest, AFileWithoutQuidsGetsUniqueOnesThatTheNextSaveWrites)
     RoseClass b = model.allComponents().itemAt(1).componentClasses().itemAt(1);
     RosePackage demo = b.owningPackage();
     RoseClassDiagram demoMain = demo.classDiagramList().itemAt(1);
-    RoseClass a = RoseHandle::owning(DispatchRef::share(standin::itemElement(demoMain.diagramItems().itemAt(1).dispatch())));
+    RoseClass a(RoseHandle::owning(DispatchRef::share(standin::itemElement(demoMain.diagramItems().itemAt(1).dispatch()))));
     RoseRelation r = a.relationEndList().itemAt(1).endRelation();
     const std::vector<DispatchObject*> elements = {
         model.topPackage().dispatch(),
@@ -693,7 +693,7 @@ TEST_F(ModelFileTest, FiveThousandNestedPackagesLoadSaveAndCloseWithoutRecursion
     const std::string outline = standin::outline(*rose);
     EXPECT_NE(outline.find("#5004 class \"Tief\" in #5003 stereotype"), std::string::npos);
     EXPECT_NE(outline.find("  end 2 \"\" at #5004 navigable true"), std::string::npos);
-    EXPECT_NE(outline.find("component package \"K4999\" in #10008 stereotype"), std::string::npos);
+    EXPECT_NE(outline.find("component package \"K4999\" in #11004 stereotype"), std::string::npos);
     rose->save(path("deep2.json"));
     auto reloaded = standin::Rose::load(path("deep2.json"));
     std::string difference;

@@ -1,0 +1,491 @@
+// The generation driver: output file names and directories, the read-only
+// check, backups, the temporary file, and what happens to the target when a
+// component cannot be generated.
+#include "generate/generate.h"
+#include "generate/generateCommand.h"
+#include "rose/iliRepresentation.h"
+#include "rose/standin/standin.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/vantrel-generate-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path = made;
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+// What a transfer with the name `name` and one table P generates.
+std::string textOf(const std::string& name)
+{
+    return "TRANSFER " + name +
+           ";\r\n\tMODEL M\r\n\t\tTOPIC N =\r\n\t\t\tTABLE P =\r\n\t\t\tNO IDENT\r\n\t\t\tEND P;\r\n"
+           "\t\tEND N.\r\n\tEND M.\r\nFORMAT FIX WITH LINESIZE=0, TIDSIZE=0;\r\nCODE\r\n"
+           "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\nEND.\r\n";
+}
+
+// A Rose model whose components are generated into dir (its "Directory").
+struct Scene {
+    TempDir dir;
+    std::unique_ptr<standin::Rose> rose = standin::Rose::create(dir.path + "/modell.json");
+    RoseApplication app{RoseHandle::borrowed(rose->application())};
+    RoseModel model = app.activeModel();
+    RoseComponentPackage components = model.topComponentPackage();
+
+    Scene() { setIliProperty(model, "Directory", dir.path); }
+
+    RoseComponentPackage componentPackage(const RoseComponentPackage& parent, const std::string& name)
+    {
+        return RoseComponentPackage(RoseHandle::owning(standin::newComponentSubPackage(parent.dispatch(), name)));
+    }
+    // A component with a valid definition: transfer `transfer`, model M,
+    // topic N, table P.
+    RoseComponent component(const std::string& name, const std::string& transfer,
+                            const RoseComponentPackage* in = nullptr)
+    {
+        RoseComponent c = (in ? *in : components).newComponent(name);
+        RosePackage t = model.topPackage().newSubPackage(transfer);
+        t.setStereotype("ILITRANSFER");
+        RosePackage m = t.newSubPackage("M");
+        m.setStereotype("ILIMODEL");
+        RosePackage n = m.newSubPackage("N");
+        n.setStereotype("ILITOPIC");
+        n.newClass("P").assignToComponent(c);
+        return c;
+    }
+    // A component whose only class lies in no topic.
+    RoseComponent faultyComponent(const std::string& name)
+    {
+        RoseComponent c = components.newComponent(name);
+        model.topPackage().newClass("Lose").assignToComponent(c);
+        return c;
+    }
+
+    bool generate() { return generateCommand(app); }
+    const std::vector<std::string>& log() const { return rose->log(); }
+    std::string file(const std::string& name) const { return dir.path + "/" + name; }
+};
+
+// ---- names and directories ----------------------------------------------------
+
+TEST(GenerateNames, FileNameIsCodeNameOrComponentNameWithIli)
+{
+    struct Case {
+        const char* codeName;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        {"", "Wege.ili"},
+        {"wege.ili", "wege.ili"},
+        {"wege", "wege"},
+        {"Wege.ILI.alt", "Wege.ILI.alt"},
+        {"unter\\wege.ili", "unter/wege.ili"},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        const RoseComponent component = s.components.newComponent("Wege");
+        if (*c.codeName)
+            setIliProperty(component, "CodeName", c.codeName);
+        Generate g(s.app);
+        EXPECT_EQ(g.componentFileName(component), c.fileName) << c.codeName;
+    }
+}
+
+TEST(GenerateNames, DirectoryFollowsTheComponentPackages)
+{
+    struct Case {
+        const char* directory;   // "Directory" of the model; "" for none
+        const char* codeNameA;   // "CodeName" of the package A
+        const char* dirNameA;    // what A adds
+        const char* expected;    // for a component in A::B; "~" is the model file's directory
+    };
+    const Case cases[] = {
+        {"C:\\ili", "", "A", "C:/ili/A/B"},
+        {"C:\\ili", "x", "x", "C:/ili/x/B"},
+        {"C:\\ili", "x\\y", "x/y", "C:/ili/x/y/B"},
+        {"/data/ili", "", "A", "/data/ili/A/B"},
+        {"", "", "A", "~/A/B"},
+        {"rel", "", "A", "rel/A/B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directory);
+        Scene s;
+        setIliProperty(s.model, "Directory", c.directory);
+        const RoseComponentPackage a = s.componentPackage(s.components, "A");
+        const RoseComponentPackage b = s.componentPackage(a, "B");
+        if (*c.codeNameA)
+            setIliProperty(a, "CodeName", c.codeNameA);
+        const RoseComponent inB = b.newComponent("K");
+        const RoseComponent atTop = s.components.newComponent("L");
+
+        Generate g(s.app);
+        std::string expected = c.expected;
+        if (expected[0] == '~')
+            expected = s.dir.path + expected.substr(1);
+        EXPECT_EQ(g.componentDirectory(inB), expected);
+        EXPECT_EQ(g.packageDirName(a), c.dirNameA);
+        // The top component package adds no level.
+        EXPECT_EQ(g.componentDirectory(atTop), g.modelDirectory());
+    }
+}
+
+TEST(GenerateNames, WithoutDirectoryTheFilesGoBesideTheModelFile)
+{
+    Scene s;
+    setIliProperty(s.model, "Directory", "");
+    s.component("Wege", "T");
+    EXPECT_TRUE(s.generate());
+    EXPECT_EQ(s.log(), std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.path + "/Wege.ili*"});
+    EXPECT_EQ(readFile(s.file("Wege.ili")), textOf("T"));
+}
+
+TEST(GenerateNames, CoreTextsBecomeFileNamesOfThisSystem)
+{
+    Scene s;
+    const RoseComponentPackage gewaesser = s.componentPackage(s.components, "Gew\xE4sser");
+    fs::create_directory(s.dir.path + "/Gew\xC3\xA4sser");
+    s.component("Fl\xFC" "sse", "T", &gewaesser);
+    EXPECT_TRUE(s.generate());
+    EXPECT_EQ(s.log(),
+              std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.path + "/Gew\xE4sser/Fl\xFC" "sse.ili*"});
+    EXPECT_EQ(readFile(s.dir.path + "/Gew\xC3\xA4sser/Fl\xC3\xBCsse.ili"), textOf("T"));
+    EXPECT_TRUE(fs::is_directory(s.dir.path + "/Gew\xC3\xA4sser/bak"));
+}
+
+// ---- the two passes ---------------------------------------------------------------
+
+TEST(Generate, FirstRunCreatesBakWithoutBackupAndSecondRunBacksUpTheFirst)
+{
+    Scene s;
+    s.component("Wege", "Erste");
+    EXPECT_TRUE(s.generate());
+    EXPECT_EQ(s.log(), std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.path + "/Wege.ili*"});
+    EXPECT_EQ(readFile(s.file("Wege.ili")), textOf("Erste"));
+    EXPECT_TRUE(fs::is_directory(s.file("bak")));
+    EXPECT_TRUE(fs::is_empty(s.file("bak")));
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+
+    // A second model with another transfer name, generated into the same directory.
+    Scene second;
+    setIliProperty(second.model, "Directory", s.dir.path);
+    second.component("Wege", "Zweite");
+    EXPECT_TRUE(second.generate());
+    EXPECT_EQ(readFile(s.file("Wege.ili")), textOf("Zweite"));
+    EXPECT_EQ(readFile(s.file("bak/Wege.ili")), textOf("Erste"));
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+TEST(Generate, ReadOnlyTargetsStopTheRunBeforeAnythingIsTouched)
+{
+    Scene s;
+    s.component("Eins", "T1");
+    s.component("Zwei", "T2");
+    s.component("Drei", "T3");
+    s.component("Vier", "T4");
+    writeFile(s.file("Eins.ili"), "eins alt");
+    writeFile(s.file("Zwei.ili"), "zwei alt");
+    writeFile(s.file("Vier.ili"), "vier alt");
+    chmod(s.file("Zwei.ili").c_str(), 0444);
+    chmod(s.file("Vier.ili").c_str(), 0444);
+
+    EXPECT_TRUE(s.generate());
+
+    EXPECT_EQ(s.log(), (std::vector<std::string>{
+                           "INTERLIS: ??? *** Datei ist schreibgesch\xFCtzt: " + s.dir.path + "/Zwei.ili",
+                           "INTERLIS: ??? *** Datei ist schreibgesch\xFCtzt: " + s.dir.path + "/Vier.ili",
+                       }));
+    EXPECT_EQ(readFile(s.file("Eins.ili")), "eins alt");
+    EXPECT_EQ(readFile(s.file("Zwei.ili")), "zwei alt");
+    EXPECT_FALSE(fs::exists(s.file("Drei.ili")));
+    EXPECT_FALSE(fs::exists(s.file("bak")));
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+TEST(Generate, LeftoverTemporaryFileIsTruncatedAndUsed)
+{
+    Scene s;
+    s.component("Wege", "T");
+    writeFile(s.file("qvgen.tmp"), std::string(5000, 'x'));
+    EXPECT_TRUE(s.generate());
+    EXPECT_EQ(readFile(s.file("Wege.ili")), textOf("T"));
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+TEST(Generate, MissingComponentDirectoryEndsTheRunWithTheMkdirError)
+{
+    Scene s;
+    const RoseComponentPackage fehlt = s.componentPackage(s.components, "fehlt");
+    s.component("Eins", "T1");
+    s.component("Zwei", "T2", &fehlt);
+    const RoseComponentPackage auch = s.componentPackage(s.components, "auch");
+    fs::create_directory(s.file("auch"));
+    s.component("Drei", "T3", &auch);
+
+    EXPECT_FALSE(s.generate());
+
+    EXPECT_EQ(s.log(), (std::vector<std::string>{
+                           "INTERLIS: erstelle *" + s.dir.path + "/Eins.ili*",
+                           "INTERLIS: ??? kann Verzeichnis <" + s.dir.path + "/fehlt/bak> nicht erzeugen",
+                       }));
+    EXPECT_EQ(readFile(s.file("Eins.ili")), textOf("T1"));
+    EXPECT_FALSE(fs::exists(s.file("fehlt")));
+    EXPECT_FALSE(fs::exists(s.file("auch/Drei.ili")));
+}
+
+TEST(Generate, EmptyComponentListDoesNothing)
+{
+    Scene s;
+    EXPECT_TRUE(s.generate());
+    EXPECT_TRUE(s.log().empty());
+    EXPECT_TRUE(fs::is_empty(s.dir.path));
+}
+
+TEST(Generate, ComponentWithoutClassesGetsAnEmptyFileAndTheOldOneIsBackedUp)
+{
+    Scene s;
+    s.components.newComponent("Leer");
+    writeFile(s.file("Leer.ili"), "vorher\r\n");
+    EXPECT_TRUE(s.generate());
+    EXPECT_EQ(s.log(), std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.path + "/Leer.ili*"});
+    EXPECT_EQ(readFile(s.file("Leer.ili")), "");
+    EXPECT_TRUE(fs::exists(s.file("Leer.ili")));
+    EXPECT_EQ(readFile(s.file("bak/Leer.ili")), "vorher\r\n");
+}
+
+TEST(Generate, UnopenableTemporaryFileEndsTheRun)
+{
+    Scene s;
+    const RoseComponentPackage a = s.componentPackage(s.components, "a");
+    const RoseComponentPackage b = s.componentPackage(s.components, "b");
+    fs::create_directories(s.file("a/qvgen.tmp/voll"));
+    fs::create_directory(s.file("b"));
+    s.component("Eins", "T1");
+    s.component("Zwei", "T2", &a);
+    s.component("Drei", "T3", &b);
+
+    EXPECT_TRUE(s.generate());
+
+    EXPECT_EQ(s.log(), (std::vector<std::string>{
+                           "INTERLIS: erstelle *" + s.dir.path + "/Eins.ili*",
+                           "INTERLIS: erstelle *" + s.dir.path + "/a/Zwei.ili*",
+                           "INTERLIS: ??? kann Datei <" + s.dir.path +
+                               "/a/qvgen.tmp> nicht zum schhreiben \xF6" "fnnen",
+                       }));
+    EXPECT_EQ(readFile(s.file("Eins.ili")), textOf("T1"));
+    EXPECT_FALSE(fs::exists(s.file("a/Zwei.ili")));
+    EXPECT_FALSE(fs::exists(s.file("b/Drei.ili")));
+    EXPECT_FALSE(fs::exists(s.file("b/bak")));
+}
+
+// ---- a target is replaced only by a complete new text ---------------------------------
+
+TEST(Generate, ComponentWithViolationsKeepsItsOldFile)
+{
+    Scene s;
+    s.faultyComponent("Kaputt");
+    s.component("Gut", "T");
+    const std::string old = "TRANSFER Alt;\r\n\xE4\x00\xFF\r\nEND.\r\n";
+    writeFile(s.file("Kaputt.ili"), old);
+    writeFile(s.file("qvgen.tmp"), "von einem fr\xFChrein Lauf");
+
+    EXPECT_TRUE(s.generate());
+
+    EXPECT_EQ(s.log(), (std::vector<std::string>{
+                           "INTERLIS: erstelle *" + s.dir.path + "/Kaputt.ili*",
+                           "INTERLIS: ??? Klasse <Lose> ist in keinem Thema.",
+                           "INTERLIS: erstelle *" + s.dir.path + "/Gut.ili*",
+                       }));
+    EXPECT_EQ(readFile(s.file("Kaputt.ili")), old);
+    EXPECT_EQ(readFile(s.file("bak/Kaputt.ili")), old);
+    EXPECT_EQ(readFile(s.file("Gut.ili")), textOf("T"));
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+TEST(Generate, TransferWithoutModelIsAViolation)
+{
+    Scene s;
+    const RoseComponent c = s.components.newComponent("Nur");
+    RosePackage t = s.model.topPackage().newSubPackage("T");
+    t.setStereotype("ILITRANSFER");
+    RoseClass farbe = t.newClass("Farbe");
+    farbe.setStereotype("type");
+    farbe.assignToComponent(c);
+    writeFile(s.file("Nur.ili"), "alt");
+
+    EXPECT_TRUE(s.generate());
+
+    EXPECT_EQ(s.log(), (std::vector<std::string>{
+                           "INTERLIS: erstelle *" + s.dir.path + "/Nur.ili*",
+                           "INTERLIS: ??? Transfer <T> enth\xE4lt kein Modell.",
+                       }));
+    EXPECT_EQ(readFile(s.file("Nur.ili")), "alt");
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+TEST(Generate, FailingReplacementIsReportedAndTheRunGoesOn)
+{
+    Scene s;
+    const RoseComponent eins = s.component("Eins", "T1");
+    setIliProperty(eins, "CodeName", "fehlt\\eins.ili");   // a directory that is not there
+    s.component("Zwei", "T2");
+
+    EXPECT_TRUE(s.generate());
+
+    EXPECT_EQ(s.log(), (std::vector<std::string>{
+                           "INTERLIS: erstelle *" + s.dir.path + "/fehlt/eins.ili*",
+                           "INTERLIS: ??? kann Datei <" + s.dir.path + "/qvgen.tmp> nicht nach <" + s.dir.path +
+                               "/fehlt/eins.ili> umbenennen: 2 No such file or directory",
+                           "INTERLIS: erstelle *" + s.dir.path + "/Zwei.ili*",
+                       }));
+    EXPECT_EQ(readFile(s.file("Zwei.ili")), textOf("T2"));
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+TEST(Generate, WriteFailureKeepsTheOldFile)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Scene s;
+    s.component("Wege", "T");
+    writeFile(s.file("Wege.ili"), "alt");
+    fs::create_symlink("/dev/full", s.file("qvgen.tmp"));   // every write: no space left
+
+    EXPECT_TRUE(s.generate());
+
+    EXPECT_EQ(s.log(), (std::vector<std::string>{
+                           "INTERLIS: erstelle *" + s.dir.path + "/Wege.ili*",
+                           "INTERLIS: ??? kann Datei <" + s.dir.path +
+                               "/qvgen.tmp> nicht schreiben: 28 No space left on device",
+                       }));
+    EXPECT_EQ(readFile(s.file("Wege.ili")), "alt");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(s.file("qvgen.tmp"))));
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
+{
+    Scene s;
+    s.component("Wege", "T");
+    s.component("Netz", "U");
+    writeFile(s.file("Wege.ili"), "alt");
+    const std::vector<std::string> expected = {
+        "INTERLIS: erstelle *" + s.dir.path + "/Wege.ili*",
+        "INTERLIS: ??? kann Datei <" + s.dir.path + "/qvgen.tmp> nicht schreiben: 27 File too large",
+        "INTERLIS: erstelle *" + s.dir.path + "/Netz.ili*",
+        "INTERLIS: ??? kann Datei <" + s.dir.path + "/qvgen.tmp> nicht schreiben: 27 File too large",
+    };
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Files may hold 20 bytes: the first line fits, the second does not.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool ok = s.generate() && s.log() == expected;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "log differs in the child";
+    EXPECT_EQ(readFile(s.file("Wege.ili")), "alt");
+    EXPECT_EQ(readFile(s.file("bak/Wege.ili")), "alt");
+    EXPECT_FALSE(fs::exists(s.file("Netz.ili")));
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+// ---- the command entry ------------------------------------------------------------------
+
+// An application on which every call fails.
+class BrokenApplication : public DispatchObject {
+public:
+    void addRef() override {}
+    void release() override {}
+    const void* identity() override { return this; }
+    Variant invoke(int32_t, CallKind, const std::vector<Variant>&) override { throw AutomationError("weg"); }
+};
+
+TEST(GenerateCommand, RoseErrorsPassThrough)
+{
+    BrokenApplication broken;
+    const RoseApplication app(RoseHandle::borrowed(&broken));
+    try {
+        generateCommand(app);
+        FAIL() << "no error";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.description(), "weg");
+    }
+}
+
+TEST(GenerateCommand, ModelErrorIsLoggedAndEndsTheRun)
+{
+    Scene s;
+    s.component("Eins", "T1");
+    // Two domains of one name at the transfer level of a second component.
+    const RoseComponent zwei = s.components.newComponent("Zwei");
+    RosePackage transfer = s.model.topPackage().newSubPackage("T2");
+    transfer.setStereotype("ILITRANSFER");
+    for (int i = 0; i < 2; ++i) {
+        RoseClass d = transfer.newClass("Farbe");
+        d.setStereotype("type");
+        d.assignToComponent(zwei);
+    }
+    s.component("Drei", "T3");
+
+    EXPECT_FALSE(s.generate());
+
+    EXPECT_EQ(s.log(), (std::vector<std::string>{
+                           "INTERLIS: erstelle *" + s.dir.path + "/Eins.ili*",
+                           "INTERLIS: erstelle *" + s.dir.path + "/Zwei.ili*",
+                           "INTERLIS: ??? wertebereichdef with duplicate key",
+                       }));
+    EXPECT_EQ(readFile(s.file("Eins.ili")), textOf("T1"));
+    EXPECT_FALSE(fs::exists(s.file("Zwei.ili")));
+    EXPECT_FALSE(fs::exists(s.file("Drei.ili")));
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+}  // namespace
