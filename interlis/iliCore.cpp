@@ -47,6 +47,11 @@ namespace {
 
 TransferDef::~TransferDef()
 {
+    // The domains go first: each then clears the references to it in one
+    // pass, instead of every reference searching its domain's list when it
+    // goes (quadratic for a domain used thousands of times).
+    delete wertebereichdefmap;
+    wertebereichdefmap = nullptr;
     if (datenmodell != nullptr) {
         datenmodell->transferdef = nullptr;
         delete datenmodell;
@@ -72,8 +77,6 @@ TransferDef::~TransferDef()
         delete kodierung;
         kodierung = nullptr;
     }
-    delete wertebereichdefmap;
-    wertebereichdefmap = nullptr;
 }
 
 void TransferDef::attach_datenmodell(DatenModell* m)
@@ -138,6 +141,8 @@ bool TransferDef::hasWertebereich(const std::string& wbName) const
 
 DatenModell::~DatenModell()
 {
+    delete wertebereichdefmap;   // first, as in ~TransferDef
+    wertebereichdefmap = nullptr;
     // A topic may stand under more than one key; it is deleted once.
     std::map<std::string, Thema*> owned;
     owned.swap(themen);
@@ -153,8 +158,6 @@ DatenModell::~DatenModell()
         transferdef->datenmodell = nullptr;
         transferdef = nullptr;
     }
-    delete wertebereichdefmap;
-    wertebereichdefmap = nullptr;
 }
 
 void DatenModell::add_thema(const std::string& key, Thema* thema)
@@ -223,14 +226,14 @@ Thema::~Thema()
         datenmodell->remove_thema(this);
         datenmodell = nullptr;
     }
+    delete wertebereichdefmap;   // first, as in ~TransferDef
+    wertebereichdefmap = nullptr;
     std::vector<Tabelle*> owned;
     owned.swap(tabellen);
     for (Tabelle* t : owned) {
         t->thema = nullptr;
         delete t;
     }
-    delete wertebereichdefmap;
-    wertebereichdefmap = nullptr;
 }
 
 void Thema::add_tabelle(Tabelle* tabelle)

@@ -30,10 +30,24 @@ void dropDerivativesModel()
 // What a domain name used in an attribute type or a vertex definition means
 // at this point of the read: the open domain section first, then the scopes
 // from the innermost open one outwards.
+WertebereichDef* ownDomain(const WertebereichDefMap* map, const std::string& name)
+{
+    return map && map->has_wertebereichdef(name) ? map->get_wertebereichdef(name) : nullptr;
+}
+
 WertebereichDef* lookupDomain(const std::string& name)
 {
-    if (S.currentDomainMap && S.currentDomainMap->has_wertebereichdef(name))
-        return S.currentDomainMap->get_wertebereichdef(name);
+    if (WertebereichDef* def = ownDomain(S.currentDomainMap, name))
+        return def;
+    if (S.derivativesModel && S.currentTransfer->has_datenmodell()) {
+        // Inside DERIVATIVES: its topic, its own domains, then the model's
+        // scopes, as if the section were part of the model.
+        if (WertebereichDef* def = ownDomain(S.currentTopic ? S.currentTopic->wertebereichdefmap : nullptr, name))
+            return def;
+        if (WertebereichDef* def = ownDomain(S.derivativesModel->wertebereichdefmap, name))
+            return def;
+        return S.currentTransfer->get_datenmodell()->findWertebereich(name);
+    }
     if (S.currentTopic)
         return S.currentTopic->findWertebereich(name);
     if (S.currentModel)

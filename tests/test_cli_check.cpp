@@ -265,11 +265,9 @@ TEST_F(CliCheck, BadInputOfEveryKindNeverCrashes)
     }
 }
 
-// BUG (reader): a comment, a blank run or an explanation without "/" that
-// is 16 kB or longer ends the input there (see the scanner test
-// BUG_TokensAndSkippedRunsLongerThanTheBufferCutTheInput), so these valid
-// files fail with "parse error".
-TEST_F(CliCheck, BUG_LongCommentsBlankRunsAndExplanationsRead)
+// A comment, a blank run or an explanation far longer than the scanner's
+// input buffer reads like any other.
+TEST_F(CliCheck, LongCommentsBlankRunsAndExplanationsRead)
 {
     const std::string text = demo();
     const std::size_t at = text.find("gemessen");

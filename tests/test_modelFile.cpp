@@ -242,8 +242,8 @@ TEST_F(ModelFileTest, AModelBuiltThroughTheHandlesRoundTrips)
     // and a change shows as a difference
     b.newAttribute("neu", "DATE", "");
     EXPECT_FALSE(standin::sameModel(*rose, *reloaded, &difference));
-    EXPECT_EQ(difference, "line 7: #5 relation \"\" in #3 stereotype \"\" | #5 relation \"\" in #3 stereotype \"\"")
-        << "(the first line that differs)";
+    EXPECT_EQ(difference, "line 9:   attribute \"neu\" type \"DATE\" initial \"\" stereotype \"\" | "
+                          "#7 relation \"\" in #3 stereotype \"\"");
 }
 
 TEST_F(ModelFileTest, ListsMayBeLeftOut)
@@ -396,7 +396,7 @@ TEST_F(ModelFileTest, ATextOutsideWindows1252IsRefusedNamingTheElement)
          "class \"Demo::Punkt\": property \"INTERLIS\"/\"Optional\" \"" + A + "\" has no Windows-1252 form"},
         {"\"Optional\": \"True\"", "\"Opt" + A + "\": \"True\"",
          "class \"Demo::Punkt\": property name \"Opt" + A + "\" has no Windows-1252 form"},
-        {"\"INTERLIS\"}]", "\"" + A + "\"}]", "component \"Wege\": \"language\" \"" + A + "\" has no Windows-1252 form"},
+        {"\"language\": \"INTERLIS\"", "\"language\": \"" + A + "\"", "component \"Wege\": \"language\" \"" + A + "\" has no Windows-1252 form"},
         {"\"0..1\"", "\"0.." + A + "\"",
          "end 2 of relation 1 of package \"Demo\": \"multiplicity\" \"0.." + A + "\" has no Windows-1252 form"},
         {"\"/tmp/m.mdl\"", "\"/tmp/" + A + "\"", "the model: \"modelFilePath\" \"/tmp/" + A + "\" has no Windows-1252 form"},
@@ -410,8 +410,11 @@ TEST_F(ModelFileTest, ATextOutsideWindows1252IsRefusedNamingTheElement)
         writeFile(path("m.json"), demoFile(c.replace, c.by));
         EXPECT_EQ(loadError(path("m.json")), "model file \"" + path("m.json") + "\": " + c.message);
     }
-    writeFile(path("m.json"), demoFile("\"Punkt\", \"prop", "\"Punkt\xC3\xA4\", \"prop"));
-    EXPECT_EQ(loadError(path("m.json")), "loaded");
+    // a character that Windows-1252 has is taken
+    writeFile(path("m.json"), demoFile("\"name\": \"Lage\"", "\"name\": \"L\xC3\xA4ge \xE2\x82\xAC\""));
+    auto rose = standin::Rose::load(path("m.json"));
+    RoseClass punkt = modelOf(*rose).allComponents().itemAt(1).componentClasses().itemAt(1);
+    EXPECT_EQ(RoseAttribute(punkt.attributeList().itemAt(1)).elementName(), "L\xE4ge \x80");
 }
 
 // ---- broken files ------------------------------------------------------------------------------
@@ -427,7 +430,7 @@ TEST_F(ModelFileTest, ABrokenFileIsRefusedWithItsPathAndReasonAndLeftAsItWas)
         {"", "cannot parse: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
              "parsing value - unexpected end of input; expected '[', '{', or a literal"},
         {"{\"format\": \"vantrel-model\", ",
-         "cannot parse: [json.exception.parse_error.101] parse error at line 1, column 28: syntax error while "
+         "cannot parse: [json.exception.parse_error.101] parse error at line 1, column 29: syntax error while "
          "parsing object key - unexpected end of input; expected string literal"},
         {"{\"a\": \"\xFF\"}", "cannot parse: [json.exception.parse_error.101] parse error at line 1, column 8: "
                               "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: "
@@ -445,7 +448,8 @@ TEST_F(ModelFileTest, ABrokenFileIsRefusedWithItsPathAndReasonAndLeftAsItWas)
         {demoFile("\"name\": \"Demo\"", "\"name\": 7"), ": package 1 of the top package \"Logical View\": \"name\" must be a string"},
         {demoFile("{\"name\": \"Lage\", \"type\": \"COORD2\"}", "{\"name\": \"Lage\"}"),
          ": attribute \"Lage\" of class \"Demo::Punkt\": \"type\" is missing"},
-        {demoFile("\"classes\": [{", "\"classes\": {\"a\": {"), ": package \"Demo\": \"classes\" must be an array"},
+        {demoFile("\"stereotype\": \"ILITOPIC\"", "\"stereotype\": \"ILITOPIC\", \"packages\": 5"),
+         ": package \"Demo\": \"packages\" must be an array"},
         {demoFile("\"navigable\": false", "\"navigable\": 0"),
          ": end 1 of relation 1 of package \"Demo\": \"navigable\" must be true or false"},
         {demoFile("{\"class\": \"Demo::Punkt\", \"navigable\": false, \"multiplicity\": \"1\"},", ""),
@@ -693,7 +697,7 @@ TEST_F(ModelFileTest, FiveThousandNestedPackagesLoadSaveAndCloseWithoutRecursion
     const std::string outline = standin::outline(*rose);
     EXPECT_NE(outline.find("#5004 class \"Tief\" in #5003 stereotype"), std::string::npos);
     EXPECT_NE(outline.find("  end 2 \"\" at #5004 navigable true"), std::string::npos);
-    EXPECT_NE(outline.find("component package \"K4999\" in #11004 stereotype"), std::string::npos);
+    EXPECT_NE(outline.find("component package \"K4999\" in #10004 stereotype"), std::string::npos);
     rose->save(path("deep2.json"));
     auto reloaded = standin::Rose::load(path("deep2.json"));
     std::string difference;

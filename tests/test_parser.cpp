@@ -811,6 +811,27 @@ TEST_F(ParserTest, DerivativesAndViewsAreReadAndDropped)
               (std::vector<Wertebereich*>{a->tabellen[0]->get_attrdef()->attribute[0]->get_lokalattribut()->get_indirect()}));
 }
 
+// The topics of a DERIVATIVES section see the model's domains, as if the
+// section were part of the model; their own section and topic domains first.
+TEST_F(ParserTest, DerivativesTopicsSeeTheModelsDomains)
+{
+    auto t = read("TRANSFER T;\n"
+                  "MODEL M\n"
+                  "DOMAIN K = COORD2 0 0 10 10; D = TEXT*3;\n" +
+                  topic("A", table("X", "a : D;\n")) +
+                  "END M.\n"
+                  "DERIVATIVES Abgeleitet\n"
+                  "DOMAIN D = DATE;\n" +
+                  topic("B", "DOMAIN L = POLYLINE WITH (STRAIGHTS) VERTEX K;\n" +
+                                 table("Y", "k : K;\nd : D;\nl : L;\n")) +
+                  "END Abgeleitet.\n" +
+                  codeTail);
+    ASSERT_TRUE(t);
+    const WertebereichDefMap* modelDomains = t->get_datenmodell()->get_wertebereichdefmap();
+    // Only the model's own topic refers to its D; the derivative's D is its own.
+    EXPECT_EQ(modelDomains->get_wertebereichdef("D")->wertebereiche.size(), 1u);
+}
+
 // ---- factories ----------------------------------------------------------------------------
 
 class CountingFactory : public DatenDefinitionFactory {

@@ -413,14 +413,11 @@ TEST(Scanner, LongExplanationsAndLongTextsOfShortTokens)
         expectScans(c);
 }
 
-// BUG (reader): a single token or skipped run that reaches the size of the
-// scanner's 16 kB input buffer ends the input there: the scanner then asks
-// TextInput::read for one byte, which TextInput answers with 0 (its contract
-// is max >= 2), and flex takes that for the end of the file. Everything after
-// is lost silently; a model file with such a comment or blank run fails with
-// a "parse error" at the line of the run. Smallest case: "A", 16382 blanks,
-// "B" scans as NAME(A) alone.
-TEST(Scanner, BUG_TokensAndSkippedRunsLongerThanTheBufferCutTheInput)
+// A single token or skipped run longer than the scanner's 16 kB input buffer
+// makes the scanner ask for the input in small pieces (down to one byte);
+// nothing after it may be lost. Smallest case that once failed: "A", 16382
+// blanks, "B".
+TEST(Scanner, TokensAndSkippedRunsLongerThanTheBufferKeepTheRest)
 {
     const std::size_t big = 100 * 1024;
     const LongCase cases[] = {

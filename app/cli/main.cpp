@@ -5,9 +5,11 @@
 #include "app/cli/modelCommands.h"
 
 #include "basics/encoding.h"
+#include "rose/dispatch.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,6 +30,16 @@ bool toCore(std::vector<std::string>& texts)
         t = converted;
     }
     return true;
+}
+
+// With VANTREL_STATS set, the tool reports on standard error how many calls
+// crossed the Rose seam (each is a process boundary when the real Rose answers).
+int reportStats(int status)
+{
+    const char* stats = std::getenv("VANTREL_STATS");
+    if (stats && *stats)
+        std::cerr << "vantrel: " << seamCallCount() << " Rose calls\n";
+    return status;
 }
 
 } // namespace
@@ -70,13 +82,13 @@ int main(int argc, char** argv)
         std::vector<std::string> paths{importFile, modelFile};
         if (!toCore(paths))
             return usageError;
-        return runImport(paths[0], paths[1], std::cout, std::cerr);
+        return reportStats(runImport(paths[0], paths[1], std::cout, std::cerr));
     }
     if (generate->parsed()) {
         std::vector<std::string> paths{modelFile};
         if (!toCore(paths))
             return usageError;
-        return runGenerate(paths[0], std::cout, std::cerr);
+        return reportStats(runGenerate(paths[0], std::cout, std::cerr));
     }
     return usageError;
 }

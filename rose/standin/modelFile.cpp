@@ -39,7 +39,9 @@ namespace standin::detail {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// std::map objects: an ordered_map copies its entries (and so whole subtrees,
+// recursively) when it grows while parsing, which a deep file does not survive.
+using Json = nlohmann::json;
 
 // ---- texts for messages ---------------------------------------------------------
 
