@@ -28,7 +28,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 class Generate {
 public:
@@ -81,6 +83,14 @@ public:
     void writeCode(const Kodierung& kodierung);
     // depth tab characters (at most 20).
     std::string indent() const;
+
+    // A domain as it is written, with the domains of its section it names.
+    struct DomainText {
+        std::string name;
+        std::string text;
+        std::set<std::string> uses;
+    };
+    std::vector<DomainText> definitionOrder(const WertebereichDefMap& domains);
 
     // Nesting depth of the writer; 0 whenever no component is being written.
     int32_t depth = 0;

@@ -36,9 +36,18 @@ void OutputFile::writeLine(const std::string& text)
 {
     if (file == nullptr || !error.empty())
         return;
+    // Written as text: a line feed inside the line (a multi-line
+    // explanation) ends its line with CR LF too.
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    out += "\r\n";
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
-        std::fwrite("\r\n", 1, 2, file) != 2 || std::fflush(file) != 0)
+    if (std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fflush(file) != 0)
         fail();
 }
 

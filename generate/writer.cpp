@@ -8,6 +8,9 @@
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
+#include <cctype>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,64 @@ private:
     int32_t& depth;
 };
 
+
+// The names a type text uses, explanations left out.
+std::set<std::string> namesIn(const std::string& text)
+{
+    std::set<std::string> names;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            std::size_t close = text.find("//", i + 2);
+            i = close == std::string::npos ? text.size() : close + 2;
+        } else if (std::isalpha(c) && c < 0x80) {
+            std::size_t start = i;
+            while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_') &&
+                   static_cast<unsigned char>(text[i]) < 0x80)
+                ++i;
+            names.insert(text.substr(start, i - start));
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+// The domains of one section in the order they are written: by name, except
+// that a domain whose type names another domain of the same section (a VERTEX
+// or a LINEATTR attribute) follows that domain, so that the file reads back.
+// Domains that refer to each other in a circle keep their name order.
+std::vector<Generate::DomainText> Generate::definitionOrder(const WertebereichDefMap& domains)
+{
+    std::vector<DomainText> pending;
+    for (const auto& entry : domains.defs) {
+        const genWertebereichDef& domain = gen<genWertebereichDef>(entry.second);
+        pending.push_back({domain.name, iliProperty(domain.roseElement, iliprop::Wertebereich), {}});
+    }
+    for (DomainText& d : pending)
+        for (const std::string& name : namesIn(d.text))
+            if (name != d.name && domains.defs.count(name))
+                d.uses.insert(name);
+
+    std::vector<DomainText> ordered;
+    std::set<std::string> written;
+    while (!pending.empty()) {
+        auto ready = std::find_if(pending.begin(), pending.end(), [&](const DomainText& d) {
+            return std::all_of(d.uses.begin(), d.uses.end(), [&](const std::string& u) { return written.count(u); });
+        });
+        if (ready == pending.end())
+            ready = pending.begin();
+        written.insert(ready->name);
+        ordered.push_back(std::move(*ready));
+        pending.erase(ready);
+    }
+    return ordered;
+}
+
+namespace {
 }  // namespace
 
 std::string Generate::indent() const
@@ -72,10 +133,8 @@ void Generate::writeDomains(const WertebereichDefMap& domains)
         return;
     putLine(indent() + "DOMAIN");
     Deeper entries(depth);
-    for (const auto& entry : domains.defs) {
-        const genWertebereichDef& domain = gen<genWertebereichDef>(entry.second);
-        putLine(indent() + domain.name + " = " + iliProperty(domain.roseElement, iliprop::Wertebereich) + ";");
-    }
+    for (const DomainText& domain : definitionOrder(domains))
+        putLine(indent() + domain.name + " = " + domain.text + ";");
 }
 
 void Generate::writeModel(const genDatenModell& model)

@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
+#include <random>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -67,9 +68,10 @@ class ModelFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        static const unsigned run = std::random_device()();
         static int serial = 0;
         dir = fs::temp_directory_path() /
-              ("vantrel-modelfile-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+              ("vantrel-modelfile-" + std::to_string(run) + "-" + std::to_string(++serial));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -425,75 +427,75 @@ TEST_F(ModelFileTest, ABrokenFileIsRefusedWithItsPathAndReasonAndLeftAsItWas)
         "logicalView": {"name": "Logical View"}, "componentView": {"name": "Component View"}})";
     const struct {
         std::string content;
-        std::string message;   // after "...<path>"
+        std::string message;   // PATH stands for the quoted path
     } cases[] = {
-        {"", "cannot parse: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
+        {"", "cannot parse model file PATH: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
              "parsing value - unexpected end of input; expected '[', '{', or a literal"},
         {"{\"format\": \"vantrel-model\", ",
-         "cannot parse: [json.exception.parse_error.101] parse error at line 1, column 29: syntax error while "
+         "cannot parse model file PATH: [json.exception.parse_error.101] parse error at line 1, column 29: syntax error while "
          "parsing object key - unexpected end of input; expected string literal"},
-        {"{\"a\": \"\xFF\"}", "cannot parse: [json.exception.parse_error.101] parse error at line 1, column 8: "
+        {"{\"a\": \"\xFF\"}", "cannot parse model file PATH: [json.exception.parse_error.101] parse error at line 1, column 8: "
                               "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: "
                               "'\"?'"},
-        {"[]", ": the file does not hold a JSON object"},
-        {R"({"format": "rose", "version": 1})", ": not a model file: \"format\" must be \"vantrel-model\""},
-        {R"({"version": 1})", ": not a model file: \"format\" must be \"vantrel-model\""},
-        {R"({"format": "vantrel-model", "version": 2})", ": unsupported model file: \"version\" must be 1"},
-        {R"({"format": "vantrel-model", "version": "1"})", ": unsupported model file: \"version\" must be 1"},
+        {"[]", "model file PATH: the file does not hold a JSON object"},
+        {R"({"format": "rose", "version": 1})", "model file PATH: not a model file: \"format\" must be \"vantrel-model\""},
+        {R"({"version": 1})", "model file PATH: not a model file: \"format\" must be \"vantrel-model\""},
+        {R"({"format": "vantrel-model", "version": 2})", "model file PATH: unsupported model file: \"version\" must be 1"},
+        {R"({"format": "vantrel-model", "version": "1"})", "model file PATH: unsupported model file: \"version\" must be 1"},
         {R"({"format": "vantrel-model", "version": 1, "componentView": {"name": "C"}})",
-         ": the model: \"logicalView\" is missing"},
+         "model file PATH: the model: \"logicalView\" is missing"},
         {R"({"format": "vantrel-model", "version": 1, "logicalView": [], "componentView": {"name": "C"}})",
-         ": \"logicalView\": must be a JSON object"},
-        {demoFile("{\"name\": \"Punkt\", ", "{"), ": class 1 of package \"Demo\": \"name\" is missing"},
-        {demoFile("\"name\": \"Demo\"", "\"name\": 7"), ": package 1 of the top package \"Logical View\": \"name\" must be a string"},
+         "model file PATH: \"logicalView\": must be a JSON object"},
+        {demoFile("{\"name\": \"Punkt\", ", "{"), "model file PATH: class 1 of package \"Demo\": \"name\" is missing"},
+        {demoFile("\"name\": \"Demo\"", "\"name\": 7"), "model file PATH: package 1 of the top package \"Logical View\": \"name\" must be a string"},
         {demoFile("{\"name\": \"Lage\", \"type\": \"COORD2\"}", "{\"name\": \"Lage\"}"),
-         ": attribute \"Lage\" of class \"Demo::Punkt\": \"type\" is missing"},
+         "model file PATH: attribute \"Lage\" of class \"Demo::Punkt\": \"type\" is missing"},
         {demoFile("\"stereotype\": \"ILITOPIC\"", "\"stereotype\": \"ILITOPIC\", \"packages\": 5"),
-         ": package \"Demo\": \"packages\" must be an array"},
+         "model file PATH: package \"Demo\": \"packages\" must be an array"},
         {demoFile("\"navigable\": false", "\"navigable\": 0"),
-         ": end 1 of relation 1 of package \"Demo\": \"navigable\" must be true or false"},
+         "model file PATH: end 1 of relation 1 of package \"Demo\": \"navigable\" must be true or false"},
         {demoFile("{\"class\": \"Demo::Punkt\", \"navigable\": false, \"multiplicity\": \"1\"},", ""),
-         ": relation 1 of package \"Demo\": \"ends\" must hold exactly two ends"},
+         "model file PATH: relation 1 of package \"Demo\": \"ends\" must hold exactly two ends"},
         {demoFile("{\"class\": \"Demo::Punkt\", \"navigable\": false", "{\"class\": \"Demo::Nix\", \"navigable\": false"),
-         ": end 1 of relation 1 of package \"Demo\", \"class\": unresolved reference \"Demo::Nix\" (no quid and no "
+         "model file PATH: end 1 of relation 1 of package \"Demo\", \"class\": unresolved reference \"Demo::Nix\" (no quid and no "
          "path of a class)"},
         {demoFile("{\"class\": \"Demo::Punkt\", \"navigable\": false", "{\"class\": \"Demo\", \"navigable\": false"),
-         ": end 1 of relation 1 of package \"Demo\", \"class\": unresolved reference \"Demo\" (no quid and no path "
+         "model file PATH: end 1 of relation 1 of package \"Demo\", \"class\": unresolved reference \"Demo\" (no quid and no path "
          "of a class)"},
         {demoFile({{"\"stereotype\": \"ILITOPIC\"", "\"quid\": \"Q1\""},
                    {"\"Demo::Punkt\", \"navigable\": true", "\"Q1\", \"navigable\": true"}}),
-         ": end 2 of relation 1 of package \"Demo\", \"class\": reference \"Q1\" is package \"Demo\", not a class"},
+         "model file PATH: end 2 of relation 1 of package \"Demo\", \"class\": reference \"Q1\" is package \"Demo\", not a class"},
         {demoFile({{"\"stereotype\": \"ILITOPIC\"", "\"quid\": \"Q1\""},
                    {"{\"name\": \"Lage\", ", "{\"name\": \"Lage\", \"quid\": \"Q1\", "}}),
-         ": duplicate quid \"Q1\": package \"Demo\" and attribute \"Lage\" of class \"Demo::Punkt\""},
+         "model file PATH: duplicate quid \"Q1\": package \"Demo\" and attribute \"Lage\" of class \"Demo::Punkt\""},
         {demoFile("\"classes\": [{\"name\": \"Punkt\"", "\"classes\": [{\"name\": \"Punkt\"}, {\"name\": \"Punkt\""),
-         ": end 1 of relation 1 of package \"Demo\", \"class\": ambiguous reference \"Demo::Punkt\" (2 elements have "
+         "model file PATH: end 1 of relation 1 of package \"Demo\", \"class\": ambiguous reference \"Demo::Punkt\" (2 elements have "
          "that path; use the quid)"},
         {demoFile("[\"Demo::Punkt\"]", "[\"Demo::Punkt\", \"Demo::Punkt\"]"),
-         ": component \"Wege\": class \"Demo::Punkt\" is listed twice in \"classes\""},
+         "model file PATH: component \"Wege\": class \"Demo::Punkt\" is listed twice in \"classes\""},
         {demoFile("{\"element\": \"Demo::Punkt\", \"x\": 1}", "{\"element\": \"Demo::Punkt\"}, {\"element\": \"Demo::Punkt\"}"),
-         ": item 2 of class diagram \"Main\" of package \"Demo\": class \"Demo::Punkt\" is shown twice"},
-        {demoFile("\"x\": 1", "\"x\": 1.5"), ": item 1 of class diagram \"Main\" of package \"Demo\": \"x\" must be an integer"},
+         "model file PATH: item 2 of class diagram \"Main\" of package \"Demo\": class \"Demo::Punkt\" is shown twice"},
+        {demoFile("\"x\": 1", "\"x\": 1.5"), "model file PATH: item 1 of class diagram \"Main\" of package \"Demo\": \"x\" must be an integer"},
         {demoFile("\"x\": 1", "\"x\": 4294967296"),
-         ": item 1 of class diagram \"Main\" of package \"Demo\": \"x\" must be an integer"},
+         "model file PATH: item 1 of class diagram \"Main\" of package \"Demo\": \"x\" must be an integer"},
         {demoFile("{\"element\": \"Demo::Punkt\"", "{\"element\": \"Demo::Main\""),
-         ": item 1 of class diagram \"Main\" of package \"Demo\": unresolved reference \"Demo::Main\" (no quid and no "
+         "model file PATH: item 1 of class diagram \"Main\" of package \"Demo\": unresolved reference \"Demo::Main\" (no quid and no "
          "path of a class, a package or a relation)"},
         {demoFile("\"components\": [", "\"componentDiagrams\": [{\"name\": \"Main\", \"items\": [{\"element\": "
                                        "\"Demo::Punkt\"}]}], \"components\": ["),
-         ": item 1 of component diagram \"Main\" of the top component package \"Component View\": unresolved "
+         "model file PATH: item 1 of component diagram \"Main\" of the top component package \"Component View\": unresolved "
          "reference \"Demo::Punkt\" (no quid and no path of a component)"},
         {demoFile("\"properties\": {\"INTERLIS\": {\"Optional\": \"True\"}}", "\"properties\": {\"INTERLIS\": {\"Optional\": true}}"),
-         ": class \"Demo::Punkt\": property \"INTERLIS\"/\"Optional\" must be a string"},
-        {minimal.substr(0, minimal.size() - 1) + ", \"name\": null}", ": the model: \"name\" must be a string"},
+         "model file PATH: class \"Demo::Punkt\": property \"INTERLIS\"/\"Optional\" must be a string"},
+        {minimal.substr(0, minimal.size() - 1) + ", \"name\": null}", "model file PATH: the model: \"name\" must be a string"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         writeFile(path("m.json"), c.content);
         const std::string before = readFile(path("m.json"));
-        const std::string prefix = c.message.rfind("cannot parse", 0) == 0 ? "cannot parse model file \"" + path("m.json") + "\": " + c.message.substr(14)
-                                                                            : "model file \"" + path("m.json") + "\"" + c.message;
-        EXPECT_EQ(loadError(path("m.json")), prefix);
+        std::string expected = c.message;
+        expected.replace(expected.find("PATH"), 4, "\"" + path("m.json") + "\"");
+        EXPECT_EQ(loadError(path("m.json")), expected);
         EXPECT_EQ(readFile(path("m.json")), before);
     }
     writeFile(path("m.json"), minimal);

@@ -196,20 +196,22 @@ TEST_F(StandinTest, NewRelationPutsTheNamedSecondEndAtTheSupplier)
 
 TEST_F(StandinTest, NewRelationFindsTheSupplierInItsOwnPackageFirstThenDepthFirst)
 {
-    // Logical View: class X (top), package A { package A1 { X }, class X }, package B { X }, package C { Client }
+    // Logical View { X; A { A1 { X, Y, W, Z }; X, W }; B { X, Y, Z }; C { Client } },
+    // A1's W made before A's W
     RoseClass topX = top.newClass("X");
     RosePackage a = top.newSubPackage("A");
     RosePackage a1 = a.newSubPackage("A1");
     RoseClass a1X = a1.newClass("X");
-    RoseClass aX = a.newClass("X");
+    RoseClass a1Y = a1.newClass("Y");
+    a1.newClass("W");
+    RoseClass a1Z = a1.newClass("Z");
+    a.newClass("X");
+    RoseClass aW = a.newClass("W");
     RosePackage b = top.newSubPackage("B");
     RoseClass bX = b.newClass("X");
-    RoseClass bY = b.newClass("Y");
-    RosePackage c = top.newSubPackage("C");
-    RoseClass client = c.newClass("Client");
-    RoseClass a1Y = a1.newClass("Y");
-    RoseClass cZ = a1.newClass("Z");
+    b.newClass("Y");
     RoseClass bZ = b.newClass("Z");
+    RoseClass client = top.newSubPackage("C").newClass("Client");
 
     const struct {
         RoseClass caller;
@@ -218,15 +220,14 @@ TEST_F(StandinTest, NewRelationFindsTheSupplierInItsOwnPackageFirstThenDepthFirs
         const char* why;
     } cases[] = {
         {bX, "X", bX, "own package before the rest of the model"},
+        {bX, "Z", bZ, "own package"},
+        {a1X, "Z", a1Z, "own package"},
         {client, "X", topX, "the top package's classes come first"},
         {client, "Y", a1Y, "depth first: A1 inside A before B"},
-        {a1X, "Z", cZ, "own package"},
-        {client, "Z", cZ, "depth first again"},
+        {client, "W", aW, "a package's classes before those of its sub-packages"},
+        {client, "Z", a1Z, "depth first"},
         {client, "Client", client, "a relation to itself"},
     };
-    (void)aX;
-    (void)bY;
-    (void)bZ;
     for (const auto& t : cases) {
         SCOPED_TRACE(t.why);
         RoseRelation r = t.caller.newRelation("r", t.supplier);

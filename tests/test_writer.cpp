@@ -287,6 +287,66 @@ const Section sections[] = {
          "\t\tEND N.",
          "\tEND M.",
      } + fixedTail},
+    {"a domain follows the domains of its section that it names, name order otherwise",
+     [](Drawing& d) {
+         d.domain(d.transfer, "Linie", "POLYLINE WITH (STRAIGHTS) VERTEX Punkt");
+         d.domain(d.transfer, "Flaeche", "AREA WITH (STRAIGHTS) VERTEX Punkt WITHOUT OVERLAPS > 0.1 LINEATTR = Art: Linie;NO IDENT END");
+         d.domain(d.transfer, "Punkt", "COORD2 0 0 9 9");
+         d.domain(d.transfer, "Kreis", "(Kreis, Nicht //Punkt//)");   // its own name and an explanation: no order
+         d.domain(d.transfer, "A", "(x)");
+         d.table(d.topic, "P");
+     },
+     std::vector<std::string>{
+         "TRANSFER T;",
+         "\tDOMAIN",
+         "\t\tA = (x);",
+         "\t\tKreis = (Kreis, Nicht //Punkt//);",
+         "\t\tPunkt = COORD2 0 0 9 9;",
+         "\t\tLinie = POLYLINE WITH (STRAIGHTS) VERTEX Punkt;",
+         "\t\tFlaeche = AREA WITH (STRAIGHTS) VERTEX Punkt WITHOUT OVERLAPS > 0.1 LINEATTR = Art: Linie;NO IDENT END;",
+         "\tMODEL M",
+         "\t\tTOPIC N =",
+         "\t\t\tTABLE P =",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND P;",
+         "\t\tEND N.",
+         "\tEND M.",
+     } + fixedTail},
+    {"domains that name each other in a circle keep their name order",
+     [](Drawing& d) {
+         d.domain(d.transfer, "B", "POLYLINE WITH (STRAIGHTS) VERTEX A");
+         d.domain(d.transfer, "A", "POLYLINE WITH (STRAIGHTS) VERTEX B");
+         d.table(d.topic, "P");
+     },
+     std::vector<std::string>{
+         "TRANSFER T;",
+         "\tDOMAIN",
+         "\t\tA = POLYLINE WITH (STRAIGHTS) VERTEX B;",
+         "\t\tB = POLYLINE WITH (STRAIGHTS) VERTEX A;",
+         "\tMODEL M",
+         "\t\tTOPIC N =",
+         "\t\t\tTABLE P =",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND P;",
+         "\t\tEND N.",
+         "\tEND M.",
+     } + fixedTail},
+    {"a line feed inside an explanation ends its line with CR LF as well",
+     [](Drawing& d) {
+         d.attribute(d.table(d.topic, "P"), "a", "DATE", {{"Wertebereich", "DATE"}, {"Konsistenzbedingung", "zwei\nZeilen"}});
+     },
+     std::vector<std::string>{
+         "TRANSFER T;",
+         "\tMODEL M",
+         "\t\tTOPIC N =",
+         "\t\t\tTABLE P =",
+         "\t\t\t\ta : DATE //zwei",
+         "Zeilen//;",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND P;",
+         "\t\tEND N.",
+         "\tEND M.",
+     } + fixedTail},
 };
 
 TEST(Writer, SectionsOfTheText)
