@@ -1118,7 +1118,7 @@ std::string replaceFile(const std::string& native, const std::string& content)
             ::close(fd);
 #endif
         }
-        std::remove(temporary.c_str());
+        // removed
         return reason;
     };
 
