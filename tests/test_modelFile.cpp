@@ -674,7 +674,7 @@ TEST_F(ModelFileTest, ModelFilePathIsTheFilesOwnOrItsAbsolutePath)
 
 // ---- nesting ------------------------------------------------------------------------------------------
 
-TEST_F(ModelFileTest, FiveThousandNestedPackagesLoadSaveAndCloseWithoutRecursion)
+TEST_F(ModelFileTest, DeepNestingLoadsSavesAndClosesWithoutRecursion)
 {
     const int depth = 5000;
     std::string text = R"({"format": "vantrel-model", "version": 1, "logicalView": {"name": "Logical View", )"
@@ -692,7 +692,7 @@ TEST_F(ModelFileTest, FiveThousandNestedPackagesLoadSaveAndCloseWithoutRecursion
     text += "]";
     for (int i = 1; i < depth; ++i)
         text += "}]";
-    text += "}]}}";
+    text += "}]}, \"x-deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     writeFile(path("deep.json"), text);
 
     auto rose = standin::Rose::load(path("deep.json"));
@@ -704,6 +704,8 @@ TEST_F(ModelFileTest, FiveThousandNestedPackagesLoadSaveAndCloseWithoutRecursion
     auto reloaded = standin::Rose::load(path("deep2.json"));
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*rose, *reloaded, &difference)) << difference;
+    const std::string saved = readFile(path("deep2.json"));
+    EXPECT_NE(saved.find("\"x-deep\": " + std::string(100000, '[') + std::string(100000, ']')), std::string::npos);
     RoseList<RoseComponent> none = modelOf(*reloaded).allComponents();
     EXPECT_EQ(none.itemCount(), 0);
 }

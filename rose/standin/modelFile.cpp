@@ -739,7 +739,7 @@ std::string readWholeFile(const std::string& path)
     const std::string native = nativePath(path);
     std::FILE* file = std::fopen(native.c_str(), "rb");
     if (!file)
-        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + std::strerror(errno));
+        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + utf8Safe(std::strerror(errno)));
     std::string content;
     char buffer[65536];
     for (;;) {
@@ -751,7 +751,7 @@ std::string readWholeFile(const std::string& path)
     const int error = std::ferror(file) ? errno : 0;
     std::fclose(file);
     if (error)
-        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + std::strerror(error));
+        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + utf8Safe(std::strerror(error)));
     return content;
 }
 
@@ -1062,7 +1062,7 @@ std::string modelText(const Model& m)
 
 std::string systemError(int error)
 {
-    return std::strerror(error);
+    return utf8Safe(std::strerror(error));
 }
 
 #ifdef _WIN32
@@ -1118,7 +1118,7 @@ std::string replaceFile(const std::string& native, const std::string& content)
             ::close(fd);
 #endif
         }
-        // removed
+        std::remove(temporary.c_str());
         return reason;
     };
 
