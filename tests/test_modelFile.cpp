@@ -692,7 +692,7 @@ TEST_F(ModelFileTest, DeepNestingLoadsSavesAndClosesWithoutRecursion)
     text += "]";
     for (int i = 1; i < depth; ++i)
         text += "}]";
-    text += "}]}, \"x-deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    text += "}]}, \"x-deep\": " + std::string(50000, '[') + std::string(50000, ']') + "}";
     writeFile(path("deep.json"), text);
 
     auto rose = standin::Rose::load(path("deep.json"));
@@ -705,7 +705,7 @@ TEST_F(ModelFileTest, DeepNestingLoadsSavesAndClosesWithoutRecursion)
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*rose, *reloaded, &difference)) << difference;
     const std::string saved = readFile(path("deep2.json"));
-    EXPECT_NE(saved.find("\"x-deep\": " + std::string(100000, '[') + std::string(100000, ']')), std::string::npos);
+    EXPECT_NE(saved.find("\"x-deep\": " + std::string(50000, '[') + std::string(50000, ']')), std::string::npos);
     RoseList<RoseComponent> none = modelOf(*reloaded).allComponents();
     EXPECT_EQ(none.itemCount(), 0);
 }

@@ -586,7 +586,7 @@ TEST_F(StandinTest, ALargeNestingIsBuiltAndFreedWithoutRecursion)
     RoseClass client = top.newClass("Oben");
     RoseRelation r = client.newRelation("tief", "Tief");
     EXPECT_EQ(r.secondEnd().endClass().owningPackage().elementName(), "P4999");
-    EXPECT_EQ(standin::outline(*rose).size() > 5000 * 40, true);
+    EXPECT_NE(standin::outline(*rose).find("\n#5005 class \"Tief\" in #5004 stereotype \"\"\n"), std::string::npos);
 }
 
 TEST(StandinLookInto, RefusesObjectsOfTheWrongKind)
