@@ -1,0 +1,448 @@
+// `vantrel import` and `vantrel generate` run as separate processes: what they
+// print, their exit codes, and what they do to the model file and beside it.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const std::string dataDir = VANTREL_TEST_DATA;
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Paths here are UTF-8, as a user types them.
+class TempDir {
+public:
+    TempDir()
+    {
+        static int counter = 0;
+        dir = fs::temp_directory_path() /
+              ("vantrel-cli-import-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const
+    {
+        const fs::path p = dir / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    std::string mkdir(const std::string& name) const
+    {
+        fs::create_directories(dir / name);
+        return path(name);
+    }
+
+private:
+    fs::path dir;
+};
+
+std::string shellQuoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool with args in the directory cwd.
+CliRun runCli(const std::vector<std::string>& args, const std::string& cwd)
+{
+    CliRun r;
+    const std::string errFile = cwd + "/../" + fs::path(cwd).filename().string() + ".stderr";
+    std::string command = "cd " + shellQuoted(cwd) + " && " + shellQuoted(VANTREL_CLI);
+    for (const std::string& a : args)
+        command += " " + shellQuoted(a);
+    command += " 2>" + shellQuoted(errFile);
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return r;
+    }
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+        r.out.append(buf, n);
+    const int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    r.err = slurp(errFile);
+    fs::remove(errFile);
+    return r;
+}
+
+bool isUtf8(const std::string& s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size())
+            return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+std::vector<std::string> names(const json& element, const char* key)
+{
+    std::vector<std::string> result;
+    if (element.contains(key))
+        for (const json& item : element[key])
+            result.push_back(item["name"]);
+    return result;
+}
+
+std::set<std::string> entries(const std::string& dir)
+{
+    std::set<std::string> result;
+    for (const auto& e : fs::directory_iterator(dir))
+        result.insert(e.path().filename().string());
+    return result;
+}
+
+const std::string demoText = slurp(dataDir + "/demo.ili");
+
+// The example file as the generation writes it (the domain's text as the
+// import renders it).
+const std::string demoGenerated =
+    "TRANSFER Demo;\r\n"
+    "\tDOMAIN\r\n"
+    "\t\tFarbe = (rot,gruen);\r\n"
+    "\tMODEL Plan\r\n"
+    "\t\tTOPIC Netz =\r\n"
+    "\t\t\tTABLE Punkt =\r\n"
+    "\t\t\t\tNr : TEXT*5;\r\n"
+    "\t\t\t\tLage : OPTIONAL COORD2 0.000 0.000 999.999 999.999 //gemessen//;\r\n"
+    "\t\t\tIDENT\r\n"
+    "\t\t\t\tNr;\r\n"
+    "\t\t\tEND Punkt;\r\n"
+    "\t\t\tOPTIONAL TABLE Strecke =\r\n"
+    "\t\t\t\tVon : -> Punkt;\r\n"
+    "\t\t\t\tArt : Farbe;\r\n"
+    "\t\t\tNO IDENT\r\n"
+    "\t\t\tEND Strecke;\r\n"
+    "\t\tEND Netz.\r\n"
+    "\tEND Plan.\r\n"
+    "FORMAT FREE;\r\n"
+    "CODE\r\n"
+    "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\n"
+    "\tTID=ANY;\r\n"
+    "END.\r\n";
+
+class CliImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        work = dir.mkdir("work");
+        demo = dir.write("quelle/demo.ili", demoText);
+    }
+
+    // Imports the example into the model file; the model file's bytes after.
+    std::string importDemo(const std::string& model)
+    {
+        const CliRun r = runCli({"import", demo, "--model", model}, work);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        return slurp(model);
+    }
+
+    TempDir dir;
+    std::string work;   // the current directory of every run
+    std::string demo;
+};
+
+TEST_F(CliImport, GoodImportCreatesTheModelFileAndASecondImportAddsATree)
+{
+    const CliRun first = runCli({"import", demo}, work);
+    EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.err, "");
+    // The default model file in the current directory, written without leftovers.
+    EXPECT_EQ(entries(work), (std::set<std::string>{"vantrel-model.json"}));
+
+    const std::string model = work + "/vantrel-model.json";
+    const json m = json::parse(slurp(model));
+    EXPECT_EQ(m["format"], "vantrel-model");
+    EXPECT_EQ(m["version"], 1);
+    const json& top = m["logicalView"];
+    EXPECT_EQ(top["name"], "Logical View");
+    EXPECT_EQ(names(top, "classDiagrams"), (std::vector<std::string>{"Main"}));
+    EXPECT_EQ(names(top, "packages"), (std::vector<std::string>{"Demo"}));
+    EXPECT_EQ(names(top, "classes"), (std::vector<std::string>{}));
+    const json& components = m["componentView"];
+    EXPECT_EQ(components["name"], "Component View");
+    EXPECT_EQ(names(components, "componentDiagrams"), (std::vector<std::string>{"Main"}));
+    EXPECT_EQ(names(components, "components"), (std::vector<std::string>{"demo"}));
+    EXPECT_EQ(names(components, "packages"), (std::vector<std::string>{}));
+    EXPECT_EQ(top["packages"][0]["stereotype"], "ILITRANSFER");
+    EXPECT_EQ(names(top["packages"][0], "packages"), (std::vector<std::string>{"Plan"}));
+
+    const CliRun second = runCli({"import", demo, "--model", "vantrel-model.json"}, work);
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_EQ(second.out, "");
+    const json again = json::parse(slurp(model));
+    EXPECT_EQ(names(again["logicalView"], "packages"), (std::vector<std::string>{"Demo", "Demo"}));
+    EXPECT_EQ(names(again["componentView"], "components"), (std::vector<std::string>{"demo", "demo"}));
+    // The first tree is kept as it was (the order of tool properties aside).
+    EXPECT_EQ(nlohmann::json::parse(again["logicalView"]["packages"][0].dump()),
+              nlohmann::json::parse(m["logicalView"]["packages"][0].dump()));
+}
+
+TEST_F(CliImport, FailedImportPrintsOneLineAndLeavesTheModelFile)
+{
+    const std::string table = "TABLE X =\r\nn : TEXT*3;\r\nNO IDENT\r\nEND X;\r\n";
+    const std::string syntaxError = dir.write("quelle/kaputt.ili", "TRANSFER T;\r\nMODEL M\r\nTOPIC A =\r\nEND A.\r\n");
+    const std::string duplicateTopic =
+        dir.write("quelle/doppelt.ili", "TRANSFER T;\r\nMODEL M\r\nTOPIC A =\r\n" + table + "END A.\r\nTOPIC A =\r\n" +
+                                            table + "END A.\r\nEND M.\r\nFORMAT FREE;\r\nCODE BLANK = DEFAULT, "
+                                            "UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY;\r\nEND.\r\n");
+    const std::string missingFile = dir.path("quelle/fehlt.ili");
+    struct {
+        const char* name;
+        std::string file;
+        std::string out;
+    } cases[] = {
+        // One log line; the reader's message ends with its own line feed.
+        {"SyntaxError", syntaxError,
+         "INTERLIS: Zeile 4: parse error\nINTERLIS-Datenmodell Datei <" + syntaxError +
+             "> nicht vollst\xC3\xA4ndig gelesen\n"},
+        {"DuplicateTopic", duplicateTopic, "INTERLIS: thema with duplicate key'A'\n"},
+        {"MissingFile", missingFile,
+         "INTERLIS: Kann INTERLIS-Datenmodell Datei <" + missingFile + "> nicht zum lesen \xC3\xB6" "ffnen\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool modelExists : {false, true}) {
+            SCOPED_TRACE(modelExists ? "model file exists" : "no model file");
+            const std::string model = work + "/" + c.name + (modelExists ? "-alt" : "-neu") + ".json";
+            const std::string before = modelExists ? importDemo(model) : "";
+
+            const CliRun r = runCli({"import", c.file, "--model", model}, work);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.err, "");
+            if (modelExists)
+                EXPECT_EQ(slurp(model), before);
+            else
+                EXPECT_FALSE(fs::exists(model));
+        }
+    }
+    // Nothing but the model files made by the good imports.
+    EXPECT_EQ(entries(work), (std::set<std::string>{"SyntaxError-alt.json", "DuplicateTopic-alt.json",
+                                                    "MissingFile-alt.json"}));
+}
+
+TEST_F(CliImport, UnreadableModelFileIsReportedAndNeverOverwritten)
+{
+    struct {
+        const char* name;
+        std::string content;   // empty: a directory stands where the model file is expected
+    } cases[] = {
+        {"BrokenJson", "{\"format\": \"vantrel-model\", \"version\": 1, \"logicalView\": {"},
+        {"NotAnObject", "[1, 2]"},
+        {"NoWindows1252Form",
+         R"({"format": "vantrel-model", "version": 1,
+             "logicalView": {"name": "Logical View", "packages": [{"name": "\u0141\u00f3d\u017a"}]},
+             "componentView": {"name": "Component View"}})"},
+        {"Directory", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string model = work + "/" + c.name + ".json";
+        if (c.content.empty())
+            fs::create_directories(model);
+        else
+            dir.write(std::string("work/") + c.name + ".json", c.content);
+
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"import", demo, "--model", model}, {"generate", "--model", model}}) {
+            SCOPED_TRACE(args[0]);
+            const CliRun r = runCli(args, work);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind("vantrel: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(model), std::string::npos) << r.err;
+            if (c.content.empty())
+                EXPECT_TRUE(fs::is_directory(model));
+            else
+                EXPECT_EQ(slurp(model), c.content);
+        }
+    }
+    EXPECT_EQ(entries(work).size(), std::size(cases));
+}
+
+TEST_F(CliImport, ModelFileThatCannotBeWrittenIsReported)
+{
+    dir.write("work/datei", "kein Verzeichnis");
+    const std::string model = work + "/datei/modell.json";
+    const CliRun r = runCli({"import", demo, "--model", model}, work);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("vantrel: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(model), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(work + "/datei"), "kein Verzeichnis");
+}
+
+TEST_F(CliImport, GenerateWritesTheFileBesideTheModelFile)
+{
+    const std::string modelDir = dir.mkdir("modell");
+    const std::string model = modelDir + "/vantrel-model.json";
+    const std::string before = importDemo(model);
+
+    // A relative model path; the file lands beside the model file all the same.
+    const CliRun r = runCli({"generate", "--model", "../modell/vantrel-model.json"}, work);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "INTERLIS: erstelle *" + modelDir + "/demo.ili*\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(modelDir + "/demo.ili"), demoGenerated);
+    EXPECT_EQ(slurp(model), before);
+    EXPECT_TRUE(entries(work).empty());
+
+    // The default model file of the current directory.
+    const CliRun again = runCli({"generate"}, modelDir);
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(again.out, "INTERLIS: erstelle *" + modelDir + "/demo.ili*\n");
+    EXPECT_EQ(slurp(modelDir + "/demo.ili"), demoGenerated);
+    EXPECT_EQ(slurp(model), before);
+}
+
+TEST_F(CliImport, GenerateExitsOneWhenAViolationIsLogged)
+{
+    const std::string model = work + "/vantrel-model.json";
+    json m = json::parse(importDemo(model));
+    // Art names a domain that no level defines.
+    json& strecke = m["logicalView"]["packages"][0]["packages"][0]["packages"][0]["classes"][1];
+    ASSERT_EQ(strecke["name"], "Strecke");
+    ASSERT_EQ(strecke["attributes"][0]["name"], "Art");
+    strecke["attributes"][0]["type"] = "Unbekannt";
+    const std::string changed = m.dump(2);
+    dir.write("work/vantrel-model.json", changed);
+
+    const CliRun r = runCli({"generate"}, work);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nINTERLIS: ??? "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind("INTERLIS: erstelle *" + work + "/demo.ili*\n", 0), 0u) << r.out;
+    EXPECT_EQ(slurp(model), changed);
+
+    // No model file: nothing to generate, and none is made.
+    const std::string empty = dir.mkdir("leer");
+    const CliRun none = runCli({"generate"}, empty);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("vantrel-model.json"), std::string::npos) << none.err;
+    EXPECT_TRUE(entries(empty).empty());
+}
+
+TEST_F(CliImport, UmlautsSurviveImportModelFileAndGenerate)
+{
+    const std::string original = slurp(dataDir + "/import_umlaute.ili");
+    const std::string source = dir.write("quelle/Gew\xC3\xA4sser.ili", original);
+    const std::string modelDir = dir.mkdir("modell");
+    const std::string model = modelDir + "/m.json";
+
+    const CliRun imported = runCli({"import", source, "--model", model}, work);
+    ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+    EXPECT_EQ(imported.out, "");
+
+    // In the model file every text is UTF-8.
+    const std::string modelBytes = slurp(model);
+    EXPECT_TRUE(isUtf8(modelBytes));
+    const json m = json::parse(modelBytes);
+    EXPECT_EQ(m["componentView"]["components"][0]["name"], "Gew\xC3\xA4sser");
+    const json& transfer = m["logicalView"]["packages"][0];
+    EXPECT_EQ(transfer["properties"]["INTERLIS"]["CodeTIDErlaeuterung"], "Nummer f\xC3\xBCr \xE2\x82\xAC und \xC3\x9F");
+    const json& fluss = transfer["packages"][0]["packages"][0]["classes"][0];
+    ASSERT_EQ(fluss["name"], "Fluss");
+    EXPECT_EQ(fluss["attributes"][0]["properties"]["INTERLIS"]["Konsistenzbedingung"],
+              "Name gem\xC3\xA4ss Gew\xC3\xA4sserverzeichnis");
+    EXPECT_EQ(fluss["attributes"][1]["properties"]["INTERLIS"]["Konsistenzbedingung"],
+              "L\xC3\xA4nge \xC3\xBC" "ber alles; Kosten in \xE2\x82\xAC");
+
+    const CliRun generated = runCli({"generate", "--model", model}, work);
+    EXPECT_EQ(generated.exitCode, 0) << generated.out << generated.err;
+    EXPECT_EQ(generated.out, "INTERLIS: erstelle *" + modelDir + "/Gew\xC3\xA4sser.ili*\n");
+    EXPECT_EQ(slurp(model), modelBytes);
+
+    // The generated file is the original without its comment lines.
+    std::string expected;
+    std::istringstream lines(original);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("!!") == std::string::npos)
+            expected += line + "\n";
+    EXPECT_EQ(slurp(modelDir + "/Gew\xC3\xA4sser.ili"), expected);
+}
+
+TEST_F(CliImport, UsageErrorsExit2AndTouchNothing)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {"ImportWithoutFile", {"import"}, 2},
+        {"ImportTwoFiles", {"import", "a.ili", "b.ili"}, 2},
+        {"ModelWithoutValue", {"import", "a.ili", "--model"}, 2},
+        {"ImportUnknownOption", {"import", "--schnell", "a.ili"}, 2},
+        {"GenerateWithFile", {"generate", "a.ili"}, 2},
+        {"GenerateUnknownOption", {"generate", "--alle"}, 2},
+        {"ModelPathWithoutWindows1252Form", {"import", "a.ili", "--model", "\xC5\x81\xC3\xB3" "d\xC5\xBA.json"}, 2},
+        {"ImportHelp", {"import", "--help"}, 0},
+        {"GenerateHelp", {"generate", "--help"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = runCli(c.args, work);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        if (c.exitCode == 2) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err, "");
+        } else {
+            EXPECT_NE(r.out.find("--model"), std::string::npos) << r.out;
+        }
+        EXPECT_EQ(r.out.find("INTERLIS:"), std::string::npos);
+        EXPECT_EQ(r.err.find("INTERLIS:"), std::string::npos);
+        EXPECT_TRUE(entries(work).empty());
+    }
+}
+
+}  // namespace
