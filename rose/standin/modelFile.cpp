@@ -780,7 +780,36 @@ public:
     std::string out;
 
 private:
-    static std::string quote(std::string_view utf8) { return Json(std::string(utf8)).dump(); }
+    // A JSON string, escaped as nlohmann's dump escapes it.
+    static std::string quote(std::string_view utf8)
+    {
+        static const char hex[] = "0123456789abcdef";
+        std::string q;
+        q.reserve(utf8.size() + 2);
+        q += '"';
+        for (char c : utf8) {
+            unsigned char u = static_cast<unsigned char>(c);
+            switch (c) {
+            case '"': q += "\\\""; break;
+            case '\\': q += "\\\\"; break;
+            case '\b': q += "\\b"; break;
+            case '\f': q += "\\f"; break;
+            case '\n': q += "\\n"; break;
+            case '\r': q += "\\r"; break;
+            case '\t': q += "\\t"; break;
+            default:
+                if (u < 0x20) {
+                    q += "\\u00";
+                    q += hex[u >> 4];
+                    q += hex[u & 0xF];
+                } else {
+                    q += c;
+                }
+            }
+        }
+        q += '"';
+        return q;
+    }
     void separate()
     {
         if (afterKey) {
