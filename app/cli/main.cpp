@@ -14,6 +14,15 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace {
 
 constexpr int usageError = 2;
@@ -44,8 +53,44 @@ int reportStats(int status)
 
 } // namespace
 
+#ifdef _WIN32
+namespace {
+
+// Windows hands main its arguments in the ANSI code page; take them from the
+// wide command line as UTF-8 instead, and print UTF-8 to the console.
+std::vector<std::string> utf8Arguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string utf8(size > 0 ? static_cast<size_t>(size) : 1, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), size, nullptr, nullptr);
+        utf8.pop_back();
+        arguments.push_back(utf8);
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+} // namespace
+#endif
+
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    std::vector<std::string> arguments = utf8Arguments();
+    std::vector<char*> pointers;
+    for (std::string& a : arguments)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    if (!arguments.empty()) {
+        argc = static_cast<int>(arguments.size());
+        argv = pointers.data();
+    }
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     CLI::App app{"vantrel - converts data models between Rose models and INTERLIS 1"};
     app.require_subcommand(1);
 

@@ -9,17 +9,28 @@
 
 namespace {
 
+// The executable's path in its long form (COM starts the server by the short
+// form that the registration holds).
 std::string executablePath()
 {
     std::vector<char> path(MAX_PATH);
+    DWORD length = 0;
     for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0)
             return {};
         if (length < path.size())
-            return std::string(path.data(), length);
+            break;
         path.resize(path.size() * 2);
     }
+    const std::string module(path.data(), length);
+    std::vector<char> full(MAX_PATH);
+    DWORD fullLength = GetLongPathNameA(module.c_str(), full.data(), static_cast<DWORD>(full.size()));
+    if (fullLength >= full.size()) {
+        full.resize(fullLength + 1);
+        fullLength = GetLongPathNameA(module.c_str(), full.data(), static_cast<DWORD>(full.size()));
+    }
+    return fullLength > 0 && fullLength < full.size() ? std::string(full.data(), fullLength) : module;
 }
 
 std::string fileTitle(const std::string& path)

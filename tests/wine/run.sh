@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows add-in and the Windows command-line tool with
+# mingw-w64 and tests them under Wine against the Linux command-line tool.
+#
+#   tests/wine/run.sh [--cli PATH]
+#
+# PATH is a Linux build's vantrel (also taken from $VANTREL_CLI); without one
+# the script builds it in build-wine-linux/. The cross build goes to
+# build-windows/, the test files and a fresh Wine prefix inside it. Prints one
+# line per check and a summary; exit status 0 when every check passed, 1 when
+# one failed, 2 when something needed is missing.
+#
+# Needs (Debian 12): g++-mingw-w64-x86-64-win32 wine64 (with
+# --no-install-recommends), besides the packages of the Linux build.
+set -uo pipefail
+
+CLI=${VANTREL_CLI:-}
+while (($#)); do
+    case "$1" in
+        --cli) CLI=${2:-}; shift 2 ;;
+        *) echo "usage: tests/wine/run.sh [--cli PATH]" >&2; exit 2 ;;
+    esac
+done
+[ -z "$CLI" ] || CLI=$(realpath -m "$CLI")
+
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+ROOT=$PWD
+
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+BUILD=$ROOT/build-windows
+DATA=$BUILD/wine-test
+CORPUS=MOpublic95_ili1_v1.3
+CORPUS_FILE=$ROOT/../shared/corpus/ili1/$CORPUS.ili
+[ -f "$CORPUS_FILE" ] || CORPUS_FILE=/work/shared/corpus/ili1/$CORPUS.ili
+
+started=$(date +%s)
+checks=0
+failures=0
+result() { # result OK|FAIL NAME [DETAIL]
+    checks=$((checks + 1))
+    if [ "$1" = ok ]; then
+        echo "ok   $2"
+    else
+        failures=$((failures + 1))
+        echo "FAIL $2${3:+: $3}"
+    fi
+}
+die() { echo "run.sh: $*" >&2; exit 2; }
+
+# ---- what is needed -------------------------------------------------------------
+missing=()
+command -v x86_64-w64-mingw32-g++-win32 >/dev/null || missing+=(g++-mingw-w64-x86-64-win32)
+command -v x86_64-w64-mingw32-windres >/dev/null || missing+=(binutils-mingw-w64-x86-64)
+[ -x "$WINE" ] && [ -x "$WINESERVER" ] || missing+=(wine64)
+for tool in cmake ninja flex bison; do
+    command -v $tool >/dev/null || missing+=("$tool")
+done
+if ((${#missing[@]})); then
+    echo "run.sh: missing: ${missing[*]}" >&2
+    echo "run.sh: install with: apt-get install --no-install-recommends g++-mingw-w64-x86-64-win32 wine64" >&2
+    exit 2
+fi
+[ -f "$CORPUS_FILE" ] || die "corpus file $CORPUS.ili not found"
+
+# ---- builds ------------------------------------------------------------------------
+if [ -z "$CLI" ]; then
+    echo "== Linux command-line tool (build-wine-linux/)"
+    cmake -G Ninja -S . -B build-wine-linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=OFF \
+        >build-wine-linux.cmake.log 2>&1 || { cat build-wine-linux.cmake.log; die "Linux configure failed"; }
+    ninja -C build-wine-linux --quiet vantrel || die "Linux build failed"
+    CLI=$ROOT/build-wine-linux/app/vantrel
+fi
+[ -x "$CLI" ] || die "no Linux vantrel at $CLI"
+
+echo "== cross build (build-windows/)"
+mkdir -p "$BUILD"
+cmake -G Ninja -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+    >"$BUILD.cmake.log" 2>&1 || { cat "$BUILD.cmake.log"; die "cross configure failed"; }
+ninja -C "$BUILD" --quiet vantrel-addin vantrel vantrel-wine-host || die "cross build failed"
+
+# ---- Linux reference outputs ----------------------------------------------------------
+echo "== reference outputs of the Linux tool"
+rm -rf "$DATA"
+mkdir -p "$DATA/ili" "$DATA/linux" "$DATA/linux-gen" "$DATA/cli"
+cp examples/Wanderwege.ili "$DATA/ili/"
+cp "$CORPUS_FILE" "$DATA/ili/"
+for name in Wanderwege "$CORPUS"; do
+    "$CLI" import "$DATA/ili/$name.ili" --model "$DATA/linux/$name.json" >/dev/null ||
+        die "Linux import of $name.ili failed"
+done
+cp "$DATA/linux/Wanderwege.json" "$DATA/linux-gen/"
+(cd "$DATA/linux-gen" && "$CLI" generate --model Wanderwege.json >/dev/null) || die "Linux generation failed"
+
+# ---- Wine ------------------------------------------------------------------------------
+export WINEPREFIX=$BUILD/wineprefix
+export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No windows: a dialog or message box would wait for ever.
+unset DISPLAY WAYLAND_DISPLAY VANTREL_IMPORT_FILE
+stop_wine() { timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+wine() { timeout "$1" "$WINE" "${@:2}" 2>/dev/null | tr -d '\r'; }
+
+echo "== fresh Wine prefix"
+rm -rf "$WINEPREFIX"
+timeout 180 "$WINE" wineboot --init >/dev/null 2>&1 || die "wineboot --init failed"
+# The first COM activation can hang until the prefix's set-up has ended.
+timeout 180 "$WINESERVER" -w || die "wineserver -w did not return"
+
+echo "== the Windows command-line tool"
+# A file name with an umlaut: arguments and output are UTF-8 on both.
+cp "$DATA/ili/Wanderwege.ili" "$DATA/cli/Wanderwege_ä.ili"
+expected=$(cd "$DATA/cli" && "$CLI" check Wanderwege_ä.ili)
+got=$(cd "$DATA/cli" && wine 60 "$BUILD/app/vantrel.exe" check Wanderwege_ä.ili)
+[ -n "$expected" ] && [ "$got" = "$expected" ] &&
+    result ok "vantrel.exe check prints what the Linux tool prints (a file name with an umlaut)" ||
+    result FAIL "vantrel.exe check prints what the Linux tool prints (a file name with an umlaut)" "$got"
+(cd "$DATA/cli" && wine 60 "$BUILD/app/vantrel.exe" import ..\\ili\\Wanderwege.ili --model Wanderwege.json >/dev/null)
+if [ -f "$DATA/cli/Wanderwege.json" ]; then
+    result ok "vantrel.exe import writes the model file"
+    got=$(cd "$DATA/cli" && wine 60 "$BUILD/app/vantrel.exe" generate --model Wanderwege.json)
+    want="INTERLIS: erstelle *$(winpath "$DATA/cli/Wanderwege.ili")*"
+    [ "$got" = "$want" ] && result ok "vantrel.exe generate logs the file it writes" ||
+        result FAIL "vantrel.exe generate logs the file it writes" "$got"
+    cmp -s "$DATA/cli/Wanderwege.ili" "$DATA/linux-gen/Wanderwege.ili" &&
+        result ok "vantrel.exe import and generate write the bytes the Linux tool writes" ||
+        result FAIL "vantrel.exe import and generate write the bytes the Linux tool writes"
+else
+    result FAIL "vantrel.exe import writes the model file"
+fi
+
+echo "== the add-in, with Rose played by the test host"
+host_log=$DATA/host.log
+wine 300 "$BUILD/tests/wine/vantrel-wine-host.exe" --addin "$(winpath "$BUILD/app/vantrel-addin.exe")" \
+    --data "$(winpath "$DATA")" --corpus "$CORPUS" | tee "$host_log"
+host_status=${PIPESTATUS[0]}
+host_checks=$(grep -c -E '^(ok  |FAIL) ' "$host_log")
+host_failures=$(grep -c -E '^FAIL ' "$host_log")
+checks=$((checks + host_checks))
+failures=$((failures + host_failures))
+if [ "$host_status" -ne 0 ] && [ "$host_failures" -eq 0 ]; then
+    result FAIL "the test host ends normally" "exit status $host_status (124: timed out)"
+fi
+if ! grep -q -E '^[0-9]+ checks, [0-9]+ failed' "$host_log"; then
+    result FAIL "the test host ran to its end"
+fi
+
+stop_wine
+echo "wine tests: $checks checks, $failures failed, $(($(date +%s) - started)) s"
+[ "$failures" -eq 0 ]
