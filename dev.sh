@@ -5,13 +5,17 @@
 #
 #   ./dev.sh run     build and run the main job: import the example model into
 #                    the default model file and generate it back (in build/demo)
-#   ./dev.sh test    build and run every test, then again under ASan + UBSan
+#   ./dev.sh test    build and run every test, then again under ASan + UBSan,
+#                    then the Windows build with its COM tests under Wine,
+#                    then a bounded fuzzing run
 #   ./dev.sh build   build only (into build/)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
           nlohmann-json3-dev libcli11-dev)
+# Only for the tests: the Windows cross build and Wine, and clang's libFuzzer.
+TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=() p
@@ -66,7 +70,7 @@ case "$cmd" in
         ../app/vantrel check Wanderwege.ili
         ;;
     test)
-        install_missing "${PACKAGES[@]}"
+        install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         echo "== build and test"
         build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
         run_tests build
@@ -74,6 +78,10 @@ case "$cmd" in
         build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             run_tests build-sanitize
+        echo "== Windows build and the COM tests under Wine"
+        tests/wine/run.sh --cli build/app/vantrel
+        echo "== fuzzing (60 s per target)"
+        fuzz/run.sh 60
         ;;
     *)
         echo "usage: ./dev.sh run|test|build" >&2

@@ -6,6 +6,7 @@
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -138,9 +139,18 @@ std::string Generate::componentDirectory(const RoseComponent& component)
 
 std::string Generate::packageDirectory(const RoseComponentPackage& package)
 {
-    if (package.isTopComponentPackage())
-        return modelDirectory();
-    return joinPath(packageDirectory(package.owningComponentPackage()), packageDirName(package));
+    // Walked up in a loop: a model may nest its packages deeper than the
+    // stack would allow a recursion to go.
+    std::vector<std::string> levels;
+    RoseComponentPackage current = package;
+    while (!current.isTopComponentPackage()) {
+        levels.push_back(packageDirName(current));
+        current = current.owningComponentPackage();
+    }
+    std::string directory = modelDirectory();
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+        directory = joinPath(directory, *level);
+    return directory;
 }
 
 std::string Generate::packageDirName(const RoseComponentPackage& package)

@@ -10,6 +10,27 @@
 
 #include <cerrno>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool syncToDisk(std::FILE* file)
+{
+    if (std::fflush(file) != 0)
+        return false;
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
+}  // namespace
+
 OutputFile::~OutputFile()
 {
     if (file != nullptr)
@@ -57,6 +78,11 @@ bool OutputFile::close()
         return error.empty();
     std::FILE* closing = file;
     file = nullptr;
+    errno = 0;
+    // On disk before it replaces the target, so that a crash of the machine
+    // cannot leave a short file in its place.
+    if (error.empty() && !syncToDisk(closing))
+        fail();
     errno = 0;
     if (std::fclose(closing) != 0)
         fail();

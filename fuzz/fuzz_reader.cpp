@@ -1,0 +1,36 @@
+// Fuzz target of the INTERLIS reader: the input is the text of a model file,
+// read the way the import reads it (readTransfer). A read may fail with any
+// error of the EXroot family; a crash, a leak, a sanitizer report, any other
+// exception or a hang is a finding.
+
+#include "fuzz/support.h"
+
+#include "basics/qvex.h"
+#include "import/readTransfer.h"
+#include "interlis/iliDatDef.h"
+#include "interlis/iliParser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string file = (fuzzing::scratchDir("fuzz_reader") / "input.ili").string();
+    static yyerrListener listener;
+    static const bool subscribed = [] {
+        yyerr::instance().subscribe(&listener);
+        return true;
+    }();
+    (void)subscribed;
+
+    if (fuzzing::knownReaderFinding(data, size))
+        return -1;
+    fuzzing::writeInput(file, data, size);
+    DatenDefinitionFactory factory;
+    try {
+        std::unique_ptr<TransferDef> transfer(readTransfer(file, &factory, listener));
+    } catch (const EXroot&) {
+    }
+    return 0;
+}
