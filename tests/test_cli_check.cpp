@@ -1,6 +1,8 @@
 // `vantrel check FILE...` run as a separate process: output bytes (UTF-8),
 // exit codes 0/1/2, and bad input of every kind without a crash.
 
+#include "testSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,34 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("vantrel-cli-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::create_directories(dir);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
-private:
-    fs::path dir;
-};
 
 std::string shellQuoted(const std::string& arg)
 {
@@ -121,7 +95,7 @@ std::string incomplete(const std::string& messages, const std::string& path)
 
 class CliCheck : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempDir dir{"cli"};
 };
 
 TEST_F(CliCheck, GoodFileGivesOneSummaryLineAndExit0)

@@ -1,6 +1,8 @@
 // `vantrel import` and `vantrel generate` run as separate processes: what they
 // print, their exit codes, and what they do to the model file and beside it.
 
+#include "testSupport.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -23,50 +25,8 @@ namespace {
 
 const std::string dataDir = VANTREL_TEST_DATA;
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Paths here are UTF-8, as a user types them.
-class TempDir {
-public:
-    TempDir()
-    {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("vantrel-cli-import-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    std::string write(const std::string& name, const std::string& bytes) const
-    {
-        const fs::path p = dir / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-    std::string mkdir(const std::string& name) const
-    {
-        fs::create_directories(dir / name);
-        return path(name);
-    }
-
-private:
-    fs::path dir;
-};
 
 std::string shellQuoted(const std::string& arg)
 {
@@ -186,7 +146,7 @@ protected:
         return slurp(model);
     }
 
-    TempDir dir;
+    TempDir dir{"cli-import"};
     std::string work;   // the current directory of every run
     std::string demo;
 };

@@ -10,6 +10,8 @@
 #include "rose/roseIds.h"
 #include "rose/standin/standin.h"
 
+#include "testSupport.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -32,45 +34,7 @@ namespace {
 
 const std::string dataDir = VANTREL_TEST_DATA;
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
-class TempDir {
-public:
-    TempDir()
-    {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("vantrel-import-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    // name is a core (Windows-1252) text; returns the core path.
-    std::string path(const std::string& name) const { return root() + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) const
-    {
-        const std::string p = path(name);
-        std::ofstream(nativePath(p), std::ios::binary) << bytes;
-        return p;
-    }
-    std::string root() const { return dir.string(); }
-
-private:
-    fs::path dir;
-};
 
 // The core text of a JSON string of the model file (UTF-8 there).
 std::string core(const json& value)
@@ -188,7 +152,7 @@ protected:
         return json::parse(slurp(nativePath(rose->path())));
     }
 
-    TempDir dir;
+    TempDir dir{"import"};
     std::unique_ptr<standin::Rose> rose;
 };
 
@@ -655,7 +619,7 @@ TEST_F(ImportTest, FormatAndCodingPropertiesOfTheTransferPackage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.write(std::string(c.name) + ".ili",
+        const std::string path = dir.writeCore(std::string(c.name) + ".ili",
                                            std::string("TRANSFER ") + c.name +
                                                ";\r\nMODEL M\r\nTOPIC T =\r\nTABLE X =\r\nn : TEXT*1;\r\n"
                                                "NO IDENT\r\nEND X;\r\nEND T.\r\nEND M.\r\n" +
@@ -670,7 +634,7 @@ TEST_F(ImportTest, FormatAndCodingPropertiesOfTheTransferPackage)
 // level the skeleton is complete all the same.
 TEST_F(ImportTest, TransferWithoutDomainsGetsTheWholeSkeleton)
 {
-    importFile(dir.write("Knapp.ili", "TRANSFER Knapp;\r\nMODEL M\r\nTOPIC T =\r\nTABLE X =\r\nn : DATE;\r\n"
+    importFile(dir.writeCore("Knapp.ili", "TRANSFER Knapp;\r\nMODEL M\r\nTOPIC T =\r\nTABLE X =\r\nn : DATE;\r\n"
                                       "NO IDENT\r\nEND X;\r\nEND T.\r\nEND M.\r\nFORMAT FREE;\r\nCODE BLANK = DEFAULT, "
                                       "UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY;\r\nEND.\r\n"));
     ASSERT_TRUE(rose->log().empty()) << rose->log().front();
@@ -722,7 +686,7 @@ TEST_F(ImportTest, ComponentIsNamedByTheFileNameUpToItsFirstPoint)
     const std::string demo = slurp(demoPath);
     std::vector<std::string> expected;
     for (const auto& c : cases) {
-        importFile(dir.write(c.file, demo));
+        importFile(dir.writeCore(c.file, demo));
         EXPECT_TRUE(rose->log().empty()) << c.file << ": " << rose->log().front();
         expected.push_back(c.component);
     }
@@ -804,7 +768,7 @@ TEST_F(ImportTest, FailedReadLogsOneLineAndCreatesNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = c.text.empty() ? dir.path("fehlt.ili") : dir.write(std::string(c.name) + ".ili", c.text);
+        const std::string path = c.text.empty() ? dir.path("fehlt.ili") : dir.writeCore(std::string(c.name) + ".ili", c.text);
         std::string expected = c.line;
         if (const auto at = expected.find("%s"); at != std::string::npos)
             expected.replace(at, 2, path);
@@ -823,8 +787,8 @@ TEST_F(ImportTest, FailedReadLogsOneLineAndCreatesNothing)
 
 TEST_F(ImportTest, OneCommandObjectReportsEachReadOnItsOwn)
 {
-    const std::string bad1 = dir.write("bad1.ili", "TRANSFER T;\r\nMODEL");
-    const std::string bad2 = dir.write("bad2.ili", "TRANSFER T;\r\nMODEL M\r\nTOPIC");
+    const std::string bad1 = dir.writeCore("bad1.ili", "TRANSFER T;\r\nMODEL");
+    const std::string bad2 = dir.writeCore("bad2.ili", "TRANSFER T;\r\nMODEL M\r\nTOPIC");
     auto chooser = [](const std::string& path) {
         return [path](std::string& chosen) {
             chosen = path;
@@ -850,7 +814,7 @@ TEST_F(ImportTest, OneCommandObjectReportsEachReadOnItsOwn)
 // first class diagram of the top package, after it made the component.
 TEST_F(ImportTest, RejectedRoseCallKeepsWhatWasCreated)
 {
-    const std::string modelFile = dir.write(
+    const std::string modelFile = dir.writeCore(
         "ohne-diagramm.json",
         R"({"format": "vantrel-model", "version": 1,
             "logicalView": {"name": "Logical View"},

@@ -7,6 +7,8 @@
 #include "interlis/iliParser.h"
 #include "interlis/interlis.h"
 
+#include "testSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -27,34 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // A directory of its own for the texts of one test, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("vantrel-parser-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::create_directories(dir);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    // Writes the bytes unchanged and returns the file's path.
-    std::string write(const std::string& bytes, const std::string& name = "model.ili")
-    {
-        fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-
-private:
-    fs::path dir;
-};
 
 const std::string codeTail =
     "FORMAT FREE;\n"
@@ -156,7 +130,7 @@ protected:
     std::unique_ptr<TransferDef> read(const std::string& text, DatenDefinitionFactory* factory = nullptr)
     {
         listener.reset();
-        std::string path = dir.write(text);
+        std::string path = dir.write("model.ili", text);
         std::unique_ptr<TransferDef> t;
         try {
             t.reset(readili(path, factory));
@@ -173,7 +147,7 @@ protected:
     std::string syntaxError(const std::string& text)
     {
         listener.reset();
-        std::string path = dir.write(text);
+        std::string path = dir.write("model.ili", text);
         try {
             delete readili(path, nullptr);
             ADD_FAILURE() << "read succeeded";
@@ -192,7 +166,7 @@ protected:
     std::string modelError(const std::string& text)
     {
         listener.reset();
-        std::string path = dir.write(text);
+        std::string path = dir.write("model.ili", text);
         std::string what;
         try {
             delete readili(path, nullptr);
@@ -204,7 +178,7 @@ protected:
         return what;
     }
 
-    TempDir dir;
+    TempDir dir{"parser"};
     yyerrListener listener;
 };
 

@@ -7,6 +7,8 @@
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
 
+#include "testSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,34 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("vantrel-readtransfer-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::create_directories(dir);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
-private:
-    fs::path dir;
-};
 
 const std::string goodText =
     "TRANSFER Gut;\nMODEL M\nTOPIC A =\nTABLE X =\na : DATE;\nNO IDENT\nEND X;\nEND A.\nEND M.\n"
@@ -78,7 +52,7 @@ protected:
         return "";
     }
 
-    TempDir dir;
+    TempDir dir{"readtransfer"};
     yyerrListener listener;
 };
 

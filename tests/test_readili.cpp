@@ -7,6 +7,8 @@
 #include "interlis/iliParser.h"
 #include "interlis/interlis.h"
 
+#include "testSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,34 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("vantrel-readili-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::create_directories(dir);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
-private:
-    fs::path dir;
-};
 
 const std::string goodText =
     "TRANSFER Gut;\n"
@@ -113,7 +87,7 @@ protected:
         return t;
     }
 
-    TempDir dir;
+    TempDir dir{"readili"};
     yyerrListener listener;
 };
 
