@@ -218,37 +218,36 @@ bool Model::claimQuid(const std::string& quid)
     return quids.insert(quid).second;
 }
 
+// A new named element with a fresh quid, appended to its owner's list
+// (none for a top package).
+template <class T, class Owner>
+T* Model::newNamed(Owner* owner, const std::string& name, std::vector<T*>* list)
+{
+    T* e = make<T>();
+    e->name = name;
+    e->quid = freshQuid();
+    e->owner = owner;
+    if (list)
+        list->push_back(e);
+    return e;
+}
+
 Package* Model::newPackage(Package* owner, const std::string& name)
 {
-    Package* p = make<Package>();
-    p->name = name;
-    p->quid = freshQuid();
-    p->owner = owner;
-    if (owner)
-        owner->packages.push_back(p);
-    return p;
+    return newNamed<Package>(owner, name, owner ? &owner->packages : nullptr);
 }
 
 Class* Model::newClass(Package* owner, const std::string& name)
 {
-    Class* c = make<Class>();
-    c->name = name;
-    c->quid = freshQuid();
-    c->owner = owner;
-    owner->classes.push_back(c);
-    return c;
+    return newNamed<Class>(owner, name, &owner->classes);
 }
 
 Attribute* Model::newAttribute(Class* owner, const std::string& name, const std::string& type,
                                const std::string& initialValue)
 {
-    Attribute* a = make<Attribute>();
-    a->name = name;
-    a->quid = freshQuid();
-    a->owner = owner;
+    Attribute* a = newNamed<Attribute>(owner, name, &owner->attributes);
     a->type = type;
     a->initialValue = initialValue;
-    owner->attributes.push_back(a);
     return a;
 }
 
@@ -270,43 +269,22 @@ Relation* Model::newRelation(Package* package, Class* client, Class* supplier, c
 
 ClassDiagram* Model::newClassDiagram(Package* owner, const std::string& name)
 {
-    ClassDiagram* d = make<ClassDiagram>();
-    d->name = name;
-    d->quid = freshQuid();
-    d->owner = owner;
-    owner->diagrams.push_back(d);
-    return d;
+    return newNamed<ClassDiagram>(owner, name, &owner->diagrams);
 }
 
 ComponentPackage* Model::newComponentPackage(ComponentPackage* owner, const std::string& name)
 {
-    ComponentPackage* p = make<ComponentPackage>();
-    p->name = name;
-    p->quid = freshQuid();
-    p->owner = owner;
-    if (owner)
-        owner->packages.push_back(p);
-    return p;
+    return newNamed<ComponentPackage>(owner, name, owner ? &owner->packages : nullptr);
 }
 
 Component* Model::newComponent(ComponentPackage* owner, const std::string& name)
 {
-    Component* c = make<Component>();
-    c->name = name;
-    c->quid = freshQuid();
-    c->owner = owner;
-    owner->components.push_back(c);
-    return c;
+    return newNamed<Component>(owner, name, &owner->components);
 }
 
 ComponentDiagram* Model::newComponentDiagram(ComponentPackage* owner, const std::string& name)
 {
-    ComponentDiagram* d = make<ComponentDiagram>();
-    d->name = name;
-    d->quid = freshQuid();
-    d->owner = owner;
-    owner->diagrams.push_back(d);
-    return d;
+    return newNamed<ComponentDiagram>(owner, name, &owner->diagrams);
 }
 
 Class* Model::findClass(const Package* package, const std::string& name) const

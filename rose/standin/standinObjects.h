@@ -232,6 +232,9 @@ public:
         return raw;
     }
 
+    template <class T, class Owner>
+    T* newNamed(Owner* owner, const std::string& name, std::vector<T*>* list);
+
     // Creating operations; each appends to its owner and gives a fresh quid.
     Package* newPackage(Package* owner, const std::string& name);
     Class* newClass(Package* owner, const std::string& name);
