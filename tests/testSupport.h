@@ -8,7 +8,13 @@
 #include <string>
 #include <system_error>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "basics/encoding.h"
 
@@ -71,3 +77,74 @@ inline std::string slurp(const std::filesystem::path& p)
     s << in.rdbuf();
     return s.str();
 }
+
+// ---- running the command-line tool ----------------------------------------------------------
+
+struct CliRun {
+    int exitCode = -1;   // 128 + the signal when a signal ended the tool
+    std::string out;
+    std::string err;
+};
+
+inline std::string shellQuoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs `tool` with args, in the directory cwd when one is given; its
+// standard error passes through the file errFile.
+inline CliRun runTool(const std::string& tool, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::string& errFile)
+{
+    CliRun r;
+    std::string command = cwd.empty() ? std::string() : "cd " + shellQuoted(cwd) + " && ";
+    command += shellQuoted(tool);
+    for (const std::string& a : args)
+        command += " " + shellQuoted(a);
+    command += " 2>" + shellQuoted(errFile);
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return r;
+    }
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+        r.out.append(buf, n);
+    const int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    r.err = slurp(errFile);
+    return r;
+}
+
+// ---- the demo model ---------------------------------------------------------------------------
+
+// tests/data/demo.ili as the generation writes it after an import (the
+// domain's text as the import renders it).
+inline const std::string demoGenerated =
+    "TRANSFER Demo;\r\n"
+    "\tDOMAIN\r\n"
+    "\t\tFarbe = (rot,gruen);\r\n"
+    "\tMODEL Plan\r\n"
+    "\t\tTOPIC Netz =\r\n"
+    "\t\t\tTABLE Punkt =\r\n"
+    "\t\t\t\tNr : TEXT*5;\r\n"
+    "\t\t\t\tLage : OPTIONAL COORD2 0.000 0.000 999.999 999.999 //gemessen//;\r\n"
+    "\t\t\tIDENT\r\n"
+    "\t\t\t\tNr;\r\n"
+    "\t\t\tEND Punkt;\r\n"
+    "\t\t\tOPTIONAL TABLE Strecke =\r\n"
+    "\t\t\t\tVon : -> Punkt;\r\n"
+    "\t\t\t\tArt : Farbe;\r\n"
+    "\t\t\tNO IDENT\r\n"
+    "\t\t\tEND Strecke;\r\n"
+    "\t\tEND Netz.\r\n"
+    "\tEND Plan.\r\n"
+    "FORMAT FREE;\r\n"
+    "CODE\r\n"
+    "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\n"
+    "\tTID=ANY;\r\n"
+    "END.\r\n";

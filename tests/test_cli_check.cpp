@@ -19,42 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 
-std::string shellQuoted(const std::string& arg)
-{
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
 CliRun runCli(const std::vector<std::string>& args, const TempDir& dir)
 {
-    CliRun r;
-    std::string errFile = dir.path("stderr.txt");
-    std::string command = shellQuoted(VANTREL_CLI);
-    for (const std::string& a : args)
-        command += " " + shellQuoted(a);
-    command += " 2>" + shellQuoted(errFile);
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return r;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-        r.out.append(buf, n);
-    int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    std::ifstream in(errFile, std::ios::binary);
-    r.err.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return r;
+    return runTool(VANTREL_CLI, args, "", dir.path("stderr.txt"));
 }
 
 // No sanitizer report, no signal, a known exit code.

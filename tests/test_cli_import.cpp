@@ -25,44 +25,11 @@ namespace {
 
 const std::string dataDir = VANTREL_TEST_DATA;
 
-
-// Paths here are UTF-8, as a user types them.
-
-std::string shellQuoted(const std::string& arg)
-{
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the tool with args in the directory cwd.
+// Paths here are UTF-8, as a user types them. Runs the tool with args in the directory cwd.
 CliRun runCli(const std::vector<std::string>& args, const std::string& cwd)
 {
-    CliRun r;
     const std::string errFile = cwd + "/../" + fs::path(cwd).filename().string() + ".stderr";
-    std::string command = "cd " + shellQuoted(cwd) + " && " + shellQuoted(VANTREL_CLI);
-    for (const std::string& a : args)
-        command += " " + shellQuoted(a);
-    command += " 2>" + shellQuoted(errFile);
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return r;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-        r.out.append(buf, n);
-    const int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    r.err = slurp(errFile);
+    CliRun r = runTool(VANTREL_CLI, args, cwd, errFile);
     fs::remove(errFile);
     return r;
 }
@@ -101,32 +68,6 @@ std::set<std::string> entries(const std::string& dir)
 
 const std::string demoText = slurp(dataDir + "/demo.ili");
 
-// The example file as the generation writes it (the domain's text as the
-// import renders it).
-const std::string demoGenerated =
-    "TRANSFER Demo;\r\n"
-    "\tDOMAIN\r\n"
-    "\t\tFarbe = (rot,gruen);\r\n"
-    "\tMODEL Plan\r\n"
-    "\t\tTOPIC Netz =\r\n"
-    "\t\t\tTABLE Punkt =\r\n"
-    "\t\t\t\tNr : TEXT*5;\r\n"
-    "\t\t\t\tLage : OPTIONAL COORD2 0.000 0.000 999.999 999.999 //gemessen//;\r\n"
-    "\t\t\tIDENT\r\n"
-    "\t\t\t\tNr;\r\n"
-    "\t\t\tEND Punkt;\r\n"
-    "\t\t\tOPTIONAL TABLE Strecke =\r\n"
-    "\t\t\t\tVon : -> Punkt;\r\n"
-    "\t\t\t\tArt : Farbe;\r\n"
-    "\t\t\tNO IDENT\r\n"
-    "\t\t\tEND Strecke;\r\n"
-    "\t\tEND Netz.\r\n"
-    "\tEND Plan.\r\n"
-    "FORMAT FREE;\r\n"
-    "CODE\r\n"
-    "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\n"
-    "\tTID=ANY;\r\n"
-    "END.\r\n";
 
 class CliImport : public ::testing::Test {
 protected:

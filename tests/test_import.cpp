@@ -256,30 +256,7 @@ TEST_F(ImportTest, DemoGeneratesTheExampleTextAgain)
     EXPECT_TRUE(generateCommand(app()));
     const std::string target = dir.path("demo.ili");
     EXPECT_EQ(rose->log(), (std::vector<std::string>{"INTERLIS: erstelle *" + target + "*"}));
-    EXPECT_EQ(slurp(target),
-              "TRANSFER Demo;\r\n"
-              "\tDOMAIN\r\n"
-              "\t\tFarbe = (rot,gruen);\r\n"
-              "\tMODEL Plan\r\n"
-              "\t\tTOPIC Netz =\r\n"
-              "\t\t\tTABLE Punkt =\r\n"
-              "\t\t\t\tNr : TEXT*5;\r\n"
-              "\t\t\t\tLage : OPTIONAL COORD2 0.000 0.000 999.999 999.999 //gemessen//;\r\n"
-              "\t\t\tIDENT\r\n"
-              "\t\t\t\tNr;\r\n"
-              "\t\t\tEND Punkt;\r\n"
-              "\t\t\tOPTIONAL TABLE Strecke =\r\n"
-              "\t\t\t\tVon : -> Punkt;\r\n"
-              "\t\t\t\tArt : Farbe;\r\n"
-              "\t\t\tNO IDENT\r\n"
-              "\t\t\tEND Strecke;\r\n"
-              "\t\tEND Netz.\r\n"
-              "\tEND Plan.\r\n"
-              "FORMAT FREE;\r\n"
-              "CODE\r\n"
-              "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\n"
-              "\tTID=ANY;\r\n"
-              "END.\r\n");
+    EXPECT_EQ(slurp(target), demoGenerated);
 }
 
 TEST_F(ImportTest, ReleasesEveryHandleItTook)
