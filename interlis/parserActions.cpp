@@ -519,11 +519,11 @@ Format* act_formatFix(int32_t linesize, int32_t tidsize)
 
 TransferID* act_tid(int32_t kind, OwnedText explanation)
 {
-    TransferID* t = factory().create_transferid();
-    t->kind = kind;
+    auto tid = own(factory().create_transferid());
+    tid->kind = kind;
     if (explanation)
-        t->erlaeuterung = *explanation;
-    return t;
+        tid->erlaeuterung = *explanation;
+    return tid.release();
 }
 
 Kodierung* act_code(OwnedText font, int32_t blank, int32_t undefined, int32_t cont, std::unique_ptr<TransferID> tid)
