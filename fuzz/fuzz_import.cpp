@@ -32,8 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return dir / "out";
     }();
 
-    if (fuzzing::knownReaderFinding(data, size))
-        return -1;
     fuzzing::writeInput(file, data, size);
     {
         auto rose = standin::Rose::create();

@@ -24,8 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)subscribed;
 
-    if (fuzzing::knownReaderFinding(data, size))
-        return -1;
     fuzzing::writeInput(file, data, size);
     DatenDefinitionFactory factory;
     try {

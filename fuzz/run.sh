@@ -16,10 +16,6 @@
 # libFuzzer and the sanitizer run-times), plus those of the normal build:
 # cmake ninja-build flex bison nlohmann-json3-dev libcli11-dev.
 #
-# VANTREL_FUZZ_SKIP_KNOWN=1 makes the targets pass over the inputs of findings
-# that are kept in tests/data/fuzz/ but not fixed yet (fuzz/support.h), so that
-# a run can look for new ones.
-#
 # The corpora grow in build-fuzz/corpus/TARGET and are kept between runs; the
 # seeds (build-fuzz/seeds/TARGET) are made anew each time from examples/*.ili,
 # tests/data/*.ili, ../shared/corpus/ili1/*.ili when present, tests/data/*.json,

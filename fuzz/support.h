@@ -1,6 +1,4 @@
-// What the fuzz targets share: the scratch space of the process, and the
-// inputs of findings that are reported but not fixed yet, which a run may
-// skip (VANTREL_FUZZ_SKIP_KNOWN=1) to look for new ones.
+// What the fuzz targets share: the scratch space of the process.
 #pragma once
 
 #include <signal.h>
@@ -10,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,22 +64,5 @@ inline void writeInput(const std::filesystem::path& file, const uint8_t* data, s
     }
 }
 
-// True when VANTREL_FUZZ_SKIP_KNOWN=1 and the reader input shows a finding
-// kept in tests/data/fuzz/ that is not fixed yet.
-inline bool knownReaderFinding(const uint8_t* data, size_t size)
-{
-    static const bool skip = [] {
-        const char* v = std::getenv("VANTREL_FUZZ_SKIP_KNOWN");
-        return v && std::strcmp(v, "1") == 0;
-    }();
-    if (!skip)
-        return false;
-    // reader-nul-ff.ili: a zero byte followed by the byte 0xFF makes the
-    // scanner read past its transition table.
-    for (size_t i = 0; i + 1 < size; ++i)
-        if (data[i] == 0x00 && data[i + 1] == 0xFF)
-            return true;
-    return false;
-}
 
 } // namespace fuzzing
