@@ -30,13 +30,21 @@ const char* flag(int32_t value)
     return value ? "True" : "False";
 }
 
+// Every definition the import walks was made by its own factory.
+template <class T>
+T& importClass(auto* object)
+{
+    T* result = dynamic_cast<T*>(object);
+    if (!result)
+        throw std::logic_error("definition not made by the import's factory");
+    return *result;
+}
+
 roseAttribut& roseTypeOf(const LokalAttribut& local)
 {
-    roseAttribut* type = local.has_direct() ? dynamic_cast<roseAttribut*>(local.get_direct())
-                                            : dynamic_cast<roseAttribut*>(local.get_indirect());
-    if (!type)
-        throw std::logic_error("attribute type not made by the import's factory");
-    return *type;
+    if (local.has_direct())
+        return importClass<roseAttribut>(local.get_direct());
+    return importClass<roseAttribut>(local.get_indirect());
 }
 
 // The numbers of the identifiers an attribute belongs to, joined by blanks.
@@ -45,25 +53,14 @@ std::string identText(const Attribut& attr, int32_t& counter)
 {
     std::string text;
     for (IdentDef* def : attr.identdefs) {
-        auto* ident = dynamic_cast<roseIdentDef*>(def);
-        if (!ident)
-            throw std::logic_error("identifier not made by the import's factory");
-        if (ident->identNumber.empty())
-            ident->identNumber = number(counter++);
+        auto& ident = importClass<roseIdentDef>(def);
+        if (ident.identNumber.empty())
+            ident.identNumber = number(counter++);
         if (!text.empty())
             text += ' ';
-        text += ident->identNumber;
+        text += ident.identNumber;
     }
     return text;
-}
-
-template <class T>
-T& importClass(auto* object)
-{
-    T* result = dynamic_cast<T*>(object);
-    if (!result)
-        throw std::logic_error("definition not made by the import's factory");
-    return *result;
 }
 
 } // namespace
