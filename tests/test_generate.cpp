@@ -6,6 +6,8 @@
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
 
+#include "testSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -25,31 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vantrel-generate-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path = made;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void writeFile(const std::string& path, const std::string& content)
 {
@@ -68,13 +45,13 @@ std::string textOf(const std::string& name)
 
 // A Rose model whose components are generated into dir (its "Directory").
 struct Scene {
-    TempDir dir;
-    std::unique_ptr<standin::Rose> rose = standin::Rose::create(dir.path + "/modell.json");
+    TempDir dir{"generate"};
+    std::unique_ptr<standin::Rose> rose = standin::Rose::create(dir.root() + "/modell.json");
     RoseApplication app{RoseHandle::borrowed(rose->application())};
     RoseModel model = app.activeModel();
     RoseComponentPackage components = model.topComponentPackage();
 
-    Scene() { setIliProperty(model, "Directory", dir.path); }
+    Scene() { setIliProperty(model, "Directory", dir.root()); }
 
     RoseComponentPackage componentPackage(const RoseComponentPackage& parent, const std::string& name)
     {
@@ -105,7 +82,7 @@ struct Scene {
 
     bool generate() { return generateCommand(app); }
     const std::vector<std::string>& log() const { return rose->log(); }
-    std::string file(const std::string& name) const { return dir.path + "/" + name; }
+    std::string file(const std::string& name) const { return dir.root() + "/" + name; }
 };
 
 // ---- names and directories ----------------------------------------------------
@@ -163,7 +140,7 @@ TEST(GenerateNames, DirectoryFollowsTheComponentPackages)
         Generate g(s.app);
         std::string expected = c.expected;
         if (expected[0] == '~')
-            expected = s.dir.path + expected.substr(1);
+            expected = s.dir.root() + expected.substr(1);
         EXPECT_EQ(g.componentDirectory(inB), expected);
         EXPECT_EQ(g.packageDirName(a), c.dirNameA);
         // The top component package adds no level.
@@ -177,21 +154,21 @@ TEST(GenerateNames, WithoutDirectoryTheFilesGoBesideTheModelFile)
     setIliProperty(s.model, "Directory", "");
     s.component("Wege", "T");
     EXPECT_TRUE(s.generate());
-    EXPECT_EQ(s.log(), std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.path + "/Wege.ili*"});
-    EXPECT_EQ(readFile(s.file("Wege.ili")), textOf("T"));
+    EXPECT_EQ(s.log(), std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.root() + "/Wege.ili*"});
+    EXPECT_EQ(slurp(s.file("Wege.ili")), textOf("T"));
 }
 
 TEST(GenerateNames, CoreTextsBecomeFileNamesOfThisSystem)
 {
     Scene s;
     const RoseComponentPackage gewaesser = s.componentPackage(s.components, "Gew\xE4sser");
-    fs::create_directory(s.dir.path + "/Gew\xC3\xA4sser");
+    fs::create_directory(s.dir.root() + "/Gew\xC3\xA4sser");
     s.component("Fl\xFC" "sse", "T", &gewaesser);
     EXPECT_TRUE(s.generate());
     EXPECT_EQ(s.log(),
-              std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.path + "/Gew\xE4sser/Fl\xFC" "sse.ili*"});
-    EXPECT_EQ(readFile(s.dir.path + "/Gew\xC3\xA4sser/Fl\xC3\xBCsse.ili"), textOf("T"));
-    EXPECT_TRUE(fs::is_directory(s.dir.path + "/Gew\xC3\xA4sser/bak"));
+              std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.root() + "/Gew\xE4sser/Fl\xFC" "sse.ili*"});
+    EXPECT_EQ(slurp(s.dir.root() + "/Gew\xC3\xA4sser/Fl\xC3\xBCsse.ili"), textOf("T"));
+    EXPECT_TRUE(fs::is_directory(s.dir.root() + "/Gew\xC3\xA4sser/bak"));
 }
 
 // ---- the two passes ---------------------------------------------------------------
@@ -201,19 +178,19 @@ TEST(Generate, FirstRunCreatesBakWithoutBackupAndSecondRunBacksUpTheFirst)
     Scene s;
     s.component("Wege", "Erste");
     EXPECT_TRUE(s.generate());
-    EXPECT_EQ(s.log(), std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.path + "/Wege.ili*"});
-    EXPECT_EQ(readFile(s.file("Wege.ili")), textOf("Erste"));
+    EXPECT_EQ(s.log(), std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.root() + "/Wege.ili*"});
+    EXPECT_EQ(slurp(s.file("Wege.ili")), textOf("Erste"));
     EXPECT_TRUE(fs::is_directory(s.file("bak")));
     EXPECT_TRUE(fs::is_empty(s.file("bak")));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 
     // A second model with another transfer name, generated into the same directory.
     Scene second;
-    setIliProperty(second.model, "Directory", s.dir.path);
+    setIliProperty(second.model, "Directory", s.dir.root());
     second.component("Wege", "Zweite");
     EXPECT_TRUE(second.generate());
-    EXPECT_EQ(readFile(s.file("Wege.ili")), textOf("Zweite"));
-    EXPECT_EQ(readFile(s.file("bak/Wege.ili")), textOf("Erste"));
+    EXPECT_EQ(slurp(s.file("Wege.ili")), textOf("Zweite"));
+    EXPECT_EQ(slurp(s.file("bak/Wege.ili")), textOf("Erste"));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
 
@@ -233,11 +210,11 @@ TEST(Generate, ReadOnlyTargetsStopTheRunBeforeAnythingIsTouched)
     EXPECT_TRUE(s.generate());
 
     EXPECT_EQ(s.log(), (std::vector<std::string>{
-                           "INTERLIS: ??? *** Datei ist schreibgesch\xFCtzt: " + s.dir.path + "/Zwei.ili",
-                           "INTERLIS: ??? *** Datei ist schreibgesch\xFCtzt: " + s.dir.path + "/Vier.ili",
+                           "INTERLIS: ??? *** Datei ist schreibgesch\xFCtzt: " + s.dir.root() + "/Zwei.ili",
+                           "INTERLIS: ??? *** Datei ist schreibgesch\xFCtzt: " + s.dir.root() + "/Vier.ili",
                        }));
-    EXPECT_EQ(readFile(s.file("Eins.ili")), "eins alt");
-    EXPECT_EQ(readFile(s.file("Zwei.ili")), "zwei alt");
+    EXPECT_EQ(slurp(s.file("Eins.ili")), "eins alt");
+    EXPECT_EQ(slurp(s.file("Zwei.ili")), "zwei alt");
     EXPECT_FALSE(fs::exists(s.file("Drei.ili")));
     EXPECT_FALSE(fs::exists(s.file("bak")));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
@@ -249,7 +226,7 @@ TEST(Generate, LeftoverTemporaryFileIsTruncatedAndUsed)
     s.component("Wege", "T");
     writeFile(s.file("qvgen.tmp"), std::string(5000, 'x'));
     EXPECT_TRUE(s.generate());
-    EXPECT_EQ(readFile(s.file("Wege.ili")), textOf("T"));
+    EXPECT_EQ(slurp(s.file("Wege.ili")), textOf("T"));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
 
@@ -266,10 +243,10 @@ TEST(Generate, MissingComponentDirectoryEndsTheRunWithTheMkdirError)
     EXPECT_FALSE(s.generate());
 
     EXPECT_EQ(s.log(), (std::vector<std::string>{
-                           "INTERLIS: erstelle *" + s.dir.path + "/Eins.ili*",
-                           "INTERLIS: ??? kann Verzeichnis <" + s.dir.path + "/fehlt/bak> nicht erzeugen",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Eins.ili*",
+                           "INTERLIS: ??? kann Verzeichnis <" + s.dir.root() + "/fehlt/bak> nicht erzeugen",
                        }));
-    EXPECT_EQ(readFile(s.file("Eins.ili")), textOf("T1"));
+    EXPECT_EQ(slurp(s.file("Eins.ili")), textOf("T1"));
     EXPECT_FALSE(fs::exists(s.file("fehlt")));
     EXPECT_FALSE(fs::exists(s.file("auch/Drei.ili")));
 }
@@ -279,7 +256,7 @@ TEST(Generate, EmptyComponentListDoesNothing)
     Scene s;
     EXPECT_TRUE(s.generate());
     EXPECT_TRUE(s.log().empty());
-    EXPECT_TRUE(fs::is_empty(s.dir.path));
+    EXPECT_TRUE(fs::is_empty(s.dir.root()));
 }
 
 TEST(Generate, ComponentWithoutClassesGetsAnEmptyFileAndTheOldOneIsBackedUp)
@@ -288,10 +265,10 @@ TEST(Generate, ComponentWithoutClassesGetsAnEmptyFileAndTheOldOneIsBackedUp)
     s.components.newComponent("Leer");
     writeFile(s.file("Leer.ili"), "vorher\r\n");
     EXPECT_TRUE(s.generate());
-    EXPECT_EQ(s.log(), std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.path + "/Leer.ili*"});
-    EXPECT_EQ(readFile(s.file("Leer.ili")), "");
+    EXPECT_EQ(s.log(), std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.root() + "/Leer.ili*"});
+    EXPECT_EQ(slurp(s.file("Leer.ili")), "");
     EXPECT_TRUE(fs::exists(s.file("Leer.ili")));
-    EXPECT_EQ(readFile(s.file("bak/Leer.ili")), "vorher\r\n");
+    EXPECT_EQ(slurp(s.file("bak/Leer.ili")), "vorher\r\n");
 }
 
 TEST(Generate, UnopenableTemporaryFileEndsTheRun)
@@ -308,12 +285,12 @@ TEST(Generate, UnopenableTemporaryFileEndsTheRun)
     EXPECT_TRUE(s.generate());
 
     EXPECT_EQ(s.log(), (std::vector<std::string>{
-                           "INTERLIS: erstelle *" + s.dir.path + "/Eins.ili*",
-                           "INTERLIS: erstelle *" + s.dir.path + "/a/Zwei.ili*",
-                           "INTERLIS: ??? kann Datei <" + s.dir.path +
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Eins.ili*",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/a/Zwei.ili*",
+                           "INTERLIS: ??? kann Datei <" + s.dir.root() +
                                "/a/qvgen.tmp> nicht zum schhreiben \xF6" "fnnen",
                        }));
-    EXPECT_EQ(readFile(s.file("Eins.ili")), textOf("T1"));
+    EXPECT_EQ(slurp(s.file("Eins.ili")), textOf("T1"));
     EXPECT_FALSE(fs::exists(s.file("a/Zwei.ili")));
     EXPECT_FALSE(fs::exists(s.file("b/Drei.ili")));
     EXPECT_FALSE(fs::exists(s.file("b/bak")));
@@ -333,13 +310,13 @@ TEST(Generate, ComponentWithViolationsKeepsItsOldFile)
     EXPECT_TRUE(s.generate());
 
     EXPECT_EQ(s.log(), (std::vector<std::string>{
-                           "INTERLIS: erstelle *" + s.dir.path + "/Kaputt.ili*",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Kaputt.ili*",
                            "INTERLIS: ??? Klasse <Lose> ist in keinem Thema.",
-                           "INTERLIS: erstelle *" + s.dir.path + "/Gut.ili*",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Gut.ili*",
                        }));
-    EXPECT_EQ(readFile(s.file("Kaputt.ili")), old);
-    EXPECT_EQ(readFile(s.file("bak/Kaputt.ili")), old);
-    EXPECT_EQ(readFile(s.file("Gut.ili")), textOf("T"));
+    EXPECT_EQ(slurp(s.file("Kaputt.ili")), old);
+    EXPECT_EQ(slurp(s.file("bak/Kaputt.ili")), old);
+    EXPECT_EQ(slurp(s.file("Gut.ili")), textOf("T"));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
 
@@ -357,10 +334,10 @@ TEST(Generate, TransferWithoutModelIsAViolation)
     EXPECT_TRUE(s.generate());
 
     EXPECT_EQ(s.log(), (std::vector<std::string>{
-                           "INTERLIS: erstelle *" + s.dir.path + "/Nur.ili*",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Nur.ili*",
                            "INTERLIS: ??? Transfer <T> enth\xE4lt kein Modell.",
                        }));
-    EXPECT_EQ(readFile(s.file("Nur.ili")), "alt");
+    EXPECT_EQ(slurp(s.file("Nur.ili")), "alt");
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
 
@@ -374,12 +351,12 @@ TEST(Generate, FailingReplacementIsReportedAndTheRunGoesOn)
     EXPECT_TRUE(s.generate());
 
     EXPECT_EQ(s.log(), (std::vector<std::string>{
-                           "INTERLIS: erstelle *" + s.dir.path + "/fehlt/eins.ili*",
-                           "INTERLIS: ??? kann Datei <" + s.dir.path + "/qvgen.tmp> nicht nach <" + s.dir.path +
+                           "INTERLIS: erstelle *" + s.dir.root() + "/fehlt/eins.ili*",
+                           "INTERLIS: ??? kann Datei <" + s.dir.root() + "/qvgen.tmp> nicht nach <" + s.dir.root() +
                                "/fehlt/eins.ili> umbenennen: 2 No such file or directory",
-                           "INTERLIS: erstelle *" + s.dir.path + "/Zwei.ili*",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Zwei.ili*",
                        }));
-    EXPECT_EQ(readFile(s.file("Zwei.ili")), textOf("T2"));
+    EXPECT_EQ(slurp(s.file("Zwei.ili")), textOf("T2"));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
 
@@ -395,11 +372,11 @@ TEST(Generate, WriteFailureKeepsTheOldFile)
     EXPECT_TRUE(s.generate());
 
     EXPECT_EQ(s.log(), (std::vector<std::string>{
-                           "INTERLIS: erstelle *" + s.dir.path + "/Wege.ili*",
-                           "INTERLIS: ??? kann Datei <" + s.dir.path +
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Wege.ili*",
+                           "INTERLIS: ??? kann Datei <" + s.dir.root() +
                                "/qvgen.tmp> nicht schreiben: 28 No space left on device",
                        }));
-    EXPECT_EQ(readFile(s.file("Wege.ili")), "alt");
+    EXPECT_EQ(slurp(s.file("Wege.ili")), "alt");
     EXPECT_FALSE(fs::exists(fs::symlink_status(s.file("qvgen.tmp"))));
     EXPECT_TRUE(fs::exists("/dev/full"));
 }
@@ -411,10 +388,10 @@ TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
     s.component("Netz", "U");
     writeFile(s.file("Wege.ili"), "alt");
     const std::vector<std::string> expected = {
-        "INTERLIS: erstelle *" + s.dir.path + "/Wege.ili*",
-        "INTERLIS: ??? kann Datei <" + s.dir.path + "/qvgen.tmp> nicht schreiben: 27 File too large",
-        "INTERLIS: erstelle *" + s.dir.path + "/Netz.ili*",
-        "INTERLIS: ??? kann Datei <" + s.dir.path + "/qvgen.tmp> nicht schreiben: 27 File too large",
+        "INTERLIS: erstelle *" + s.dir.root() + "/Wege.ili*",
+        "INTERLIS: ??? kann Datei <" + s.dir.root() + "/qvgen.tmp> nicht schreiben: 27 File too large",
+        "INTERLIS: erstelle *" + s.dir.root() + "/Netz.ili*",
+        "INTERLIS: ??? kann Datei <" + s.dir.root() + "/qvgen.tmp> nicht schreiben: 27 File too large",
     };
 
     const pid_t child = fork();
@@ -431,8 +408,8 @@ TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "log differs in the child";
-    EXPECT_EQ(readFile(s.file("Wege.ili")), "alt");
-    EXPECT_EQ(readFile(s.file("bak/Wege.ili")), "alt");
+    EXPECT_EQ(slurp(s.file("Wege.ili")), "alt");
+    EXPECT_EQ(slurp(s.file("bak/Wege.ili")), "alt");
     EXPECT_FALSE(fs::exists(s.file("Netz.ili")));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
@@ -478,11 +455,11 @@ TEST(GenerateCommand, ModelErrorIsLoggedAndEndsTheRun)
     EXPECT_FALSE(s.generate());
 
     EXPECT_EQ(s.log(), (std::vector<std::string>{
-                           "INTERLIS: erstelle *" + s.dir.path + "/Eins.ili*",
-                           "INTERLIS: erstelle *" + s.dir.path + "/Zwei.ili*",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Eins.ili*",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Zwei.ili*",
                            "INTERLIS: ??? wertebereichdef with duplicate key",
                        }));
-    EXPECT_EQ(readFile(s.file("Eins.ili")), textOf("T1"));
+    EXPECT_EQ(slurp(s.file("Eins.ili")), textOf("T1"));
     EXPECT_FALSE(fs::exists(s.file("Zwei.ili")));
     EXPECT_FALSE(fs::exists(s.file("Drei.ili")));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));

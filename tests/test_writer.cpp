@@ -5,6 +5,8 @@
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
 
+#include "testSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,31 +24,6 @@ namespace {
 
 using Properties = std::vector<std::pair<std::string, std::string>>;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vantrel-writer-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path = made;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The lines, each ended by CR LF.
 std::string text(const std::vector<std::string>& lines)
@@ -66,7 +43,7 @@ void set(const RoseElement& e, const Properties& properties)
 // A model with the transfer T, model M and topic N and the component C that
 // the drawn classes are assigned to; generated into a directory of its own.
 struct Drawing {
-    TempDir dir;
+    TempDir dir{"writer"};
     std::unique_ptr<standin::Rose> rose = standin::Rose::create();
     RoseApplication app{RoseHandle::borrowed(rose->application())};
     RoseModel model = app.activeModel();
@@ -107,10 +84,10 @@ struct Drawing {
     // Generates and gives the text of C.ili.
     std::string generate()
     {
-        setIliProperty(model, "Directory", dir.path);
+        setIliProperty(model, "Directory", dir.root());
         EXPECT_TRUE(generateCommand(app));
-        EXPECT_EQ(rose->log(), std::vector<std::string>{"INTERLIS: erstelle *" + dir.path + "/C.ili*"});
-        return readFile(dir.path + "/C.ili");
+        EXPECT_EQ(rose->log(), std::vector<std::string>{"INTERLIS: erstelle *" + dir.root() + "/C.ili*"});
+        return slurp(dir.root() + "/C.ili");
     }
 };
 
@@ -129,14 +106,14 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 TEST(Writer, TheDemoModelGivesExactlyItsText)
 {
-    TempDir dir;
+    TempDir dir{"writer"};
     auto rose = standin::Rose::load(VANTREL_TEST_DATA "/gen_example.json");
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
-    setIliProperty(app.activeModel(), "Directory", dir.path);
+    setIliProperty(app.activeModel(), "Directory", dir.root());
 
     EXPECT_TRUE(generateCommand(app));
 
-    EXPECT_EQ(rose->log(), std::vector<std::string>{"INTERLIS: erstelle *" + dir.path + "/Demo.ili*"});
+    EXPECT_EQ(rose->log(), std::vector<std::string>{"INTERLIS: erstelle *" + dir.root() + "/Demo.ili*"});
     const std::string expected =
         "TRANSFER Demo;\r\n"
         "\tDOMAIN\r\n"
@@ -161,7 +138,7 @@ TEST(Writer, TheDemoModelGivesExactlyItsText)
         "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\n"
         "\tTID=ANY;\r\n"
         "END.\r\n";
-    EXPECT_EQ(readFile(dir.path + "/Demo.ili"), expected);
+    EXPECT_EQ(slurp(dir.root() + "/Demo.ili"), expected);
 }
 
 struct Section {
