@@ -16,6 +16,11 @@ std::string cp1252ToUtf8(std::string_view cp1252);
 // cannot represent; out is then unspecified.
 bool utf8ToCp1252(std::string_view utf8, std::string& out);
 
+// s with every byte that is not part of valid UTF-8 (overlong forms,
+// surrogates and values above U+10FFFF included) replaced by "?": for texts
+// of unknown encoding, such as the system's error texts, in UTF-8 messages.
+std::string utf8Safe(std::string_view s);
+
 // A path of the core (Windows-1252) in the form the platform's file system
 // calls take: unchanged on Windows, whose ANSI calls expect the code page;
 // UTF-8 elsewhere.

@@ -3,6 +3,7 @@
 #include "rose/standin/standin.h"
 
 #include "rose/standin/modelFile.h"
+#include "rose/standin/modelFileIo.h"
 #include "rose/standin/standinObjects.h"
 
 #include "basics/encoding.h"

@@ -137,10 +137,20 @@ DiagramItem* Diagram::addItem(Element* element)
     const int index = static_cast<int>(items.size());
     item->width = item->fittedWidth();
     item->height = item->fittedHeight();
-    item->x = gap + (index % perRow) * 200;
-    item->y = gap + (index / perRow) * 150;
+    item->x = gridX(index);
+    item->y = gridY(index);
     items.push_back(item);
     return item;
+}
+
+int Diagram::gridX(int index)
+{
+    return gap + (index % perRow) * 200;
+}
+
+int Diagram::gridY(int index)
+{
+    return gap + (index / perRow) * 150;
 }
 
 // A grid of rows of at most four boxes, the cells as large as the largest box;

@@ -63,9 +63,13 @@ public:
     long references = 0;
 };
 
-// Unknown keys of a model-file object, kept for the next save: the key and
-// the value as compact JSON text (both UTF-8).
-using UnknownKeys = std::vector<std::pair<std::string, std::string>>;
+// What the model file's format keeps of an object for its next save (the
+// JSON file's unknown keys, say): opaque to everything but that format. An
+// object made after the load has none.
+class FormatData {
+public:
+    virtual ~FormatData() = default;
+};
 
 // The properties of one tool, in the order they were first set.
 struct ToolProperties {
@@ -84,7 +88,7 @@ public:
     std::string stereotype;
     std::string quid;   // empty for the model and relation ends, which have none
     std::vector<ToolProperties> properties;
-    UnknownKeys unknown;
+    std::unique_ptr<FormatData> stored;
 };
 
 class Package;
@@ -105,6 +109,10 @@ public:
     DiagramItem* itemOf(const Element* element) const;
     DiagramItem* addItem(Element* element);
     void arrange();
+    // Where the item at position index (0 first) of a diagram is put when
+    // nothing else places it: rows of four 200 by 150 cells.
+    static int gridX(int index);
+    static int gridY(int index);
 
     Element* owner = nullptr;   // the package or component package
     std::vector<DiagramItem*> items;
@@ -135,7 +143,7 @@ public:
     int y = 0;
     int width = 0;
     int height = 0;
-    UnknownKeys unknown;
+    std::unique_ptr<FormatData> stored;
 };
 
 class Package : public Element {
@@ -218,8 +226,8 @@ public:
 
 class Model : public Element {
 public:
-    // An empty model without top packages; the model file's loader and
-    // newModel() (standin.cpp) give it its top package and top component package.
+    // An empty model without top packages; the model file's reader and
+    // Rose::create (standin.cpp) give it its top package and top component package.
     Model();
     ~Model() override;
 

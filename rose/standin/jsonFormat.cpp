@@ -1,0 +1,28 @@
+#include "rose/standin/jsonFormat.h"
+
+#include "rose/standin/jsonReader.h"
+#include "rose/standin/jsonWriter.h"
+#include "rose/standin/modelFileIo.h"
+
+namespace standin::detail::json {
+
+namespace {
+
+class JsonFormat : public ModelFormat {
+public:
+    std::unique_ptr<Model> load(const std::string& path) const override
+    {
+        return readModel(readWholeFile(path), shownPath(path));
+    }
+    void save(const Model& model, const std::string& path) const override { writeWholeFile(path, modelText(model)); }
+};
+
+}  // namespace
+
+const ModelFormat& format()
+{
+    static const JsonFormat json;
+    return json;
+}
+
+}  // namespace standin::detail::json

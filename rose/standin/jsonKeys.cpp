@@ -1,0 +1,48 @@
+#include "rose/standin/jsonKeys.h"
+
+#include <algorithm>
+
+namespace standin::detail::json {
+
+const char* text(Key key)
+{
+    switch (key) {
+    case Key::format: return "format";
+    case Key::version: return "version";
+    case Key::modelFilePath: return "modelFilePath";
+    case Key::name: return "name";
+    case Key::quid: return "quid";
+    case Key::stereotype: return "stereotype";
+    case Key::properties: return "properties";
+    case Key::logicalView: return "logicalView";
+    case Key::componentView: return "componentView";
+    case Key::packages: return "packages";
+    case Key::classes: return "classes";
+    case Key::relations: return "relations";
+    case Key::classDiagrams: return "classDiagrams";
+    case Key::attributes: return "attributes";
+    case Key::type: return "type";
+    case Key::initialValue: return "initialValue";
+    case Key::ends: return "ends";
+    case Key::endClass: return "class";
+    case Key::navigable: return "navigable";
+    case Key::multiplicity: return "multiplicity";
+    case Key::components: return "components";
+    case Key::componentDiagrams: return "componentDiagrams";
+    case Key::language: return "language";
+    case Key::items: return "items";
+    case Key::element: return "element";
+    case Key::x: return "x";
+    case Key::y: return "y";
+    case Key::width: return "width";
+    case Key::height: return "height";
+    }
+    return "";
+}
+
+bool isKnown(Keys keys, std::string_view key)
+{
+    return std::any_of(keys.begin(), keys.end(), [key](Key k) { return key == text(k); });
+}
+
+}  // namespace standin::detail::json

@@ -1,0 +1,25 @@
+// The model file on disk, whatever its format: read whole, replaced whole.
+// Paths are Windows-1252 texts; messages are UTF-8. Internal to the stand-in.
+#pragma once
+
+#include <string>
+
+namespace standin::detail {
+
+// The bytes of the file at path. Throws ModelFileError ("cannot read model
+// file PATH: REASON").
+std::string readWholeFile(const std::string& path);
+
+// Puts content in the place of the file at path: written to a temporary file
+// in the same directory, synced, and renamed over the target. Throws
+// ModelFileError ("cannot save model file PATH: REASON"); the target and its
+// directory are then as they were.
+void writeWholeFile(const std::string& path, const std::string& content);
+
+// The absolute, lexically normal form of path (Windows-1252 both).
+std::string absolutePath(const std::string& path);
+
+// path converted for messages (UTF-8), in double quotes.
+std::string shownPath(const std::string& path);
+
+}  // namespace standin::detail

@@ -1,0 +1,26 @@
+// A storage format of the stand-in's model: how a model file of that kind is
+// loaded and saved. What a format needs to save a loaded model again without
+// loss (the JSON file's unknown keys, say) it keeps in the objects' stored
+// slot (standinObjects.h); every format leaves the slots of the others alone.
+// The format of a file is chosen by its extension (modelFile.h).
+#pragma once
+
+#include "rose/standin/standinObjects.h"
+
+#include <memory>
+#include <string>
+
+namespace standin::detail {
+
+class ModelFormat {
+public:
+    virtual ~ModelFormat() = default;
+    // The model of the file at path (Windows-1252; with the files it refers
+    // to, where the format has such). Throws ModelFileError naming the file.
+    virtual std::unique_ptr<Model> load(const std::string& path) const = 0;
+    // Replaces the file at path whole with model. Throws ModelFileError; the
+    // file is then as it was.
+    virtual void save(const Model& model, const std::string& path) const = 0;
+};
+
+}  // namespace standin::detail
