@@ -45,6 +45,7 @@ void Generate::run(const RoseApplication& app)
 {
     application = app;
     depth = 0;
+    errorLines = 0;
     const RoseModel model = application.activeModel();
     generateComponents(model.allComponents());
 }
@@ -172,6 +173,7 @@ std::string Generate::modelDirectory()
 
 void Generate::logError(const std::string& text)
 {
+    ++errorLines;
     application.logMessage("INTERLIS: ??? " + text);
 }
 

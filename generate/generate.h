@@ -56,7 +56,8 @@ public:
     std::string packageDirName(const RoseComponentPackage& package);
     // "Directory" of the model, else the directory of the model file.
     std::string modelDirectory();
-    // One log line: "INTERLIS: ??? " + text, or "INTERLIS: " + text.
+    // One log line: "INTERLIS: ??? " + text (counted in errorLines), or
+    // "INTERLIS: " + text.
     void logError(const std::string& text);
     void logInfo(const std::string& text);
 
@@ -94,6 +95,8 @@ public:
 
     // Nesting depth of the writer; 0 whenever no component is being written.
     int32_t depth = 0;
+    // Error lines logged since run began.
+    int32_t errorLines = 0;
 
 private:
     RoseApplication application;   // borrowed from the command entry

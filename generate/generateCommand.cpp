@@ -5,14 +5,16 @@
 
 #include <string>
 
-bool generateCommand(const RoseApplication& app)
+GenerateResult generateCommand(const RoseApplication& app)
 {
+    GenerateResult result;
+    Generate generate;
     try {
-        Generate generate;
         generate.run(app);
+        result.completed = true;
     } catch (const EXroot& error) {
-        app.logMessage(std::string("INTERLIS: ??? ") + error.get_message());
-        return false;
+        generate.logError(error.get_message());
     }
-    return true;
+    result.errorLines = generate.errorLines;
+    return result;
 }

@@ -3,10 +3,23 @@
 //
 // An error of the EXroot family that ends the run (a file tool, the
 // data-definition model) is logged through the application as one line
-// "INTERLIS: ??? " + its message, and the result is false; otherwise true.
-// Errors of Rose itself (AutomationError) pass through.
+// "INTERLIS: ??? " + its message; the run has then not completed. Errors of
+// Rose itself (AutomationError) pass through.
+//     const GenerateResult result = generateCommand(app);
+//     if (!result.succeeded()) ...   // an error line, or the run ended early
 #pragma once
 
 #include "rose/roseHandles.h"
 
-bool generateCommand(const RoseApplication& app);
+#include <cstdint>
+
+struct GenerateResult {
+    // False when an error ended the run before every component was done.
+    bool completed = false;
+    // Error lines ("INTERLIS: ??? ") logged, the one of an ending error included.
+    int32_t errorLines = 0;
+
+    bool succeeded() const { return completed && errorLines == 0; }
+};
+
+GenerateResult generateCommand(const RoseApplication& app);

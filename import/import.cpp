@@ -73,16 +73,16 @@ Import::~Import()
     }
 }
 
-void Import::importIli(const RoseApplication& app, const FileChooser& chooseFile)
+ImportResult Import::importIli(const RoseApplication& app, const FileChooser& chooseFile)
 {
     application = app;
     std::string text;
     try {
         std::string fileName;
         if (!chooseFile(fileName))
-            return;
+            return ImportResult::cancelled;
         import(fileName);
-        return;
+        return ImportResult::imported;
     } catch (const EXroot& e) {
         text = e.get_message();
     } catch (const AutomationError& e) {
@@ -96,6 +96,7 @@ void Import::importIli(const RoseApplication& app, const FileChooser& chooseFile
     } catch (...) {
         // Rose cannot even log; there is nobody left to tell.
     }
+    return ImportResult::failed;
 }
 
 void Import::import(const std::string& fileName)
@@ -266,8 +267,8 @@ void Import::tidyDiagram(const RoseDiagram& diagram)
     }
 }
 
-void importCommand(const RoseApplication& application, const FileChooser& chooseFile)
+ImportResult importCommand(const RoseApplication& application, const FileChooser& chooseFile)
 {
     Import command;
-    command.importIli(application, chooseFile);
+    return command.importIli(application, chooseFile);
 }

@@ -18,6 +18,13 @@ class WertebereichDefMap;
 // Asks the user for the file to import; false when the user cancels.
 using FileChooser = std::function<bool(std::string& path)>;
 
+// What one import command came to.
+enum class ImportResult {
+    imported,    // the file was read and its elements added
+    cancelled,   // the user chose no file; nothing was logged or changed
+    failed,      // the one error line was logged (or could not even be logged)
+};
+
 class Import {
 public:
     Import() = default;
@@ -27,7 +34,7 @@ public:
 
     // The command: asks for the file, imports it, logs a failure. Never
     // lets an exception escape.
-    void importIli(const RoseApplication& application, const FileChooser& chooseFile);
+    ImportResult importIli(const RoseApplication& application, const FileChooser& chooseFile);
 
     // Parses the file and creates the Rose elements; raises on failure.
     void import(const std::string& fileName);
@@ -46,4 +53,4 @@ private:
 
 // Runs one import command on a fresh Import object, as the add-in's
 // importIli entry does.
-void importCommand(const RoseApplication& application, const FileChooser& chooseFile);
+ImportResult importCommand(const RoseApplication& application, const FileChooser& chooseFile);

@@ -603,7 +603,7 @@ public:
     {
         const std::size_t before = rose->log().size();
         Seen seen;
-        seen.result = generateCommand(app) ? "completed" : "ended";
+        seen.result = generateCommand(app).completed ? "completed" : "ended";
         seen.log.assign(rose->log().begin() + static_cast<std::ptrdiff_t>(before), rose->log().end());
         seen.files = snapshot(dir);
         return seen;
@@ -1250,7 +1250,7 @@ TEST(FaultInjectionLimits, DeeplyNestedComponentPackagesEndTheRunWithAMessageNot
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 2);
         ::close(null);
-        const bool completed = generateCommand(app);
+        const bool completed = generateCommand(app).completed;
         const std::vector<std::string>& log = rose->log();
         std::string report = completed ? "completed" : "ended";
         for (const std::string& line : log)

@@ -80,7 +80,7 @@ struct Scene {
         return c;
     }
 
-    bool generate() { return generateCommand(app); }
+    bool generate() { return generateCommand(app).completed; }
     const std::vector<std::string>& log() const { return rose->log(); }
     std::string file(const std::string& name) const { return dir.root() + "/" + name; }
 };
@@ -463,6 +463,53 @@ TEST(GenerateCommand, ModelErrorIsLoggedAndEndsTheRun)
     EXPECT_FALSE(fs::exists(s.file("Zwei.ili")));
     EXPECT_FALSE(fs::exists(s.file("Drei.ili")));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+// What a run came to is counted where it is logged: each error line once,
+// the ending error's included.
+TEST(GenerateCommand, ResultCountsTheErrorLinesAndSaysWhetherTheRunCompleted)
+{
+    struct Case {
+        const char* name;
+        void (*build)(Scene&);
+        bool completed;
+        int32_t errorLines;
+    };
+    const Case cases[] = {
+        {"clean", [](Scene& s) { s.component("Eins", "T1"); }, true, 0},
+        {"two faulty components",
+         [](Scene& s) {
+             s.faultyComponent("Eins");
+             s.component("Zwei", "T2");
+             s.faultyComponent("Drei");
+         },
+         true, 2},
+        {"run ended by a model error",
+         [](Scene& s) {
+             const RoseComponent c = s.components.newComponent("Zwei");
+             RosePackage transfer = s.model.topPackage().newSubPackage("T2");
+             transfer.setStereotype("ILITRANSFER");
+             for (int i = 0; i < 2; ++i) {
+                 RoseClass d = transfer.newClass("Farbe");
+                 d.setStereotype("type");
+                 d.assignToComponent(c);
+             }
+         },
+         false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        c.build(s);
+        const GenerateResult result = generateCommand(s.app);
+        EXPECT_EQ(result.completed, c.completed);
+        EXPECT_EQ(result.errorLines, c.errorLines);
+        EXPECT_EQ(result.succeeded(), c.completed && c.errorLines == 0);
+        int32_t logged = 0;
+        for (const std::string& line : s.log())
+            logged += line.rfind("INTERLIS: ??? ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(logged, c.errorLines);
+    }
 }
 
 }  // namespace

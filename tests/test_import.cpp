@@ -253,7 +253,7 @@ TEST_F(ImportTest, DemoGeneratesTheExampleTextAgain)
     importFile(demoPath);
     ASSERT_TRUE(rose->log().empty()) << rose->log().front();
 
-    EXPECT_TRUE(generateCommand(app()));
+    EXPECT_TRUE(generateCommand(app()).completed);
     const std::string target = dir.path("demo.ili");
     EXPECT_EQ(rose->log(), (std::vector<std::string>{"INTERLIS: erstelle *" + target + "*"}));
     EXPECT_EQ(slurp(target), demoGenerated);
@@ -512,7 +512,7 @@ TEST_F(ImportFeatures, TransferPackageHoldsTheFixedFormatAndTheCoding)
 
 TEST_F(ImportFeatures, GeneratesTheSameDefinitionsAgain)
 {
-    EXPECT_TRUE(generateCommand(app()));
+    EXPECT_TRUE(generateCommand(app()).completed);
     const std::string target = dir.path("import_features.ili");
     EXPECT_EQ(rose->log(), (std::vector<std::string>{"INTERLIS: erstelle *" + target + "*"}));
     EXPECT_EQ(slurp(target),
@@ -714,6 +714,31 @@ TEST_F(ImportTest, CancelledChooserDoesNothing)
     EXPECT_TRUE(rose->log().empty());
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*rose, *standin::Rose::create(), &difference)) << difference;
+}
+
+TEST_F(ImportTest, ResultSaysWhetherTheFileWasImported)
+{
+    const struct {
+        const char* name;
+        std::string path;   // "": the chooser is cancelled
+        ImportResult result;
+        std::size_t lines;
+    } cases[] = {
+        {"imported", demoPath, ImportResult::imported, 0},
+        {"cancelled", "", ImportResult::cancelled, 0},
+        {"failed", dir.path("fehlt.ili"), ImportResult::failed, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = standin::Rose::create();
+        const RoseApplication freshApp(RoseHandle::borrowed(fresh->application()));
+        const ImportResult result = importCommand(freshApp, [&c](std::string& chosen) {
+            chosen = c.path;
+            return !c.path.empty();
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(fresh->log().size(), c.lines);
+    }
 }
 
 // ---- failures before anything is created --------------------------------------

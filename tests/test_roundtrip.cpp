@@ -50,7 +50,7 @@ std::unique_ptr<standin::Rose> importAndGenerate(const fs::path& ili, const fs::
     if (!rose->log().empty())
         return rose;
 
-    EXPECT_TRUE(generateCommand(app));
+    EXPECT_TRUE(generateCommand(app).completed);
     EXPECT_EQ(rose->log().size(), 1u);
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".ili")

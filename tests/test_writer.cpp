@@ -85,7 +85,7 @@ struct Drawing {
     std::string generate()
     {
         setIliProperty(model, "Directory", dir.root());
-        EXPECT_TRUE(generateCommand(app));
+        EXPECT_TRUE(generateCommand(app).completed);
         EXPECT_EQ(rose->log(), std::vector<std::string>{"INTERLIS: erstelle *" + dir.root() + "/C.ili*"});
         return slurp(dir.root() + "/C.ili");
     }
@@ -111,7 +111,7 @@ TEST(Writer, TheDemoModelGivesExactlyItsText)
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     setIliProperty(app.activeModel(), "Directory", dir.root());
 
-    EXPECT_TRUE(generateCommand(app));
+    EXPECT_TRUE(generateCommand(app).completed);
 
     EXPECT_EQ(rose->log(), std::vector<std::string>{"INTERLIS: erstelle *" + dir.root() + "/Demo.ili*"});
     const std::string expected =

@@ -14,22 +14,14 @@ namespace {
 
 constexpr int failed = 1;
 
-// Prints every log line as it arrives and remembers whether one was an error.
-class LogPrinter {
-public:
-    explicit LogPrinter(std::ostream& out) : out(out) {}
-    void operator()(const std::string& line)
-    {
+// Prints every log line as it arrives.
+void printLines(standin::Rose& rose, std::ostream& out)
+{
+    rose.setLogSink([&out](const std::string& line) {
         out << cp1252ToUtf8(line) << '\n';
         out.flush();
-        ++lines;
-        if (line.rfind("INTERLIS: ??? ", 0) == 0)
-            ++errors;
-    }
-    std::ostream& out;
-    int lines = 0;
-    int errors = 0;
-};
+    });
+}
 
 std::unique_ptr<standin::Rose> loadModel(const std::string& modelFile, bool createWhenMissing, std::ostream& err)
 {
@@ -50,18 +42,17 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
     std::unique_ptr<standin::Rose> rose = loadModel(modelFile, true, err);
     if (!rose)
         return failed;
-    LogPrinter log(out);
-    rose->setLogSink([&log](const std::string& line) { log(line); });
+    printLines(*rose, out);
     RoseApplication app(RoseHandle::borrowed(rose->application()));
 
-    importCommand(app, [&iliFile](std::string& path) {
+    const ImportResult result = importCommand(app, [&iliFile](std::string& path) {
         path = iliFile;
         return true;
     });
     rose->setLogSink({});
 
-    // The import logs only when it fails; the model file then stays as it was.
-    if (log.lines > 0)
+    // A failed import leaves the model file as it was.
+    if (result != ImportResult::imported)
         return failed;
     try {
         rose->save(modelFile);
@@ -77,16 +68,15 @@ int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& e
     std::unique_ptr<standin::Rose> rose = loadModel(modelFile, false, err);
     if (!rose)
         return failed;
-    LogPrinter log(out);
-    rose->setLogSink([&log](const std::string& line) { log(line); });
+    printLines(*rose, out);
     RoseApplication app(RoseHandle::borrowed(rose->application()));
 
-    bool completed = false;
+    GenerateResult result;
     try {
-        completed = generateCommand(app);
+        result = generateCommand(app);
     } catch (const AutomationError& e) {
         err << "vantrel: Rose rejected a call: " << cp1252ToUtf8(e.description()) << '\n';
     }
     rose->setLogSink({});
-    return completed && log.errors == 0 ? 0 : failed;
+    return result.succeeded() ? 0 : failed;
 }

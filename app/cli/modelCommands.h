@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-// The import; the model file is created when missing and saved only when
-// nothing was logged. Returns the exit status (0 nothing logged, 1 otherwise).
+// The import; the model file is created when missing and saved only when the
+// file was imported. Returns the exit status (0 imported and saved, 1 otherwise).
 int runImport(const std::string& iliFile, const std::string& modelFile, std::ostream& out, std::ostream& err);
 
 // The generation; the model file is never written. Returns 0 when no error
