@@ -51,7 +51,6 @@ public:
     bool close(File file) override { return CloseHandle(handleOf(file)) != 0; }
     bool remove(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
 
-protected:
     bool renameOver(const std::string& from, const std::string& to) override
     {
         return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -94,9 +93,8 @@ public:
     bool sync(File file) override { return ::fsync(descriptorOf(file)) == 0; }
     // Not repeated on EINTR: the descriptor is gone either way.
     bool close(File file) override { return ::close(descriptorOf(file)) == 0; }
-    bool remove(const std::string& path) override { return ::unlink(nativePath(path).c_str()) == 0; }
+    bool remove(const std::string& path) override { return std::remove(nativePath(path).c_str()) == 0; }
 
-protected:
     bool renameOver(const std::string& from, const std::string& to) override
     {
         return std::rename(nativePath(from).c_str(), nativePath(to).c_str()) == 0;

@@ -46,9 +46,9 @@ public:
     // Puts the file `from` in the place of `to` in one step, replacing an
     // existing `to`, and makes that step durable. Fails only when the rename
     // fails; a failed sync of the directory afterwards loses nothing written.
+    // The writers replace their files with this and nothing else.
     bool replace(const std::string& from, const std::string& to);
 
-protected:
     // The two steps of replace: the rename (on Windows MoveFileEx, replacing
     // and written through), and the sync of the directory that holds `to`
     // (nothing to do on Windows).
