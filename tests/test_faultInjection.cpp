@@ -880,6 +880,14 @@ std::string modelProblem(const std::string& text, const standin::Rose& expected,
     return {};
 }
 
+// model saved as p.model(); gives the file's content.
+std::string newModelFileOf(standin::Rose& model, const Place& p)
+{
+    fs::create_directories(p.dir);
+    model.save(p.model());
+    return readFile(p.model());
+}
+
 struct SaveFault {
     const char* name;
     Isolation isolation;
@@ -954,6 +962,129 @@ TEST_P(ModelSaveFaults, OldFileStaysAndNoTemporaryFileIsLeft)
 
 INSTANTIATE_TEST_SUITE_P(FaultInjection, ModelSaveFaults, ::testing::ValuesIn(saveFaults),
                          [](const ::testing::TestParamInfo<SaveFault>& info) { return std::string(info.param.name); });
+
+// ---- both writers replace their files through the one routine ----------------------------------------
+
+// A writer of the user's files: generation (Wege.ili) or the model file's save.
+struct Writer {
+    const char* name;
+    std::string (*target)(const Place&);
+    // Puts the old file in place; gives its content.
+    std::string (*layOutOld)(const Place&);
+    // Writes the new file on the current file system; gives its error ("" when none).
+    std::string (*write)(const Place&);
+    // The error when putting the temporary file in place fails with EIO.
+    std::string (*replaceFailed)(const Place&, const std::string& temporary);
+    // What a failed run leaves besides the old file (oldText: its content).
+    Tree (*alsoLeft)(const std::string& oldText);
+};
+
+std::ostream& operator<<(std::ostream& out, const Writer& w)
+{
+    return out << w.name;
+}
+
+const Writer writers[] = {
+    {"Generation", [](const Place& p) { return p.target(); },
+     [](const Place& p) {
+         layOut(p);
+         return oldIli();
+     },
+     [](const Place& p) {
+         const Seen seen = Generation(p.dir, "Neu", newTables).run(p.dir);
+         return seen.log.size() > 1 ? seen.log[1] : std::string();
+     },
+     [](const Place& p, const std::string& temporary) {
+         return "INTERLIS: ??? kann Datei <" + temporary + "> nicht nach <" + p.target() +
+                "> umbenennen: 5 Input/output error";
+     },
+     [](const std::string& oldText) { return Tree{{"bak", dirEntry}, {"bak/Wege.ili", oldText}}; }},
+    {"ModelFile", [](const Place& p) { return p.model(); },
+     [](const Place& p) { return newModelFileOf(*oldModel(), p); },
+     [](const Place& p) {
+         auto rose = standin::Rose::load(p.model());
+         grow(*rose);
+         try {
+             rose->save(p.model());
+         } catch (const standin::ModelFileError& e) {
+             return std::string(e.what());
+         }
+         return std::string();
+     },
+     [](const Place& p, const std::string&) {
+         return "cannot save model file \"" + p.model() + "\": cannot replace it: Input/output error";
+     },
+     [](const std::string&) { return Tree{}; }},
+};
+
+// The file the writer opened first, and its calls other than writes.
+std::string firstOpened(const std::vector<std::string>& calls)
+{
+    for (const std::string& call : calls) {
+        if (call.rfind("open ", 0) == 0)
+            return call.substr(5);
+    }
+    return {};
+}
+
+std::vector<std::string> withoutWrites(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> kept;
+    for (const std::string& call : calls) {
+        if (call != "write")
+            kept.push_back(call);
+    }
+    return kept;
+}
+
+class BothWriters : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(BothWriters, PutTheSyncedTemporaryFileInPlaceAndThenSyncTheDirectory)
+{
+    const Writer& writer = GetParam();
+    const Place p;
+    writer.layOutOld(p);
+    const std::string oldText = readFile(writer.target(p));
+    FaultyFileSystem files;
+    {
+        const UseFileSystem use(files);
+        EXPECT_EQ(writer.write(p), "");
+    }
+    const std::string temporary = firstOpened(files.calls());
+    EXPECT_EQ(fs::path(temporary).parent_path().string(), p.dir);
+    EXPECT_EQ(withoutWrites(files.calls()),
+              (std::vector<std::string>{"open " + temporary, "sync", "close",
+                                        "rename " + temporary + " " + writer.target(p), "syncDirectory " + p.dir}));
+    EXPECT_NE(readFile(writer.target(p)), oldText);
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST_P(BothWriters, ReportAFailingReplaceAndKeepTheOldFile)
+{
+    const Writer& writer = GetParam();
+    const Place p;
+    const std::string oldText = writer.layOutOld(p);
+    const Tree before = snapshot(p.dir);
+    FaultyFileSystem files(FaultyFileSystem::parse("rename:EIO"));
+    std::string reported;
+    {
+        const UseFileSystem use(files);
+        reported = writer.write(p);
+    }
+    const std::string temporary = firstOpened(files.calls());
+    EXPECT_EQ(reported, writer.replaceFailed(p, temporary));
+    EXPECT_EQ(withoutWrites(files.calls()),
+              (std::vector<std::string>{"open " + temporary, "sync", "close",
+                                        "rename " + temporary + " " + writer.target(p), "remove " + temporary}));
+    Tree expected = before;
+    for (const auto& [name, entry] : writer.alsoLeft(oldText))
+        expected[name] = entry;
+    EXPECT_EQ(treeDifference(snapshot(p.dir), expected), "");
+    EXPECT_EQ(readFile(writer.target(p)), oldText);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultInjection, BothWriters, ::testing::ValuesIn(writers),
+                         [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
 
 // ---- the command-line tool ----------------------------------------------------------------------------
 
