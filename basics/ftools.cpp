@@ -1,6 +1,7 @@
 #include "basics/ftools.h"
 
 #include "basics/encoding.h"
+#include "basics/fileSystem.h"
 
 #include "basics/qvex.h"
 
@@ -9,7 +10,6 @@
 #include <windows.h>
 #else
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,19 +168,10 @@ std::string splitdir(const std::string& path, std::string* name) {
 }
 
 std::string syserrtext() {
-#ifdef _WIN32
-    const DWORD error = GetLastError();
-    std::string text = std::to_string(error);
-    char buffer[1024];
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, sizeof buffer, nullptr);
-    if (length > 0) text += ' ' + std::string(buffer, length);
+    const SystemError error = lastSystemError();
+    std::string text = std::to_string(error.code);
+    if (!error.text.empty()) text += ' ' + error.text;
     return text;
-#else
-    const int error = errno;
-    return std::to_string(error) + ' ' + std::strerror(error);
-#endif
 }
 
 }  // namespace ftools

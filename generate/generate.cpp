@@ -2,6 +2,7 @@
 // backup, temporary file and replacement of each component's target.
 #include "generate/generate.h"
 
+#include "basics/fileSystem.h"
 #include "basics/ftools.h"
 #include "rose/iliRepresentation.h"
 
@@ -101,7 +102,7 @@ bool Generate::generateComponent(const RoseComponent& component)
     } catch (...) {
         // The run ends; a half-written temporary file is of no use to anyone.
         output.close();
-        removeFile(temporary);
+        fileSystem().remove(temporary);
         depth = 0;
         throw;
     }
@@ -109,18 +110,18 @@ bool Generate::generateComponent(const RoseComponent& component)
 
     // The old target stays as it is unless the new text is complete.
     if (violations > 0) {
-        removeFile(temporary);
+        fileSystem().remove(temporary);
         return true;
     }
     if (!written) {
         logError("kann Datei <" + temporary + "> nicht schreiben: " + output.errorText());
-        removeFile(temporary);
+        fileSystem().remove(temporary);
         return true;
     }
-    std::string reason;
-    if (!replaceFile(temporary, target, &reason)) {
+    if (!fileSystem().replace(temporary, target)) {
+        const std::string reason = ftools::syserrtext();
         logError("kann Datei <" + temporary + "> nicht nach <" + target + "> umbenennen: " + reason);
-        removeFile(temporary);
+        fileSystem().remove(temporary);
     }
     return true;
 }

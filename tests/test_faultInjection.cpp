@@ -6,12 +6,15 @@
 //
 // The tests run as root, whom permission bits do not stop, so the faults are
 // made otherwise: a directory or a dangling link where a file or a directory
-// is expected; resource limits in a forked child (RLIMIT_FSIZE with SIGXFSZ
-// ignored, so that a write fails part way, or with its default action, so
-// that the kernel kills the child in the middle of a write; RLIMIT_NOFILE);
-// a small tmpfs and bind mounts in a child with a mount table of its own
-// (skipped where mounting is not permitted); and faultChild, the command-line
-// import and generation with a rename() that fails or kills the process.
+// is expected; a FaultyFileSystem (tests/faultyFileSystem.h) installed in
+// this process, which fails one chosen call of the file-system seam (ENOSPC
+// part way through a write, EIO on sync, close or rename, EMFILE on open);
+// resource limits in a forked child (RLIMIT_FSIZE with SIGXFSZ ignored, so
+// that a real write fails part way, or with its default action, so that the
+// kernel kills the child in the middle of a write); bind mounts in a child
+// with a mount table of its own, for what only the kernel can show (skipped
+// where mounting is not permitted); and faultChild, the command-line import
+// and generation on a FaultyFileSystem that fails or kills the process.
 #include "basics/qvex.h"
 #include "generate/generateCommand.h"
 #include "import/import.h"
@@ -20,6 +23,8 @@
 #include "interlis/interlis.h"
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
+#include "tests/faultyFileSystem.h"
+#include "tests/testSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +33,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,25 +56,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // ---- files ----------------------------------------------------------------------------
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vantrel-faults-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string path;
-};
 
 std::string readFile(const std::string& path)
 {
@@ -293,9 +278,9 @@ struct ProcessEnd {
 
 // Runs a program with no standard input; prepare runs in the child just
 // before the program is started (limits, signals, files named by its pid).
-// renameFault sets VANTREL_FAULT_RENAME for faultChild.
+// fault sets VANTREL_FAULT for faultChild.
 ProcessEnd runProgram(const std::vector<std::string>& argv, const std::function<void()>& prepare = {},
-                      const char* renameFault = nullptr)
+                      const char* fault = nullptr)
 {
     int out[2];
     int err[2];
@@ -311,10 +296,10 @@ ProcessEnd runProgram(const std::vector<std::string>& argv, const std::function<
         ::dup2(err[1], 2);
         for (int fd : {null, out[0], out[1], err[0], err[1]})
             ::close(fd);
-        if (renameFault)
-            ::setenv("VANTREL_FAULT_RENAME", renameFault, 1);
+        if (fault)
+            ::setenv("VANTREL_FAULT", fault, 1);
         else
-            ::unsetenv("VANTREL_FAULT_RENAME");
+            ::unsetenv("VANTREL_FAULT");
         try {
             if (prepare)
                 prepare();
@@ -390,25 +375,6 @@ void liftFileSizeLimit()
         throw std::runtime_error(systemError("setrlimit(RLIMIT_FSIZE)"));
 }
 
-// No further file can be opened (EMFILE).
-rlimit openFilesBefore{};
-void useUpDescriptors()
-{
-    ::getrlimit(RLIMIT_NOFILE, &openFilesBefore);
-    const int lowestFree = ::open("/dev/null", O_RDONLY);
-    if (lowestFree < 0)
-        throw std::runtime_error(systemError("open /dev/null"));
-    ::close(lowestFree);
-    const rlimit limit{static_cast<rlim_t>(lowestFree), openFilesBefore.rlim_max};
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-        throw std::runtime_error(systemError("setrlimit(RLIMIT_NOFILE)"));
-}
-void giveBackDescriptors()
-{
-    if (::setrlimit(RLIMIT_NOFILE, &openFilesBefore) != 0)
-        throw std::runtime_error(systemError("setrlimit(RLIMIT_NOFILE)"));
-}
-
 // Gives the calling child a mount table of its own, so that what it mounts
 // is seen by nobody else and is gone when it ends.
 void ownMounts()
@@ -417,12 +383,6 @@ void ownMounts()
         throw std::runtime_error(systemError("unshare(CLONE_NEWNS)"));
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         throw std::runtime_error(systemError("mount --make-rprivate /"));
-}
-
-void mountTmpfs(const std::string& at, const std::string& options)
-{
-    if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) != 0)
-        throw std::runtime_error(systemError("mount -t tmpfs -o " + options + " " + at));
 }
 
 // Mounts path on itself: the same file or directory, now a mount point.
@@ -440,29 +400,17 @@ void unmount(const std::string& path)
         throw std::runtime_error(systemError("umount " + path));
 }
 
-// Fills the file system of dir with the file dir/fill until `room` bytes are left.
-void fillUp(const std::string& dir, unsigned long room)
-{
-    struct statvfs fsStatus {};
-    if (::statvfs(dir.c_str(), &fsStatus) != 0)
-        throw std::runtime_error(systemError("statvfs " + dir));
-    const unsigned long available = fsStatus.f_bavail * fsStatus.f_frsize;
-    if (available <= room)
-        throw std::runtime_error("too little room on " + dir);
-    writeFile(dir + "/fill", std::string(available - room, 'f'));
-}
-
 // Why mounting cannot be used here ("" when it can): tried once, in a child,
 // with each kind of mount the tests use.
 const std::string& mountsUnavailable()
 {
     static const std::string why = [] {
-        TempDir probe;
+        TempDir probe("faults");
         const ChildEnd end = inChild([&] {
             ownMounts();
-            mountTmpfs(probe.path, "size=64k");
-            writeFile(probe.path + "/f", "x");
-            bindOnItself(probe.path + "/f", true);
+            writeFile(probe.path("f"), "x");
+            bindOnItself(probe.path("f"), true);
+            bindOnItself(probe.root(), true);
             return std::string("ok");
         });
         if (end.how == "exit 0" && end.report == "ok")
@@ -535,18 +483,18 @@ std::vector<Seen> unpack(const std::string& in)
 
 // ---- where the tests work ----------------------------------------------------------------------
 
-// root/disk is where a small file system may be mounted; root/disk/out is
-// the component's directory and holds the model file.
+// root/disk/out is the component's directory and holds the model file;
+// root/disk holds the generation's model file, root the scratch files.
 struct Place {
     explicit Place(std::string fileName = "Wege.ili") : name(std::move(fileName)) {}
-    TempDir root;
-    std::string disk = root.path + "/disk";
+    TempDir root{"faults"};
+    std::string disk = root.root() + "/disk";
     std::string dir = disk + "/out";
     std::string name;   // the component's file, relative to dir
     std::string path(const std::string& relative) const { return dir + "/" + relative; }
     std::string target() const { return path(name); }
     std::string model() const { return path("m.json"); }
-    std::string scratch(const std::string& relative) const { return root.path + "/" + relative; }
+    std::string scratch(const std::string& relative) const { return root.path(relative); }
 };
 
 // The directories a target below a sub-directory needs (sub and bak/sub).
@@ -644,11 +592,23 @@ std::string runIsolated(Isolation isolation, const std::function<std::string()>&
     return end.report;
 }
 
+// What run gives on a FaultyFileSystem with the fault inject (on the real
+// file system when inject is nullptr).
+Seen withFault(const char* inject, const std::function<Seen()>& run)
+{
+    if (inject == nullptr)
+        return run();
+    FaultyFileSystem files(FaultyFileSystem::parse(inject));
+    const UseFileSystem use(files);
+    return run();
+}
+
 // ---- generation: a fault during one run ---------------------------------------------------------
 
 struct GenerationFault {
     const char* name;
     Isolation isolation;
+    const char* inject;     // the fault of the FaultyFileSystem of the failed run (nullptr: none)
     const char* codeName;   // the component's "CodeName"; "" for Wege.ili
     void (*make)(const Place&);
     void (*undo)(const Place&);
@@ -665,8 +625,10 @@ std::ostream& operator<<(std::ostream& out, const GenerationFault& f)
     return out << f.name;
 }
 
+void nothing(const Place&) {}
+
 const GenerationFault generationFaults[] = {
-    {"BackupFileIsADirectory", Isolation::none, "",
+    {"BackupFileIsADirectory", Isolation::none, nullptr, "",
      [](const Place& p) { fs::create_directories(p.path("bak/Wege.ili/alt")); },
      [](const Place& p) { fs::remove_all(p.path("bak/Wege.ili")); },
      [](const Place& p) {
@@ -676,7 +638,7 @@ const GenerationFault generationFaults[] = {
      },
      false, false,
      [](const Place&) { return Tree{{"bak", dirEntry}, {"bak/Wege.ili", dirEntry}, {"bak/Wege.ili/alt", dirEntry}}; }},
-    {"BackupDirectoryIsAFile", Isolation::none, "",
+    {"BackupDirectoryIsAFile", Isolation::none, nullptr, "",
      [](const Place& p) { writeFile(p.path("bak"), "keine Sicherung"); },
      [](const Place& p) { fs::remove(p.path("bak")); },
      [](const Place& p) {
@@ -685,21 +647,21 @@ const GenerationFault generationFaults[] = {
                                              p.path("bak/Wege.ili") + "> kopieren. 20 Not a directory"};
      },
      false, false, [](const Place&) { return Tree{{"bak", "keine Sicherung"}}; }},
-    {"BackupDirectoryCannotBeMade", Isolation::none, "",
+    {"BackupDirectoryCannotBeMade", Isolation::none, nullptr, "",
      [](const Place& p) { fs::create_symlink("fehlt", p.path("bak")); },
      [](const Place& p) { fs::remove(p.path("bak")); },
      [](const Place& p) {
          return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") + "> nicht erzeugen"};
      },
      false, false, [](const Place&) { return Tree{{"bak", "-> fehlt"}}; }},
-    {"ReadOnlyFileSystem", Isolation::mounts, "",
+    {"ReadOnlyFileSystem", Isolation::mounts, nullptr, "",
      [](const Place& p) { bindOnItself(p.dir, true); },
      [](const Place& p) { unmount(p.dir); },
      [](const Place& p) {
          return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") + "> nicht erzeugen"};
      },
      false, false, [](const Place&) { return Tree{}; }},
-    {"TemporaryFileIsADirectory", Isolation::none, "",
+    {"TemporaryFileIsADirectory", Isolation::none, nullptr, "",
      [](const Place& p) { fs::create_directories(p.path("qvgen.tmp/alt")); },
      [](const Place& p) { fs::remove_all(p.path("qvgen.tmp")); },
      [](const Place& p) {
@@ -707,7 +669,7 @@ const GenerationFault generationFaults[] = {
                                                                   "> nicht zum schhreiben \xF6" "fnnen"};
      },
      true, true, [](const Place&) { return Tree{{"qvgen.tmp", dirEntry}, {"qvgen.tmp/alt", dirEntry}}; }},
-    {"FileSizeLimitPartWay", Isolation::child, "",
+    {"FileSizeLimitPartWay", Isolation::child, nullptr, "",
      [](const Place&) { failWritesBeyond(1000); },
      [](const Place&) { liftFileSizeLimit(); },
      [](const Place& p) {
@@ -715,20 +677,25 @@ const GenerationFault generationFaults[] = {
                                                                   "> nicht schreiben: 27 File too large"};
      },
      true, true, [](const Place&) { return Tree{}; }},
-    {"DiskFullPartWay", Isolation::mounts, "",
-     [](const Place& p) {
-         // Room for the backup and two pages of the new text, which needs more.
-         mountTmpfs(p.disk, "size=64k");
-         layOut(p);
-         fillUp(p.disk, 3 * 4096);
-     },
-     [](const Place& p) { fs::remove(p.disk + "/fill"); },
+    {"DiskFullPartWay", Isolation::none, "write:ENOSPC:3", "", nothing, nothing,
      [](const Place& p) {
          return std::vector<std::string>{created(p.target()), "INTERLIS: ??? kann Datei <" + p.path("qvgen.tmp") +
                                                                   "> nicht schreiben: 28 No space left on device"};
      },
      true, true, [](const Place&) { return Tree{}; }},
-    {"RenameAcrossMountPoints", Isolation::mounts, "sub\\Wege.ili",
+    {"SyncFails", Isolation::none, "sync:EIO", "", nothing, nothing,
+     [](const Place& p) {
+         return std::vector<std::string>{created(p.target()), "INTERLIS: ??? kann Datei <" + p.path("qvgen.tmp") +
+                                                                  "> nicht schreiben: 5 Input/output error"};
+     },
+     true, true, [](const Place&) { return Tree{}; }},
+    {"CloseFails", Isolation::none, "close:EIO", "", nothing, nothing,
+     [](const Place& p) {
+         return std::vector<std::string>{created(p.target()), "INTERLIS: ??? kann Datei <" + p.path("qvgen.tmp") +
+                                                                  "> nicht schreiben: 5 Input/output error"};
+     },
+     true, true, [](const Place&) { return Tree{}; }},
+    {"RenameAcrossMountPoints", Isolation::mounts, nullptr, "sub\\Wege.ili",
      // The target lies on another mount than qvgen.tmp: rename fails, while
      // deleting the target would not.
      [](const Place& p) { bindOnItself(p.path("sub"), false); },
@@ -757,7 +724,7 @@ TEST_P(GenerationFaults, OldFileStaysAndTheNextRunWritesTheNewOne)
 
     const std::vector<Seen> runs = unpack(runIsolated(fault.isolation, [&] {
         fault.make(p);
-        const Seen failed = generation.run(p.dir);
+        const Seen failed = withFault(fault.inject, [&] { return generation.run(p.dir); });
         fault.undo(p);
         return pack({failed, generation.run(p.dir)});
     }));
@@ -913,9 +880,18 @@ std::string modelProblem(const std::string& text, const standin::Rose& expected,
     return {};
 }
 
+// model saved as p.model(); gives the file's content.
+std::string newModelFileOf(standin::Rose& model, const Place& p)
+{
+    fs::create_directories(p.dir);
+    model.save(p.model());
+    return readFile(p.model());
+}
+
 struct SaveFault {
     const char* name;
     Isolation isolation;
+    const char* inject;   // the fault of the FaultyFileSystem of the failed save (nullptr: none)
     void (*make)(const Place&, const std::string& oldText);
     void (*undo)(const Place&);
     const char* reason;   // what the save's error says after the file's name
@@ -926,30 +902,25 @@ std::ostream& operator<<(std::ostream& out, const SaveFault& f)
     return out << f.name;
 }
 
+void nothingMade(const Place&, const std::string&) {}
+
 const SaveFault saveFaults[] = {
-    {"NoDescriptorForTheTemporaryFile", Isolation::child,
-     [](const Place&, const std::string&) { useUpDescriptors(); },
-     [](const Place&) { giveBackDescriptors(); },
+    {"NoDescriptorForTheTemporaryFile", Isolation::none, "open:EMFILE", nothingMade, nullptr,
      "cannot create a temporary file beside it: Too many open files"},
-    {"ReadOnlyFileSystem", Isolation::mounts,
+    {"ReadOnlyFileSystem", Isolation::mounts, nullptr,
      [](const Place& p, const std::string&) { bindOnItself(p.dir, true); },
      [](const Place& p) { unmount(p.dir); },
      "cannot create a temporary file beside it: Read-only file system"},
-    {"FileSizeLimitPartWay", Isolation::child,
+    {"FileSizeLimitPartWay", Isolation::child, nullptr,
      [](const Place&, const std::string&) { failWritesBeyond(1000); },
      [](const Place&) { liftFileSizeLimit(); },
      "cannot write: File too large"},
-    {"DiskFullPartWay", Isolation::mounts,
-     [](const Place& p, const std::string& oldText) {
-         // One page of room; the new text needs more.
-         mountTmpfs(p.disk, "size=64k");
-         fs::create_directories(p.dir);
-         writeFile(p.model(), oldText);
-         fillUp(p.disk, 4096);
-     },
-     [](const Place& p) { fs::remove(p.disk + "/fill"); },
+    {"DiskFullPartWay", Isolation::none, "write:ENOSPC", nothingMade, nullptr,
      "cannot write: No space left on device"},
-    {"TargetIsAMountPoint", Isolation::mounts,
+    {"SyncFails", Isolation::none, "sync:EIO", nothingMade, nullptr, "cannot flush: Input/output error"},
+    {"CloseFails", Isolation::none, "close:EIO", nothingMade, nullptr,
+     "cannot close the temporary file: Input/output error"},
+    {"TargetIsAMountPoint", Isolation::mounts, nullptr,
      [](const Place& p, const std::string&) { bindOnItself(p.model(), false); },
      [](const Place& p) { unmount(p.model()); },
      "cannot replace it: Device or resource busy"},
@@ -975,7 +946,7 @@ TEST_P(ModelSaveFaults, OldFileStaysAndNoTemporaryFileIsLeft)
         auto rose = standin::Rose::load(p.model());
         grow(*rose);
         fault.make(p, oldText);
-        const Seen failed = saveAndLook(*rose, p, fault.undo);
+        const Seen failed = withFault(fault.inject, [&] { return saveAndLook(*rose, p, fault.undo); });
         return pack({failed, saveAndLook(*rose, p)});
     }));
     ASSERT_EQ(runs.size(), 2u);
@@ -991,6 +962,129 @@ TEST_P(ModelSaveFaults, OldFileStaysAndNoTemporaryFileIsLeft)
 
 INSTANTIATE_TEST_SUITE_P(FaultInjection, ModelSaveFaults, ::testing::ValuesIn(saveFaults),
                          [](const ::testing::TestParamInfo<SaveFault>& info) { return std::string(info.param.name); });
+
+// ---- both writers replace their files through the one routine ----------------------------------------
+
+// A writer of the user's files: generation (Wege.ili) or the model file's save.
+struct Writer {
+    const char* name;
+    std::string (*target)(const Place&);
+    // Puts the old file in place; gives its content.
+    std::string (*layOutOld)(const Place&);
+    // Writes the new file on the current file system; gives its error ("" when none).
+    std::string (*write)(const Place&);
+    // The error when putting the temporary file in place fails with EIO.
+    std::string (*replaceFailed)(const Place&, const std::string& temporary);
+    // What a failed run leaves besides the old file (oldText: its content).
+    Tree (*alsoLeft)(const std::string& oldText);
+};
+
+std::ostream& operator<<(std::ostream& out, const Writer& w)
+{
+    return out << w.name;
+}
+
+const Writer writers[] = {
+    {"Generation", [](const Place& p) { return p.target(); },
+     [](const Place& p) {
+         layOut(p);
+         return oldIli();
+     },
+     [](const Place& p) {
+         const Seen seen = Generation(p.dir, "Neu", newTables).run(p.dir);
+         return seen.log.size() > 1 ? seen.log[1] : std::string();
+     },
+     [](const Place& p, const std::string& temporary) {
+         return "INTERLIS: ??? kann Datei <" + temporary + "> nicht nach <" + p.target() +
+                "> umbenennen: 5 Input/output error";
+     },
+     [](const std::string& oldText) { return Tree{{"bak", dirEntry}, {"bak/Wege.ili", oldText}}; }},
+    {"ModelFile", [](const Place& p) { return p.model(); },
+     [](const Place& p) { return newModelFileOf(*oldModel(), p); },
+     [](const Place& p) {
+         auto rose = standin::Rose::load(p.model());
+         grow(*rose);
+         try {
+             rose->save(p.model());
+         } catch (const standin::ModelFileError& e) {
+             return std::string(e.what());
+         }
+         return std::string();
+     },
+     [](const Place& p, const std::string&) {
+         return "cannot save model file \"" + p.model() + "\": cannot replace it: Input/output error";
+     },
+     [](const std::string&) { return Tree{}; }},
+};
+
+// The file the writer opened first, and its calls other than writes.
+std::string firstOpened(const std::vector<std::string>& calls)
+{
+    for (const std::string& call : calls) {
+        if (call.rfind("open ", 0) == 0)
+            return call.substr(5);
+    }
+    return {};
+}
+
+std::vector<std::string> withoutWrites(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> kept;
+    for (const std::string& call : calls) {
+        if (call != "write")
+            kept.push_back(call);
+    }
+    return kept;
+}
+
+class BothWriters : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(BothWriters, PutTheSyncedTemporaryFileInPlaceAndThenSyncTheDirectory)
+{
+    const Writer& writer = GetParam();
+    const Place p;
+    writer.layOutOld(p);
+    const std::string oldText = readFile(writer.target(p));
+    FaultyFileSystem files;
+    {
+        const UseFileSystem use(files);
+        EXPECT_EQ(writer.write(p), "");
+    }
+    const std::string temporary = firstOpened(files.calls());
+    EXPECT_EQ(fs::path(temporary).parent_path().string(), p.dir);
+    EXPECT_EQ(withoutWrites(files.calls()),
+              (std::vector<std::string>{"open " + temporary, "sync", "close",
+                                        "rename " + temporary + " " + writer.target(p), "syncDirectory " + p.dir}));
+    EXPECT_NE(readFile(writer.target(p)), oldText);
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST_P(BothWriters, ReportAFailingReplaceAndKeepTheOldFile)
+{
+    const Writer& writer = GetParam();
+    const Place p;
+    const std::string oldText = writer.layOutOld(p);
+    const Tree before = snapshot(p.dir);
+    FaultyFileSystem files(FaultyFileSystem::parse("rename:EIO"));
+    std::string reported;
+    {
+        const UseFileSystem use(files);
+        reported = writer.write(p);
+    }
+    const std::string temporary = firstOpened(files.calls());
+    EXPECT_EQ(reported, writer.replaceFailed(p, temporary));
+    EXPECT_EQ(withoutWrites(files.calls()),
+              (std::vector<std::string>{"open " + temporary, "sync", "close",
+                                        "rename " + temporary + " " + writer.target(p), "remove " + temporary}));
+    Tree expected = before;
+    for (const auto& [name, entry] : writer.alsoLeft(oldText))
+        expected[name] = entry;
+    EXPECT_EQ(treeDifference(snapshot(p.dir), expected), "");
+    EXPECT_EQ(readFile(writer.target(p)), oldText);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultInjection, BothWriters, ::testing::ValuesIn(writers),
+                         [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
 
 // ---- the command-line tool ----------------------------------------------------------------------------
 
@@ -1033,12 +1127,12 @@ TEST(FaultInjectionCli, ImportWhoseSaveFailsKeepsTheModelFileAndExits1)
     const struct {
         const char* name;
         const char* program;
-        const char* renameFault;
+        const char* fault;     // VANTREL_FAULT of faultChild
         rlim_t limit;   // 0: none
         const char* reason;
     } cases[] = {
         {"file size limit", VANTREL_CLI, nullptr, 2000, "cannot write: File too large"},
-        {"rename fails", VANTREL_FAULT_CHILD, "fail", 0, "cannot replace it: Input/output error"},
+        {"rename fails", VANTREL_FAULT_CHILD, "rename:EIO", 0, "cannot replace it: Input/output error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1054,7 +1148,7 @@ TEST(FaultInjectionCli, ImportWhoseSaveFailsKeepsTheModelFileAndExits1)
                 if (c.limit > 0)
                     failWritesBeyond(c.limit);
             },
-            c.renameFault);
+            c.fault);
 
         EXPECT_EQ(end.how, "exit 1");
         EXPECT_EQ(end.out, "");
@@ -1070,12 +1164,13 @@ TEST(FaultInjectionCli, ImportKilledWhileSavingKeepsTheModelFileAndALaterImportS
     const struct {
         const char* name;
         const char* program;
-        const char* renameFault;
+        const char* fault;     // VANTREL_FAULT of faultChild
         int signal;
         rlim_t limit;   // 0: none
     } cases[] = {
         {"killed by the file size limit part way", VANTREL_CLI, nullptr, SIGXFSZ, 2000},
-        {"killed just before the rename", VANTREL_FAULT_CHILD, "kill", SIGKILL, 0},
+        {"killed just before the sync of the temporary file", VANTREL_FAULT_CHILD, "sync:kill", SIGKILL, 0},
+        {"killed just before the rename", VANTREL_FAULT_CHILD, "rename:kill", SIGKILL, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1091,7 +1186,7 @@ TEST(FaultInjectionCli, ImportKilledWhileSavingKeepsTheModelFileAndALaterImportS
                 if (c.limit > 0)
                     killWritesBeyond(c.limit);
             },
-            c.renameFault);
+            c.fault);
         ASSERT_EQ(killed.how, signalled(c.signal)) << killed.err;
 
         // The model file as it was, and the killed save's temporary file beside it.
@@ -1152,7 +1247,7 @@ TEST(FaultInjectionCli, GenerationFailuresAreLoggedAndExit1)
     const struct {
         const char* name;
         const char* program;
-        const char* renameFault;
+        const char* fault;     // VANTREL_FAULT of faultChild
         rlim_t limit;            // 0: none
         bool backupIsADirectory;
         const char* error;       // the error line after "INTERLIS: ??? ", "@" standing for the directory
@@ -1161,7 +1256,7 @@ TEST(FaultInjectionCli, GenerationFailuresAreLoggedAndExit1)
          "Kann Datei <@/Wege.ili> nicht nach <@/bak/Wege.ili> kopieren. 21 Is a directory"},
         {"write fails part way", VANTREL_CLI, nullptr, 1000, false,
          "kann Datei <@/qvgen.tmp> nicht schreiben: 27 File too large"},
-        {"rename fails", VANTREL_FAULT_CHILD, "fail", 0, false,
+        {"rename fails", VANTREL_FAULT_CHILD, "rename:EIO", 0, false,
          "kann Datei <@/qvgen.tmp> nicht nach <@/Wege.ili> umbenennen: 5 Input/output error"},
     };
     for (const auto& c : cases) {
@@ -1181,7 +1276,7 @@ TEST(FaultInjectionCli, GenerationFailuresAreLoggedAndExit1)
                 if (c.limit > 0)
                     failWritesBeyond(c.limit);
             },
-            c.renameFault);
+            c.fault);
 
         std::string error = c.error;
         for (std::size_t at; (at = error.find('@')) != std::string::npos;)
@@ -1203,7 +1298,7 @@ TEST(FaultInjectionCli, GenerationKilledBeforeTheRenameKeepsTheOldFileAndTheNext
     const std::string model = generationModelFile(p, "Neu", newTables);
     const std::string modelText = readFile(model);
 
-    const ProcessEnd killed = runProgram({VANTREL_FAULT_CHILD, "generate", model}, {}, "kill");
+    const ProcessEnd killed = runProgram({VANTREL_FAULT_CHILD, "generate", model}, {}, "rename:kill");
     ASSERT_EQ(killed.how, signalled(SIGKILL)) << killed.err;
     EXPECT_EQ(killed.out, created(p.target()) + "\n");
     EXPECT_EQ(treeDifference(snapshot(p.dir), Tree{{"Wege.ili", oldIli()},

@@ -1,26 +1,18 @@
 // The model file on disk: reading it whole, and replacing it whole through a
-// temporary file beside it.
+// temporary file beside it, by way of the file-system seam.
 #include "rose/standin/modelFileIo.h"
 
 #include "rose/standin/standin.h"
 
 #include "basics/encoding.h"
+#include "basics/fileSystem.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <fcntl.h>
-#include <io.h>
 #include <process.h>
-#include <sys/stat.h>
-#include <windows.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -28,32 +20,27 @@ namespace standin::detail {
 
 namespace {
 
-std::string systemError(int error)
+// The system's text for error, for a message (UTF-8).
+std::string systemError(const SystemError& error)
 {
-    return utf8Safe(std::strerror(error));
-}
-
+    std::string text = error.text;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
 #ifdef _WIN32
-std::string lastWindowsError()
-{
-    const DWORD error = GetLastError();
-    char buffer[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, sizeof buffer, nullptr);
-    while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r' || buffer[length - 1] == ' '))
-        --length;
-    std::string text(buffer, length);
-    std::string utf8 = cp1252ToUtf8(text);
-    return utf8.empty() ? "error " + std::to_string(error) : utf8;
-}
+    text = cp1252ToUtf8(text);
+#else
+    text = utf8Safe(text);
 #endif
+    return text.empty() ? "error " + std::to_string(error.code) : text;
+}
 
-// Writes content to the file at native through a temporary file beside it.
+// Writes content to the file at path through a temporary file beside it.
 // Returns "" or the reason of the failure (the temporary file is then gone).
-std::string replaceFile(const std::string& native, const std::string& content)
+std::string replaceFile(const std::string& path, const std::string& content)
 {
     namespace fs = std::filesystem;
-    const fs::path target(native);
+    FileSystem& files = fileSystem();
+    const fs::path target(path);
     const fs::path directory = target.parent_path();
     const std::string baseName = target.filename().string();
     static unsigned serial = 0;
@@ -63,75 +50,38 @@ std::string replaceFile(const std::string& native, const std::string& content)
     const long long pid = getpid();
 #endif
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    FileSystem::File file = FileSystem::noFile;
+    SystemError openError;
+    for (int attempt = 0; attempt < 100 && file == FileSystem::noFile; ++attempt) {
         const std::string name = "." + baseName + ".tmp-" + std::to_string(pid) + "-" + std::to_string(++serial);
         temporary = directory.empty() ? name : (directory / name).string();
-#ifdef _WIN32
-        fd = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
-        if (fd < 0 && errno != EEXIST)
-            return "cannot create a temporary file beside it: " + systemError(errno);
+        file = files.openForWriting(temporary, FileSystem::Creation::exclusive);
+        if (file == FileSystem::noFile) {
+            openError = lastSystemError();
+            if (!openError.alreadyExists())
+                break;
+        }
     }
-    if (fd < 0)
-        return "cannot create a temporary file beside it: " + systemError(EEXIST);
+    if (file == FileSystem::noFile)
+        return "cannot create a temporary file beside it: " + systemError(openError);
 
     const auto abandon = [&](std::string reason) {
-        if (fd >= 0) {
-#ifdef _WIN32
-            _close(fd);
-#else
-            ::close(fd);
-#endif
-        }
-        std::remove(temporary.c_str());
+        if (file != FileSystem::noFile)
+            files.close(file);
+        files.remove(temporary);
         return reason;
     };
 
-    std::size_t written = 0;
-    while (written < content.size()) {
-#ifdef _WIN32
-        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(content.size() - written, 1u << 30));
-        const int n = _write(fd, content.data() + written, chunk);
-#else
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-#endif
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon("cannot write: " + systemError(errno));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-#ifdef _WIN32
-    if (_commit(fd) != 0)
-        return abandon("cannot flush: " + systemError(errno));
-    const int closed = _close(fd);
-#else
-    if (::fsync(fd) != 0)
-        return abandon("cannot flush: " + systemError(errno));
-    const int closed = ::close(fd);
-#endif
-    const int closeError = errno;
-    fd = -1;
-    if (closed != 0)
-        return abandon("cannot close the temporary file: " + systemError(closeError));
-#ifdef _WIN32
-    if (!MoveFileExA(temporary.c_str(), native.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return abandon("cannot replace it: " + lastWindowsError());
-#else
-    if (std::rename(temporary.c_str(), native.c_str()) != 0)
-        return abandon("cannot replace it: " + systemError(errno));
-    // Make the rename itself durable; a failure here loses nothing written.
-    const std::string dir = directory.empty() ? "." : directory.string();
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-#endif
+    if (!files.write(file, content.data(), content.size()))
+        return abandon("cannot write: " + systemError(lastSystemError()));
+    if (!files.sync(file))
+        return abandon("cannot flush: " + systemError(lastSystemError()));
+    const FileSystem::File closing = file;
+    file = FileSystem::noFile;
+    if (!files.close(closing))
+        return abandon("cannot close the temporary file: " + systemError(lastSystemError()));
+    if (!files.replace(temporary, path))
+        return abandon("cannot replace it: " + systemError(lastSystemError()));
     return {};
 }
 
@@ -165,7 +115,7 @@ std::string readWholeFile(const std::string& path)
     const std::string native = nativePath(path);
     std::FILE* file = std::fopen(native.c_str(), "rb");
     if (!file)
-        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + utf8Safe(std::strerror(errno)));
+        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + systemError(lastSystemError()));
     std::string content;
     char buffer[65536];
     for (;;) {
@@ -174,16 +124,17 @@ std::string readWholeFile(const std::string& path)
         if (n < sizeof buffer)
             break;
     }
-    const int error = std::ferror(file) ? errno : 0;
+    const bool failed = std::ferror(file) != 0;
+    const SystemError error = failed ? lastSystemError() : SystemError{};
     std::fclose(file);
-    if (error)
-        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + utf8Safe(std::strerror(error)));
+    if (failed)
+        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + systemError(error));
     return content;
 }
 
 void writeWholeFile(const std::string& path, const std::string& content)
 {
-    const std::string reason = replaceFile(nativePath(path), content);
+    const std::string reason = replaceFile(path, content);
     if (!reason.empty())
         throw ModelFileError("cannot save model file " + shownPath(path) + ": " + reason);
 }

@@ -1,0 +1,85 @@
+// The file system as the core's writers see it: a file opened for writing,
+// written, synced and closed, then put in the place of its target in one
+// step; and the operating system's text for the last error.
+//
+// Every call goes to the current file system, which is the real one unless
+// a test has installed its own for a scope (UseFileSystem). Paths are core
+// texts (Windows-1252). A call that fails answers false (or noFile) and
+// leaves its reason where lastSystemError() finds it: errno, GetLastError()
+// on Windows.
+//     FileSystem& files = fileSystem();
+//     const FileSystem::File f = files.openForWriting(tmp, FileSystem::Creation::truncate);
+//     if (f == FileSystem::noFile) ...          // lastSystemError() says why
+//     files.write(f, text.data(), text.size()) && files.sync(f) ...
+//     files.close(f) && files.replace(tmp, target) ...
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class FileSystem {
+public:
+    // An open file: a descriptor (a HANDLE on Windows).
+    using File = std::intptr_t;
+    static constexpr File noFile = -1;
+
+    enum class Creation {
+        truncate,    // created, or emptied when it is there
+        exclusive,   // created; fails when anything of that name is there
+    };
+
+    FileSystem() = default;
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+    virtual ~FileSystem() = default;
+
+    virtual File openForWriting(const std::string& path, Creation creation) = 0;
+    // Writes all bytes (an interrupted call is repeated).
+    virtual bool write(File file, const char* data, std::size_t size) = 0;
+    // Waits until what was written is on the disk.
+    virtual bool sync(File file) = 0;
+    // Releases the file, also when it fails.
+    virtual bool close(File file) = 0;
+    virtual bool remove(const std::string& path) = 0;
+
+    // Puts the file `from` in the place of `to` in one step, replacing an
+    // existing `to`, and makes that step durable. Fails only when the rename
+    // fails; a failed sync of the directory afterwards loses nothing written.
+    // The writers replace their files with this and nothing else.
+    bool replace(const std::string& from, const std::string& to);
+
+    // The two steps of replace: the rename (on Windows MoveFileEx, replacing
+    // and written through), and the sync of the directory that holds `to`
+    // (nothing to do on Windows).
+    virtual bool renameOver(const std::string& from, const std::string& to) = 0;
+    virtual bool syncDirectory(const std::string& directory) = 0;
+};
+
+// The current file system, and the real one.
+FileSystem& fileSystem();
+FileSystem& realFileSystem();
+
+// Makes files the current file system while it lives; the one before comes
+// back when it ends.
+class UseFileSystem {
+public:
+    explicit UseFileSystem(FileSystem& files);
+    ~UseFileSystem();
+    UseFileSystem(const UseFileSystem&) = delete;
+    UseFileSystem& operator=(const UseFileSystem&) = delete;
+
+private:
+    FileSystem* previous;
+};
+
+// The operating system's last error (errno; GetLastError() on Windows), to be
+// taken right after the failing call.
+struct SystemError {
+    long long code = 0;
+    std::string text;   // as the system words it ("" when it has no text)
+
+    // The error of a creation that found something of that name.
+    bool alreadyExists() const;
+};
+SystemError lastSystemError();

@@ -1,0 +1,115 @@
+#include "tests/faultyFileSystem.h"
+
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+namespace {
+
+const char* const stepNames[] = {"open", "write", "sync", "close", "rename", "syncDirectory", "remove"};
+
+const struct {
+    const char* name;
+    int error;
+} errorNames[] = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EMFILE", EMFILE}, {"EFBIG", EFBIG}, {"kill", 0}};
+
+}  // namespace
+
+FaultyFileSystem::Fault FaultyFileSystem::parse(const std::string& text)
+{
+    const auto first = text.find(':');
+    const auto second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (first == std::string::npos)
+        throw std::invalid_argument("a fault reads STEP:WHAT[:N], not \"" + text + "\"");
+    const std::string step = text.substr(0, first);
+    const std::string what = text.substr(first + 1, second == std::string::npos ? second : second - first - 1);
+    Fault fault;
+    bool stepKnown = false;
+    for (int i = 0; i < 7; ++i) {
+        if (step == stepNames[i]) {
+            fault.step = static_cast<Step>(i);
+            stepKnown = true;
+        }
+    }
+    bool whatKnown = false;
+    for (const auto& e : errorNames) {
+        if (what == e.name) {
+            fault.error = e.error;
+            whatKnown = true;
+        }
+    }
+    if (second != std::string::npos)
+        fault.nth = std::stoi(text.substr(second + 1));
+    if (!stepKnown || !whatKnown || fault.nth < 1)
+        throw std::invalid_argument("unknown fault \"" + text + "\"");
+    return fault;
+}
+
+bool FaultyFileSystem::spoils(Step step, const std::string& call)
+{
+    record.push_back(call);
+    const int n = ++counts[static_cast<int>(step)];
+    if (!spoiling || step != fault.step || n != fault.nth)
+        return false;
+    if (fault.error == 0)
+        std::raise(SIGKILL);
+    errno = fault.error;
+    return true;
+}
+
+FileSystem::File FaultyFileSystem::openForWriting(const std::string& path, Creation creation)
+{
+    if (spoils(Step::open, "open " + path))
+        return noFile;
+    return realFileSystem().openForWriting(path, creation);
+}
+
+bool FaultyFileSystem::write(File file, const char* data, std::size_t size)
+{
+    if (spoils(Step::write, "write")) {
+        const int error = errno;
+        realFileSystem().write(file, data, size / 2);
+        errno = error;
+        return false;
+    }
+    return realFileSystem().write(file, data, size);
+}
+
+bool FaultyFileSystem::sync(File file)
+{
+    if (spoils(Step::sync, "sync"))
+        return false;
+    return realFileSystem().sync(file);
+}
+
+bool FaultyFileSystem::close(File file)
+{
+    if (spoils(Step::close, "close")) {
+        const int error = errno;
+        realFileSystem().close(file);
+        errno = error;
+        return false;
+    }
+    return realFileSystem().close(file);
+}
+
+bool FaultyFileSystem::remove(const std::string& path)
+{
+    if (spoils(Step::remove, "remove " + path))
+        return false;
+    return realFileSystem().remove(path);
+}
+
+bool FaultyFileSystem::renameOver(const std::string& from, const std::string& to)
+{
+    if (spoils(Step::rename, "rename " + from + " " + to))
+        return false;
+    return realFileSystem().renameOver(from, to);
+}
+
+bool FaultyFileSystem::syncDirectory(const std::string& directory)
+{
+    if (spoils(Step::syncDirectory, "syncDirectory " + directory))
+        return false;
+    return realFileSystem().syncDirectory(directory);
+}
