@@ -237,9 +237,9 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
         if (attribute->name.empty())
             attribute->name = other.endClassName();
         const std::string multiplicity = other.endMultiplicity();
-        if (multiplicity == "0..1") {
+        if (multiplicity == ilimultiplicity::ZeroOrOne) {
             attribute->optional = 1;
-        } else if (multiplicity != "1") {
+        } else if (multiplicity != ilimultiplicity::One) {
             collectError("Beziehungsattribut " + table.name + "->" + other.endClassName() +
                          ": unzul\xE4ssige Kardinalit\xE4t (" + multiplicity + ").");
         }
