@@ -4,21 +4,11 @@
 #include "generate/generate.h"
 
 #include "basics/tsrstr.h"
+#include "generate/genCast.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
 #include <vector>
-
-namespace {
-
-// The objects of a collected tree are the generation's own classes.
-template <class Gen, class Base>
-Gen& gen(Base* object)
-{
-    return dynamic_cast<Gen&>(*object);
-}
-
-}  // namespace
 
 std::unique_ptr<genTransferDef> Generate::collect(const RoseList<RoseClass>& classes, int32_t* errors)
 {

@@ -5,6 +5,7 @@
 #include "generate/generate.h"
 
 #include "basics/tsrstr.h"
+#include "generate/genCast.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace {
-
-template <class Gen, class Base>
-const Gen& gen(const Base* object)
-{
-    return dynamic_cast<const Gen&>(*object);
-}
 
 std::string number(int32_t value)
 {
@@ -99,9 +94,6 @@ std::vector<Generate::DomainText> Generate::definitionOrder(const WertebereichDe
     }
     return ordered;
 }
-
-namespace {
-}  // namespace
 
 std::string Generate::indent() const
 {
