@@ -48,10 +48,9 @@ public:
     // Withdraws the class factory and shuts OLE down.
     void ExitInstance();
 
-    // The executable's file name without extension.
-    const std::string& appName() const { return name; }
     // Where per-user settings would go: Software\Tessaro\<app name> under
-    // HKEY_CURRENT_USER. Nothing is stored there.
+    // HKEY_CURRENT_USER, the app name being the executable's file name without
+    // extension. Nothing is stored there.
     std::string settingsKey() const;
 
 private:
