@@ -40,7 +40,8 @@ public:
 
     // Initialises OLE (a single-threaded apartment), then either registers the
     // class factory (automation start) or writes the class registration
-    // (user start). False when OLE cannot be initialised.
+    // (user start). False when OLE cannot be initialised or the class factory
+    // cannot be registered.
     bool InitInstance(HINSTANCE instance, const std::vector<std::wstring>& arguments);
     // Serves automation calls until the quit message (automation start);
     // returns at once in a user start. The process's exit code.
