@@ -4,21 +4,11 @@
 #include "generate/generate.h"
 
 #include "basics/tsrstr.h"
+#include "generate/genCast.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
 #include <vector>
-
-namespace {
-
-// The objects of a collected tree are the generation's own classes.
-template <class Gen, class Base>
-Gen& gen(Base* object)
-{
-    return dynamic_cast<Gen&>(*object);
-}
-
-}  // namespace
 
 std::unique_ptr<genTransferDef> Generate::collect(const RoseList<RoseClass>& classes, int32_t* errors)
 {
@@ -237,9 +227,9 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
         if (attribute->name.empty())
             attribute->name = other.endClassName();
         const std::string multiplicity = other.endMultiplicity();
-        if (multiplicity == "0..1") {
+        if (multiplicity == ilimultiplicity::ZeroOrOne) {
             attribute->optional = 1;
-        } else if (multiplicity != "1") {
+        } else if (multiplicity != ilimultiplicity::One) {
             collectError("Beziehungsattribut " + table.name + "->" + other.endClassName() +
                          ": unzul\xE4ssige Kardinalit\xE4t (" + multiplicity + ").");
         }

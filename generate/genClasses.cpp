@@ -28,13 +28,13 @@ genTransferDef::genTransferDef(const RosePackage& package) : roseElement(package
 
     auto kodierung = std::make_unique<Kodierung>();
     kodierung->font = iliProperty(roseElement, iliprop::CodeFont);
-    kodierung->blankCode = characterCode(roseElement, iliprop::CodeBlank, 95);
-    kodierung->undefinedCode = characterCode(roseElement, iliprop::CodeUndefined, 64);
-    kodierung->continueCode = characterCode(roseElement, iliprop::CodeContinue, 92);
+    kodierung->blankCode = characterCode(roseElement, iliprop::CodeBlank, defaultcode::Blank);
+    kodierung->undefinedCode = characterCode(roseElement, iliprop::CodeUndefined, defaultcode::Undefined);
+    kodierung->continueCode = characterCode(roseElement, iliprop::CodeContinue, defaultcode::Continue);
 
     auto transferid = std::make_unique<TransferID>();
     transferid->kind = tidKind(iliProperty(roseElement, iliprop::CodeTID));
-    if (transferid->kind == 4)
+    if (transferid->kind == tidkind::Erlaeuterung)
         transferid->erlaeuterung = iliProperty(roseElement, iliprop::CodeTIDErlaeuterung);
 
     attach_format(format.release());

@@ -5,6 +5,7 @@
 #include "generate/generate.h"
 
 #include "basics/tsrstr.h"
+#include "generate/genCast.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace {
-
-template <class Gen, class Base>
-const Gen& gen(const Base* object)
-{
-    return dynamic_cast<const Gen&>(*object);
-}
 
 std::string number(int32_t value)
 {
@@ -99,9 +94,6 @@ std::vector<Generate::DomainText> Generate::definitionOrder(const WertebereichDe
     }
     return ordered;
 }
-
-namespace {
-}  // namespace
 
 std::string Generate::indent() const
 {
@@ -227,14 +219,15 @@ void Generate::writeCode(const Kodierung& kodierung)
     putLine("CODE");
     {
         Deeper inner(depth);
-        putLine(indent() + "BLANK=" + code(kodierung.blankCode, 95) + ", UNDEFINED=" +
-                code(kodierung.undefinedCode, 64) + ", CONTINUE=" + code(kodierung.continueCode, 92) + ";");
+        putLine(indent() + "BLANK=" + code(kodierung.blankCode, defaultcode::Blank) + ", UNDEFINED=" +
+                code(kodierung.undefinedCode, defaultcode::Undefined) + ", CONTINUE=" +
+                code(kodierung.continueCode, defaultcode::Continue) + ";");
         const TransferID& tid = *kodierung.get_transferid();
         switch (tid.kind) {
-        case 1: putLine(indent() + "TID=I16;"); break;
-        case 2: putLine(indent() + "TID=I32;"); break;
-        case 3: putLine(indent() + "TID=ANY;"); break;
-        case 4: putLine(indent() + "TID=//" + tid.erlaeuterung + "//;"); break;
+        case tidkind::I16: putLine(indent() + "TID=I16;"); break;
+        case tidkind::I32: putLine(indent() + "TID=I32;"); break;
+        case tidkind::Any: putLine(indent() + "TID=ANY;"); break;
+        case tidkind::Erlaeuterung: putLine(indent() + "TID=//" + tid.erlaeuterung + "//;"); break;
         default: break;
         }
     }

@@ -25,11 +25,6 @@ std::string number(int32_t value)
     return ltostr(value, 10, 0);
 }
 
-const char* flag(int32_t value)
-{
-    return value ? "True" : "False";
-}
-
 // Every definition the import walks was made by its own factory.
 template <class T>
 T& importClass(auto* object)
@@ -115,8 +110,8 @@ void Import::import(const std::string& fileName)
     std::string baseName;
     ftools::splitdir(fileName, &baseName);
     RoseComponent component = topComponents.newComponent(ftools::splitext(baseName));
-    component.setComponentLanguage("INTERLIS");
-    component.setStereotype("Generic Package");
+    component.setComponentLanguage(iliComponentLanguage);
+    component.setStereotype(ilistereo::Component);
 
     RoseComponentDiagram componentDiagram = topComponents.componentDiagramList().itemAt(1);
     componentDiagram.showComponent(component);
@@ -128,7 +123,7 @@ void Import::import(const std::string& fileName)
     RoseClassDiagram topDiagram = top.classDiagramList().itemAt(1);
 
     RosePackage transferPackage = top.newSubPackage(transfer->name);
-    transferPackage.setStereotype("ILITRANSFER");
+    transferPackage.setStereotype(ilistereo::Transfer);
     writeFormatProperties(transferPackage, *transfer);
     topDiagram.showPackage(transferPackage);
     tidyDiagram(topDiagram);
@@ -136,7 +131,7 @@ void Import::import(const std::string& fileName)
 
     DatenModell* definitions = transfer->get_datenmodell();
     RosePackage modelPackage = transferPackage.newSubPackage(definitions->name);
-    modelPackage.setStereotype("ILIMODEL");
+    modelPackage.setStereotype(ilistereo::Model);
     RoseClassDiagram transferDiagram = transferPackage.newClassDiagram("Main");
     transferDiagram.showPackage(modelPackage);
     RoseClassDiagram modelDiagram = modelPackage.newClassDiagram("Main");
@@ -161,16 +156,16 @@ void Import::writeFormatProperties(const RosePackage& pkg, const TransferDef& tr
     const Kodierung& code = *transfer.get_kodierung();
     const TransferID& tid = *code.get_transferid();
 
-    setIliProperty(pkg, "FmtFree", flag(format.free));
-    setIliProperty(pkg, "FmtLinesize", format.free ? "" : number(format.linesize));
-    setIliProperty(pkg, "FmtTIDsize", format.free ? "" : number(format.tidsize));
-    setIliProperty(pkg, "CodeFont", code.font);
-    setIliProperty(pkg, "CodeBlank", number(code.blankCode));
-    setIliProperty(pkg, "CodeUndefined", number(code.undefinedCode));
-    setIliProperty(pkg, "CodeContinue", number(code.continueCode));
-    setIliProperty(pkg, "CodeTID", tidKindText(tid.kind));
-    if (tid.kind == 4)
-        setIliProperty(pkg, "CodeTIDErlaeuterung", tid.erlaeuterung);
+    setIliProperty(pkg, iliprop::FmtFree, iliFlagText(format.free != 0));
+    setIliProperty(pkg, iliprop::FmtLinesize, format.free ? "" : number(format.linesize));
+    setIliProperty(pkg, iliprop::FmtTIDsize, format.free ? "" : number(format.tidsize));
+    setIliProperty(pkg, iliprop::CodeFont, code.font);
+    setIliProperty(pkg, iliprop::CodeBlank, number(code.blankCode));
+    setIliProperty(pkg, iliprop::CodeUndefined, number(code.undefinedCode));
+    setIliProperty(pkg, iliprop::CodeContinue, number(code.continueCode));
+    setIliProperty(pkg, iliprop::CodeTID, tidKindText(tid.kind));
+    if (tid.kind == tidkind::Erlaeuterung)
+        setIliProperty(pkg, iliprop::CodeTIDErlaeuterung, tid.erlaeuterung);
 }
 
 void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const RoseClassDiagram& modelDiagram,
@@ -181,7 +176,7 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
 
     topic.rosePackage = modelPackage.newSubPackage(topic.name);
     const RosePackage& pkg = topic.rosePackage;
-    pkg.setStereotype("ILITOPIC");
+    pkg.setStereotype(ilistereo::Topic);
     modelDiagram.showPackage(pkg);
     RoseClassDiagram topicDiagram = pkg.newClassDiagram("Main");
 
@@ -192,8 +187,8 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
         table.roseClass = pkg.newClass(table.name);
         const RoseClass& cls = table.roseClass;
         cls.assignToComponent(component);
-        setIliProperty(cls, "Optional", flag(table.optional));
-        setIliProperty(cls, "TopicPos", number(tablePos++));
+        setIliProperty(cls, iliprop::Optional, iliFlagText(table.optional != 0));
+        setIliProperty(cls, iliprop::TopicPos, number(tablePos++));
 
         int32_t attrPos = 0;
         for (Attribut* attr : table.get_attrdef()->attribute) {
@@ -202,12 +197,12 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
                 continue;
             const LokalAttribut& local = *attr->get_lokalattribut();
             RoseAttribute ra = cls.newAttribute(attr->name, roseTypeOf(local).typeKeyword(), "");
-            setIliProperty(ra, "Optional", flag(attr->optional));
-            setIliProperty(ra, "Konsistenzbedingung", attr->erlaeuterung);
-            setIliProperty(ra, "TablePos", number(pos));
+            setIliProperty(ra, iliprop::Optional, iliFlagText(attr->optional != 0));
+            setIliProperty(ra, iliprop::Konsistenzbedingung, attr->erlaeuterung);
+            setIliProperty(ra, iliprop::TablePos, number(pos));
             if (local.has_direct())
-                setIliProperty(ra, "Wertebereich", renderType(local.get_direct()));
-            setIliProperty(ra, "Ident", identText(*attr, identCounter));
+                setIliProperty(ra, iliprop::Wertebereich, renderType(local.get_direct()));
+            setIliProperty(ra, iliprop::Ident, identText(*attr, identCounter));
         }
         topicDiagram.showClass(cls);
     }
@@ -226,11 +221,11 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
             RoseRelationEnd targetEnd = relation.secondEnd();
             referencing.setEndNavigable(false);
             targetEnd.setEndNavigable(true);
-            setIliProperty(referencing, "Konsistenzbedingung", attr->erlaeuterung);
-            referencing.setEndMultiplicity("1");
-            targetEnd.setEndMultiplicity(attr->optional ? "0..1" : "1");
-            setIliProperty(referencing, "TablePos", number(pos));
-            setIliProperty(referencing, "Ident", identText(*attr, identCounter));
+            setIliProperty(referencing, iliprop::Konsistenzbedingung, attr->erlaeuterung);
+            referencing.setEndMultiplicity(ilimultiplicity::One);
+            targetEnd.setEndMultiplicity(attr->optional ? ilimultiplicity::ZeroOrOne : ilimultiplicity::One);
+            setIliProperty(referencing, iliprop::TablePos, number(pos));
+            setIliProperty(referencing, iliprop::Ident, identText(*attr, identCounter));
             topicDiagram.showRelation(relation);
         }
     }
@@ -249,8 +244,8 @@ void Import::importDomains(const WertebereichDefMap* domains, const RosePackage&
     for (const auto& [name, def] : domains->defs) {
         RoseClass cls = pkg.newClass(def->name);
         cls.assignToComponent(component);
-        cls.setStereotype("type");
-        setIliProperty(cls, "Wertebereich", renderType(def->get_attributtyp()));
+        cls.setStereotype(ilistereo::Domain);
+        setIliProperty(cls, iliprop::Wertebereich, renderType(def->get_attributtyp()));
         diagram.showClass(cls);
     }
 }

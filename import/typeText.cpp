@@ -66,11 +66,11 @@ std::string lineAttributes(const Flaechentyp* surface)
 const char* angleUnit(int32_t einheit)
 {
     switch (einheit) {
-    case 1:
+    case angleunit::Radians:
         return "RADIANS ";
-    case 2:
+    case angleunit::Grads:
         return "GRADS ";
-    case 3:
+    case angleunit::Degrees:
         return "DEGREES ";
     default:
         return "";

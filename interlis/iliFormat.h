@@ -22,8 +22,15 @@ public:
     virtual ~Format();
 };
 
-// The CODE section. DEFAULT codes are stored as their characters: BLANK 95 (_),
-// UNDEFINED 64 (@), CONTINUE 92 (\).
+// The characters that DEFAULT stands for in the CODE section, as Kodierung
+// stores them.
+namespace defaultcode {
+inline constexpr int32_t Blank = 95;       // _
+inline constexpr int32_t Undefined = 64;   // @
+inline constexpr int32_t Continue = 92;    // backslash
+}  // namespace defaultcode
+
+// The CODE section. DEFAULT codes are stored as their characters (defaultcode).
 class Kodierung {
 public:
     TransferDef* transferdef = nullptr;   // back-pointer
@@ -42,12 +49,20 @@ public:
     bool has_transferid() const { return transferid != nullptr; }
 };
 
+// The kinds of TransferID; 0 is none of them.
+namespace tidkind {
+inline constexpr int32_t I16 = 1;
+inline constexpr int32_t I32 = 2;
+inline constexpr int32_t Any = 3;
+inline constexpr int32_t Erlaeuterung = 4;   // an explanation
+}  // namespace tidkind
+
 // TID = I16 | I32 | ANY | explanation.
 class TransferID {
 public:
     Kodierung* kodierung = nullptr;   // back-pointer
-    int32_t kind = 0;                 // 1 I16, 2 I32, 3 ANY, 4 explanation
-    std::string erlaeuterung;         // the explanation when kind is 4
+    int32_t kind = 0;                 // tidkind
+    std::string erlaeuterung;         // the explanation when kind is tidkind::Erlaeuterung
 
     TransferID() = default;
     ILI_NONCOPYABLE(TransferID);

@@ -69,10 +69,17 @@ public:
     ~Flaechenmass() override = default;
 };
 
+// The units of Winkel; 0 is none of them.
+namespace angleunit {
+inline constexpr int32_t Radians = 1;
+inline constexpr int32_t Grads = 2;
+inline constexpr int32_t Degrees = 3;
+}  // namespace angleunit
+
 // RADIANS, GRADS or DEGREES min max.
 class Winkel : public Basistyp {
 public:
-    int32_t einheit = 0;   // 1 RADIANS, 2 GRADS, 3 DEGREES
+    int32_t einheit = 0;   // angleunit
     iliDim dim;
     ~Winkel() override = default;
 };

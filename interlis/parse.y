@@ -264,9 +264,9 @@ coord3
     ;
 
 angleUnit
-    : RADIANS                   { $$ = 1; }
-    | GRADS                     { $$ = 2; }
-    | DEGREES                   { $$ = 3; }
+    : RADIANS                   { $$ = angleunit::Radians; }
+    | GRADS                     { $$ = angleunit::Grads; }
+    | DEGREES                   { $$ = angleunit::Degrees; }
     ;
 
 number
@@ -325,8 +325,8 @@ formItems
     ;
 
 formItem
-    : STRAIGHTS                 { act_formFlag(1); }
-    | ARCS                      { act_formFlag(2); }
+    : STRAIGHTS                 { act_formFlag(Form::STRAIGHTS); }
+    | ARCS                      { act_formFlag(Form::ARCS); }
     | EXPLANATION               { ACT(act_formCmt(own($1))); }
     ;
 
@@ -442,10 +442,10 @@ tidDef
     ;
 
 tidKind
-    : I16                       { ACT($$ = act_tid(1, nullptr)); }
-    | I32                       { ACT($$ = act_tid(2, nullptr)); }
-    | ANY                       { ACT($$ = act_tid(3, nullptr)); }
-    | EXPLANATION               { ACT($$ = act_tid(4, own($1))); }
+    : I16                       { ACT($$ = act_tid(tidkind::I16, nullptr)); }
+    | I32                       { ACT($$ = act_tid(tidkind::I32, nullptr)); }
+    | ANY                       { ACT($$ = act_tid(tidkind::Any, nullptr)); }
+    | EXPLANATION               { ACT($$ = act_tid(tidkind::Erlaeuterung, own($1))); }
     ;
 
 %%

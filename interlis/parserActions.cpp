@@ -531,9 +531,9 @@ Kodierung* act_code(OwnedText font, int32_t blank, int32_t undefined, int32_t co
     auto code = own(factory().create_kodierung());
     if (font)
         code->font = *font;
-    code->blankCode = blank == codeDefault ? 95 : blank;
-    code->undefinedCode = undefined == codeDefault ? 64 : undefined;
-    code->continueCode = cont == codeDefault ? 92 : cont;
+    code->blankCode = blank == codeDefault ? defaultcode::Blank : blank;
+    code->undefinedCode = undefined == codeDefault ? defaultcode::Undefined : undefined;
+    code->continueCode = cont == codeDefault ? defaultcode::Continue : cont;
     code->attach_transferid(tid.get());
     tid.release();
     return code.release();

@@ -36,11 +36,6 @@ DispatchRef::~DispatchRef()
         object->release();
 }
 
-DispatchObject* DispatchRef::detach()
-{
-    return std::exchange(object, nullptr);
-}
-
 Variant Variant::ofText(std::string text)
 {
     Variant v;

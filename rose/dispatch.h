@@ -32,8 +32,6 @@ public:
     DispatchObject* get() const { return object; }
     DispatchObject* operator->() const { return object; }
     explicit operator bool() const { return object != nullptr; }
-    // Gives up the reference without releasing it.
-    DispatchObject* detach();
 
 private:
     DispatchObject* object = nullptr;

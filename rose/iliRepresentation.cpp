@@ -1,5 +1,7 @@
 #include "rose/iliRepresentation.h"
 
+#include "interlis/iliFormat.h"
+
 #include <array>
 #include <limits>
 #include <string_view>
@@ -17,6 +19,11 @@ void setIliProperty(const RoseElement& element, const std::string& name, const s
 bool iliFlag(const std::string& text)
 {
     return text == "True";
+}
+
+std::string iliFlagText(bool value)
+{
+    return value ? "True" : "False";
 }
 
 int32_t iliNumber(const std::string& text)
@@ -45,7 +52,17 @@ int32_t iliNumber(const std::string& text)
 
 namespace {
 
-constexpr std::array<std::string_view, 5> tidTexts = {"", "I16", "I32", "ANY", "Erlaeuterung"};
+struct TidText {
+    int32_t kind;
+    std::string_view text;
+};
+
+constexpr std::array<TidText, 4> tidTexts = {{
+    {tidkind::I16, "I16"},
+    {tidkind::I32, "I32"},
+    {tidkind::Any, "ANY"},
+    {tidkind::Erlaeuterung, "Erlaeuterung"},
+}};
 
 constexpr std::array<std::string_view, 16> baseTypeKeywords = {
     "COORD2", "COORD3", "DIM1", "DIM2", "RADIANS", "GRADS", "DEGREES", "RANGE",
@@ -56,18 +73,20 @@ constexpr std::array<std::string_view, 16> baseTypeKeywords = {
 
 int32_t tidKind(const std::string& text)
 {
-    for (int32_t kind = 1; kind < static_cast<int32_t>(tidTexts.size()); ++kind) {
-        if (text == tidTexts[kind])
-            return kind;
+    for (const TidText& t : tidTexts) {
+        if (text == t.text)
+            return t.kind;
     }
     return 0;
 }
 
 std::string tidKindText(int32_t kind)
 {
-    if (kind < 1 || kind >= static_cast<int32_t>(tidTexts.size()))
-        return {};
-    return std::string(tidTexts[kind]);
+    for (const TidText& t : tidTexts) {
+        if (kind == t.kind)
+            return std::string(t.text);
+    }
+    return {};
 }
 
 bool isBaseTypeKeyword(const std::string& text)

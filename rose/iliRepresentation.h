@@ -1,6 +1,7 @@
 // How INTERLIS is represented in a Rose model: the stereotypes that mark
-// transfer, model and topic packages and domain classes, the properties of the
-// tool "INTERLIS", and the rules by which their texts are read.
+// components, transfer, model and topic packages and domain classes, the
+// properties of the tool "INTERLIS", the multiplicities of relation ends, and
+// the rules by which their texts are read and written.
 //
 // Every property value is text; a property that was never set reads as "".
 //     if (iliFlag(iliProperty(cls, iliprop::Optional))) ...      // exactly "True"
@@ -16,9 +17,12 @@
 
 // The tool under which all properties of the representation live.
 inline constexpr const char* iliToolName = "INTERLIS";
+// The language of a component that stands for an INTERLIS file.
+inline constexpr const char* iliComponentLanguage = "INTERLIS";
 
 // Stereotypes; compared exactly and case-sensitively.
 namespace ilistereo {
+inline constexpr const char* Component = "Generic Package";  // component: one INTERLIS file
 inline constexpr const char* Transfer = "ILITRANSFER";   // package: TRANSFER
 inline constexpr const char* Model = "ILIMODEL";         // package: MODEL
 inline constexpr const char* Topic = "ILITOPIC";         // package: TOPIC
@@ -46,6 +50,13 @@ inline constexpr const char* Ident = "Ident";                  // attribute, ref
 inline constexpr const char* Wertebereich = "Wertebereich";    // keyword-typed attribute, domain class
 }  // namespace iliprop
 
+// Multiplicities of relation ends: the referencing end is always One; the
+// target end is One, or ZeroOrOne for an OPTIONAL relation attribute.
+namespace ilimultiplicity {
+inline constexpr const char* One = "1";
+inline constexpr const char* ZeroOrOne = "0..1";
+}  // namespace ilimultiplicity
+
 // The property `name` of the tool "INTERLIS" on the element ("" when unset).
 std::string iliProperty(const RoseElement& element, const std::string& name);
 // Sets the property `name` of the tool "INTERLIS"; Rose's answer is not looked at.
@@ -53,16 +64,18 @@ void setIliProperty(const RoseElement& element, const std::string& name, const s
 
 // A flag property is true only for the exact text "True".
 bool iliFlag(const std::string& text);
+// The text of a flag property: "True" or "False".
+std::string iliFlagText(bool value);
 // A number property: the leading decimal integer of the text. Leading blanks
 // and tabs and one sign are skipped; reading stops at the first other
 // character; 0 when no digit follows. Values beyond the 32-bit range saturate
 // at INT32_MIN or INT32_MAX.
 int32_t iliNumber(const std::string& text);
 
-// Transfer identifier kinds of "CodeTID": "I16" 1, "I32" 2, "ANY" 3,
-// "Erlaeuterung" 4, any other text 0.
+// Transfer identifier kinds (tidkind) of "CodeTID": "I16" I16, "I32" I32,
+// "ANY" Any, "Erlaeuterung" Erlaeuterung, any other text 0.
 int32_t tidKind(const std::string& text);
-// The reverse; a kind outside 1..4 gives "".
+// The reverse; any other kind gives "".
 std::string tidKindText(int32_t kind);
 
 // True for exactly the sixteen base-type keywords that an attribute type may

@@ -1,13 +1,11 @@
 #include "basics/ftools.h"
 #include "basics/qvex.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -17,28 +15,18 @@ namespace {
 // Each test works in a fresh directory of its own below the system's temp directory.
 class FtoolsFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("vantrel-ftools-" + std::to_string(random()));
-        ASSERT_TRUE(fs::create_directory(dir_));
-    }
     void TearDown() override {
         std::error_code ignored;
-        fs::permissions(dir_ / "ro.txt", fs::perms::owner_write, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
+        fs::permissions(path("ro.txt"), fs::perms::owner_write, fs::perm_options::add, ignored);
     }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return dir_.path(name); }
     std::string write(const std::string& name, const std::string& content) const {
-        std::ofstream(dir_ / name, std::ios::binary) << content;
-        return path(name);
+        return dir_.write(name, content);
     }
-    static std::string read(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string read(const std::string& p) { return slurp(p); }
 
 private:
-    fs::path dir_;
+    TempDir dir_{"ftools"};
 };
 
 TEST_F(FtoolsFiles, Exists) {

@@ -15,16 +15,13 @@
 #include "interlis/iliParser.h"
 #include "rose/roseHandles.h"
 #include "rose/standin/standin.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,37 +35,16 @@ const fs::path fuzzData = fs::path(VANTREL_TEST_DATA) / "fuzz";
 const std::string minimalTail =
     "FORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\nTID = ANY;\nEND.\n";
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class FuzzRegressions : public ::testing::Test {
 protected:
     FuzzRegressions()
     {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("vantrel-fuzzregressions-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::create_directories(dir / "out");
+        temp.mkdir("out");
         yyerr::instance().subscribe(&listener);
     }
-    ~FuzzRegressions() override
-    {
-        yyerr::instance().unsubscribe(&listener);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    ~FuzzRegressions() override { yyerr::instance().unsubscribe(&listener); }
 
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
+    std::string write(const std::string& name, const std::string& bytes) { return temp.write(name, bytes); }
 
     // The reader target: readTransfer with a plain factory. Returns the
     // message of the EXroot that ended the read, "" when it read; the
@@ -136,7 +112,8 @@ protected:
         return "INTERLIS-Datenmodell Datei <" + path + "> nicht vollst\xE4ndig gelesen";
     }
 
-    fs::path dir;
+    TempDir temp{"fuzzregressions"};
+    const fs::path dir{temp.root()};
     yyerrListener listener;
 };
 

@@ -78,6 +78,14 @@ TEST(IliFlag, OnlyTheExactTextTrueIsTrue)
         EXPECT_FALSE(iliFlag(text)) << '"' << text << '"';
 }
 
+TEST(IliFlag, TextOfEachValueReadsBackAsThatValue)
+{
+    EXPECT_EQ(iliFlagText(true), "True");
+    EXPECT_EQ(iliFlagText(false), "False");
+    for (const bool value : {true, false})
+        EXPECT_EQ(iliFlag(iliFlagText(value)), value) << value;
+}
+
 TEST(IliNumber, ReadsTheLeadingDecimalInteger)
 {
     struct Case {

@@ -10,13 +10,12 @@
 #include "interlis/iliParser.h"
 #include "rose/roseHandles.h"
 #include "rose/standin/standin.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,14 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path corpus = fs::path(VANTREL_CORPUS) / "ili1";
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Imports `ili` into a new model kept in `dir` and generates it there.
 // Returns the model; `generated` receives the path of the one file written.
@@ -64,8 +55,8 @@ class CorpusRoundTrip : public ::testing::TestWithParam<std::string> {};
 TEST_P(CorpusRoundTrip, ImportGenerateReadImportGenerate)
 {
     const fs::path source = corpus / GetParam();
-    const fs::path work = fs::temp_directory_path() / ("vantrel-roundtrip-" + source.stem().string());
-    fs::remove_all(work);
+    const TempDir temp("roundtrip-" + source.stem().string());
+    const fs::path work = temp.root();
 
     fs::path first, second;
     auto rose1 = importAndGenerate(source, work / "first", first);
@@ -91,8 +82,6 @@ TEST_P(CorpusRoundTrip, ImportGenerateReadImportGenerate)
     EXPECT_TRUE(standin::sameModel(*rose1, *rose2, &difference)) << "first difference: " << difference;
     EXPECT_EQ(first.filename(), second.filename());
     EXPECT_EQ(slurp(first), slurp(second)) << "second generation differs from the first";
-
-    fs::remove_all(work);
 }
 
 std::vector<std::string> corpusFiles()

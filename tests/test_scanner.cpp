@@ -5,6 +5,7 @@
 #include "interlis/scanner.h"
 #include "interlis/textInput.h"
 #include "parse.hpp"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -469,7 +469,8 @@ TEST(Scanner, StartDropsTheRestOfTheEarlierInput)
 
 TEST(Scanner, ReadFailureIsAScannerFailure)
 {
-    std::FILE* dir = std::fopen(std::filesystem::temp_directory_path().c_str(), "rb");
+    const TempDir temp("scanner");
+    std::FILE* dir = std::fopen(temp.root().c_str(), "rb");
     ASSERT_NE(dir, nullptr);
     TextInput text(dir);
     scannerStart(dir, &text);

@@ -2,12 +2,12 @@
 // whatever the size of the chunks the scanner asks for.
 
 #include "interlis/textInput.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -119,7 +119,8 @@ TEST(TextInput, LongTextWithCrLfAtEveryChunkBoundary)
 TEST(TextInput, ReadFailureGivesMinusOneAndTheSystemError)
 {
     // A directory opens as a stream on this platform, but cannot be read.
-    std::FILE* f = std::fopen(std::filesystem::temp_directory_path().c_str(), "rb");
+    const TempDir temp("textInput");
+    std::FILE* f = std::fopen(temp.root().c_str(), "rb");
     ASSERT_NE(f, nullptr);
     TextInput in(f);
     char buf[64];

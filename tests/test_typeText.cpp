@@ -3,10 +3,10 @@
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
 #include "interlis/interlis.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -762,8 +762,8 @@ TEST(RenderTypeText, ReproducesTheTypesOfAReadFile)
                                "END Strassen.\nEND Typen.\nFORMAT FREE;\n"
                                "CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\n"
                                "TID = ANY;\nEND.\n";
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("vantrel_typeText_" + std::to_string(::getpid()) + ".ili");
+    const TempDir temp("typeText");
+    const std::filesystem::path path = temp.path("TypeTexts.ili");
     {
         std::ofstream out(path, std::ios::binary);
         out << source;
@@ -777,7 +777,6 @@ TEST(RenderTypeText, ReproducesTheTypesOfAReadFile)
     } catch (const EXroot& e) {
         ADD_FAILURE() << e.message << "\n" << channel.listener.messages << "\n" << source;
     }
-    std::filesystem::remove(path);
     ASSERT_TRUE(transfer);
     EXPECT_EQ(channel.listener.messageCount, 0) << channel.listener.messages;
 

@@ -1,6 +1,7 @@
 #include "app/com/vantrelApp.h"
 
 #include "app/com/addin.h"
+#include "app/com/factoryRegistration.h"
 #include "app/com/resource.h"
 
 #include <ole2.h>
@@ -170,8 +171,12 @@ bool CVantrelApp::InitInstance(HINSTANCE instance, const std::vector<std::wstrin
     if (switches.embedding || switches.automation) {
         serving = true;
         setStartedForAutomation(true);
-        CoRegisterClassObject(CLSID_addin, addinClassFactory(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
-                              &factoryCookie);
+        // Without the class factory no call can come: the server would wait
+        // for ever.
+        if (FAILED(registerAddinFactory(&factoryCookie))) {
+            factoryCookie = 0;
+            return false;
+        }
         return true;
     }
 

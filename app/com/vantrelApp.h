@@ -40,7 +40,8 @@ public:
 
     // Initialises OLE (a single-threaded apartment), then either registers the
     // class factory (automation start) or writes the class registration
-    // (user start). False when OLE cannot be initialised.
+    // (user start). False when OLE cannot be initialised or the class factory
+    // cannot be registered.
     bool InitInstance(HINSTANCE instance, const std::vector<std::wstring>& arguments);
     // Serves automation calls until the quit message (automation start);
     // returns at once in a user start. The process's exit code.
@@ -48,10 +49,9 @@ public:
     // Withdraws the class factory and shuts OLE down.
     void ExitInstance();
 
-    // The executable's file name without extension.
-    const std::string& appName() const { return name; }
     // Where per-user settings would go: Software\Tessaro\<app name> under
-    // HKEY_CURRENT_USER. Nothing is stored there.
+    // HKEY_CURRENT_USER, the app name being the executable's file name without
+    // extension. Nothing is stored there.
     std::string settingsKey() const;
 
 private:

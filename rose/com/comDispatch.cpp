@@ -217,13 +217,6 @@ DispatchRef adoptDispatch(IDispatch* object)
     return DispatchRef::adopt(new ComDispatch(object, true));
 }
 
-DispatchRef shareDispatch(IDispatch* object)
-{
-    if (object)
-        object->AddRef();
-    return adoptDispatch(object);
-}
-
 BorrowedDispatch::BorrowedDispatch(IDispatch* object) : object(new ComDispatch(object, false)) {}
 
 BorrowedDispatch::~BorrowedDispatch() { delete object; }

@@ -17,11 +17,10 @@
 
 namespace rosecom {
 
-// Wraps an automation object that is owned: the result holds one COM
-// reference and releases it with its last DispatchRef. adopt takes over the
-// reference the caller holds; share adds one of its own. Null gives null.
+// Wraps an automation object that is owned: the result takes over the COM
+// reference the caller holds and releases it with its last DispatchRef. Null
+// gives null.
 DispatchRef adoptDispatch(IDispatch* object);
-DispatchRef shareDispatch(IDispatch* object);
 
 // Wraps an automation object that is borrowed (Rose's application object as a
 // command receives it): no COM reference is added or released. Lives as long

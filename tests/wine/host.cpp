@@ -457,6 +457,7 @@ std::string longPath(const std::string& path)
 }
 
 std::string addinPath;
+std::string unregisteredPath;   // the add-in whose class factory COM refuses
 
 // Processes running the add-in (by its long or its short file name).
 std::vector<DWORD> serverProcesses()
@@ -513,15 +514,15 @@ struct Started {
     PROCESS_INFORMATION process{};
 };
 
-// Starts the add-in with arguments; waits up to milliseconds for its end
+// Starts the program with arguments; waits up to milliseconds for its end
 // (0: does not wait). The caller closes the handles.
-Started startAddin(const std::string& arguments, DWORD milliseconds)
+Started startProgram(const std::string& program, const std::string& arguments, DWORD milliseconds)
 {
     Started s;
-    std::string commandLine = "\"" + addinPath + "\"" + (arguments.empty() ? "" : " " + arguments);
+    std::string commandLine = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    s.started = CreateProcessA(addinPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    s.started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                &startup, &s.process) != 0;
     if (s.started && milliseconds > 0) {
         s.ended = waitServing(s.process.hProcess, milliseconds);
@@ -529,6 +530,11 @@ Started startAddin(const std::string& arguments, DWORD milliseconds)
             GetExitCodeProcess(s.process.hProcess, &s.exitCode);
     }
     return s;
+}
+
+Started startAddin(const std::string& arguments, DWORD milliseconds)
+{
+    return startProgram(addinPath, arguments, milliseconds);
 }
 
 void closeProcess(Started& s)
@@ -914,6 +920,20 @@ void checkAutomationStart(const std::string& corpusName)
     serversEnd(5000);
 }
 
+void checkRefusedRegistration()
+{
+    // No call can reach a server whose class factory COM refuses; it must end
+    // instead of waiting for one.
+    for (const std::string start : {"-Embedding", "/Automation"}) {
+        const std::string name = "class factory refused: the add-in started with " + start;
+        Started server = startProgram(unregisteredPath, start, 15000);
+        if (check(server.started, name + " runs"))
+            check(server.ended && server.exitCode == 1, name + " ends with exit code 1",
+                  server.ended ? "exit code " + std::to_string(server.exitCode) : "still running after 15 s");
+        closeProcess(server);
+    }
+}
+
 // ---- the add-in's object in this process ---------------------------------------------------
 // Across processes only IDispatch is marshalled; these look at what the
 // object itself answers.
@@ -1017,13 +1037,15 @@ int main(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--addin")
             addinPath = argv[i + 1];
+        else if (option == "--unregistered")
+            unregisteredPath = argv[i + 1];
         else if (option == "--data")
             dataDir = argv[i + 1];
         else if (option == "--corpus")
             corpus = argv[i + 1];
     }
-    if (addinPath.empty() || dataDir.empty()) {
-        std::fprintf(stderr, "usage: vantrel-wine-host --addin EXE --data DIR [--corpus NAME]\n");
+    if (addinPath.empty() || unregisteredPath.empty() || dataDir.empty()) {
+        std::fprintf(stderr, "usage: vantrel-wine-host --addin EXE --unregistered EXE --data DIR [--corpus NAME]\n");
         return 2;
     }
     workDir = dataDir + "\\work";
@@ -1044,6 +1066,7 @@ int main(int argc, char** argv)
     checkServer();
     checkCancelled();
     checkAutomationStart(corpus);
+    checkRefusedRegistration();
     check(liveObjects.empty(), "every COM object of the host was released",
           std::to_string(liveObjects.size()) + " left");
 

@@ -77,7 +77,8 @@ echo "== cross build (build-windows/)"
 mkdir -p "$BUILD"
 cmake -G Ninja -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
     >"$BUILD.cmake.log" 2>&1 || { cat "$BUILD.cmake.log"; die "cross configure failed"; }
-ninja -C "$BUILD" --quiet vantrel-addin vantrel vantrel-wine-host || die "cross build failed"
+ninja -C "$BUILD" --quiet vantrel-addin vantrel vantrel-wine-host vantrel-addin-unregistered ||
+    die "cross build failed"
 
 # ---- Linux reference outputs ----------------------------------------------------------
 echo "== reference outputs of the Linux tool"
@@ -134,6 +135,7 @@ fi
 echo "== the add-in, with Rose played by the test host"
 host_log=$DATA/host.log
 wine 300 "$BUILD/tests/wine/vantrel-wine-host.exe" --addin "$(winpath "$BUILD/app/vantrel-addin.exe")" \
+    --unregistered "$(winpath "$BUILD/tests/wine/vantrel-addin-unregistered.exe")" \
     --data "$(winpath "$DATA")" --corpus "$CORPUS" | tee "$host_log"
 host_status=${PIPESTATUS[0]}
 host_checks=$(grep -c -E '^(ok  |FAIL) ' "$host_log")
