@@ -1,6 +1,5 @@
 #include "rose/iliRepresentation.h"
 
-#include "interlis/iliFormat.h"
 
 #include <array>
 #include <limits>
@@ -57,11 +56,14 @@ struct TidText {
     std::string_view text;
 };
 
+// The kinds are those of the data definition's TransferID (tidkind in
+// interlis/iliFormat.h), spelled as numbers here: the Rose side does not
+// depend on the data-definition model.
 constexpr std::array<TidText, 4> tidTexts = {{
-    {tidkind::I16, "I16"},
-    {tidkind::I32, "I32"},
-    {tidkind::Any, "ANY"},
-    {tidkind::Erlaeuterung, "Erlaeuterung"},
+    {1, "I16"},
+    {2, "I32"},
+    {3, "ANY"},
+    {4, "Erlaeuterung"},
 }};
 
 constexpr std::array<std::string_view, 16> baseTypeKeywords = {

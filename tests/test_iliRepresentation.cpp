@@ -3,6 +3,8 @@
 // identifier kinds and base-type keywords.
 #include "rose/iliRepresentation.h"
 
+#include "interlis/iliFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -152,6 +154,16 @@ TEST(TidKind, TextOfEachKind)
         EXPECT_EQ(tidKindText(kind), "") << kind;
     for (int32_t kind = 1; kind <= 4; ++kind)
         EXPECT_EQ(tidKind(tidKindText(kind)), kind);
+}
+
+// The property's kinds are the data definition's, which the reader sets and
+// the writer reads.
+TEST(TidKind, KindsAreThoseOfTheDataDefinition)
+{
+    EXPECT_EQ(tidKind("I16"), tidkind::I16);
+    EXPECT_EQ(tidKind("I32"), tidkind::I32);
+    EXPECT_EQ(tidKind("ANY"), tidkind::Any);
+    EXPECT_EQ(tidKind("Erlaeuterung"), tidkind::Erlaeuterung);
 }
 
 TEST(IsBaseTypeKeyword, TheSixteenKeywordsAndNothingElse)
