@@ -3,6 +3,8 @@
 #include "rose/roseHandles.h"
 #include "rose/standin/standin.h"
 
+#include "testSupport.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -13,7 +15,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <random>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -66,20 +67,10 @@ RoseModel modelOf(const standin::Rose& rose)
 
 class ModelFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        static const unsigned run = std::random_device()();
-        static int serial = 0;
-        dir = fs::temp_directory_path() /
-              ("vantrel-modelfile-" + std::to_string(run) + "-" + std::to_string(++serial));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return temp.path(name); }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
-    fs::path dir;
+    TempDir temp{"modelfile"};
+    fs::path dir{temp.root()};
 };
 
 // The example of docs/model-file.md, as the stand-in sees it.
