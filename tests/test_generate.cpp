@@ -80,6 +80,21 @@ struct Scene {
         return c;
     }
 
+    // A component whose transfer holds two domains of one name: an error of
+    // the data-definition model, which ends the run.
+    RoseComponent duplicateDomains(const std::string& name, const std::string& transfer)
+    {
+        const RoseComponent c = components.newComponent(name);
+        RosePackage t = model.topPackage().newSubPackage(transfer);
+        t.setStereotype("ILITRANSFER");
+        for (int i = 0; i < 2; ++i) {
+            RoseClass d = t.newClass("Farbe");
+            d.setStereotype("type");
+            d.assignToComponent(c);
+        }
+        return c;
+    }
+
     bool generate() { return generateCommand(app).completed; }
     const std::vector<std::string>& log() const { return rose->log(); }
     std::string file(const std::string& name) const { return dir.root() + "/" + name; }
@@ -441,15 +456,7 @@ TEST(GenerateCommand, ModelErrorIsLoggedAndEndsTheRun)
 {
     Scene s;
     s.component("Eins", "T1");
-    // Two domains of one name at the transfer level of a second component.
-    const RoseComponent zwei = s.components.newComponent("Zwei");
-    RosePackage transfer = s.model.topPackage().newSubPackage("T2");
-    transfer.setStereotype("ILITRANSFER");
-    for (int i = 0; i < 2; ++i) {
-        RoseClass d = transfer.newClass("Farbe");
-        d.setStereotype("type");
-        d.assignToComponent(zwei);
-    }
+    s.duplicateDomains("Zwei", "T2");
     s.component("Drei", "T3");
 
     EXPECT_FALSE(s.generate());
@@ -484,18 +491,7 @@ TEST(GenerateCommand, ResultCountsTheErrorLinesAndSaysWhetherTheRunCompleted)
              s.faultyComponent("Drei");
          },
          true, 2},
-        {"run ended by a model error",
-         [](Scene& s) {
-             const RoseComponent c = s.components.newComponent("Zwei");
-             RosePackage transfer = s.model.topPackage().newSubPackage("T2");
-             transfer.setStereotype("ILITRANSFER");
-             for (int i = 0; i < 2; ++i) {
-                 RoseClass d = transfer.newClass("Farbe");
-                 d.setStereotype("type");
-                 d.assignToComponent(c);
-             }
-         },
-         false, 1},
+        {"run ended by a model error", [](Scene& s) { s.duplicateDomains("Zwei", "T2"); }, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -304,6 +304,20 @@ private:
         }
     }
 
+    // A new element at the end of its owner's list, with what every named
+    // element has (readElement).
+    template <class T, class Owner>
+    T* readNamed(Owner& owner, std::vector<T*>& list, const Json& json, Keys keys)
+    {
+        T* e = model->make<T>();
+        e->owner = &owner;
+        list.push_back(e);
+        if (!json.is_object())
+            fail(positional(e) + ": must be a JSON object");
+        readElement(*e, json, true, keys);
+        return e;
+    }
+
     template <class D, class P>
     void readDiagrams(P& p, const Json& json, Key key, const Where& where)
     {
@@ -311,30 +325,20 @@ private:
         if (!diagrams)
             return;
         for (const Json& d : *diagrams) {
-            D* diagram = model->make<D>();
-            diagram->owner = &p;
-            p.diagrams.push_back(diagram);
-            readDiagram(*diagram, d);
+            D* diagram = readNamed<D>(p, p.diagrams, d, diagramKeys);
+            if (const Json* items = list(d, Key::items, [diagram] { return describe(diagram); }))
+                for (std::size_t i = 0; i < items->size(); ++i)
+                    itemReferences.push_back({diagram, &(*items)[i], i + 1});
         }
     }
 
     void readClass(Package& p, const Json& json)
     {
-        Class* c = model->make<Class>();
-        c->owner = &p;
-        p.classes.push_back(c);
-        if (!json.is_object())
-            fail(positional(c) + ": must be a JSON object");
-        readElement(*c, json, true, classKeys);
+        Class* c = readNamed(p, p.classes, json, classKeys);
         const Where where = [c] { return describe(c); };
         if (const Json* attributes = list(json, Key::attributes, where)) {
             for (const Json& a : *attributes) {
-                Attribute* attribute = model->make<Attribute>();
-                attribute->owner = c;
-                c->attributes.push_back(attribute);
-                if (!a.is_object())
-                    fail(positional(attribute) + ": must be a JSON object");
-                readElement(*attribute, a, true, attributeKeys);
+                Attribute* attribute = readNamed(*c, c->attributes, a, attributeKeys);
                 const Where at = [attribute] { return describe(attribute); };
                 attribute->type = text(required(a, Key::type, at), Key::type, at);
                 attribute->initialValue = optionalText(a, Key::initialValue, at);
@@ -365,25 +369,9 @@ private:
         }
     }
 
-    void readDiagram(Diagram& d, const Json& json)
-    {
-        const Where where = [&d] { return describe(&d); };
-        if (!json.is_object())
-            fail(positional(&d) + ": must be a JSON object");
-        readElement(d, json, true, diagramKeys);
-        if (const Json* items = list(json, Key::items, where))
-            for (std::size_t i = 0; i < items->size(); ++i)
-                itemReferences.push_back({&d, &(*items)[i], i + 1});
-    }
-
     void readComponent(ComponentPackage& p, const Json& json)
     {
-        Component* c = model->make<Component>();
-        c->owner = &p;
-        p.components.push_back(c);
-        if (!json.is_object())
-            fail(positional(c) + ": must be a JSON object");
-        readElement(*c, json, true, componentKeys);
+        Component* c = readNamed(p, p.components, json, componentKeys);
         const Where where = [c] { return describe(c); };
         c->language = optionalText(json, Key::language, where);
         if (const Json* classes = list(json, Key::classes, where))
