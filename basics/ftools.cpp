@@ -122,6 +122,16 @@ std::string copyFile(const std::string& from, const std::string& to) {
 
 bool exists(const std::string& path) { return statusAvailable(path, nullptr); }
 
+bool isDirectory(const std::string& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+    struct stat status {};
+    return ::stat(nativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
 bool readonly(const std::string& path) {
     bool readOnly = false;
     if (!statusAvailable(path, &readOnly)) {
@@ -134,7 +144,7 @@ bool readonly(const std::string& path) {
 
 void mkdir(const std::string& path) {
     if (!makeDirectory(path)) {
-        const std::string message = "kann Verzeichnis <" + path + "> nicht erzeugen";
+        const std::string message = "kann Verzeichnis <" + path + "> nicht erzeugen: " + syserrtext();
         throw EXftools("EXftools", 3, message.c_str(), "FTctrl", "mkdir", __LINE__, __FILE__);
     }
 }

@@ -14,6 +14,8 @@ namespace ftools {
 
 // FTfstatus: true when the system reports a status (file or directory) for path.
 bool exists(const std::string& path);
+// FTfstatus: true when the system reports a directory at path.
+bool isDirectory(const std::string& path);
 // FTfstatus: true when the file is write-protected (on POSIX: the owner may not
 // write). Throws EXftools 4 when the status cannot be obtained.
 bool readonly(const std::string& path);

@@ -4,9 +4,12 @@
 
 #include "basics/fileSystem.h"
 #include "basics/ftools.h"
+#include "generate/outputName.h"
+#include "generate/readBack.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -38,6 +41,16 @@ std::string joinPath(const std::string& directory, const std::string& name)
 const char* const temporaryName = "qvgen.tmp";
 const char* const backupName = "bak";
 
+// A path that does not depend on the current directory: it starts with a
+// separator or a drive.
+bool isAbsolute(const std::string& path)
+{
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+        return true;
+    const unsigned char first = path.empty() ? 0 : static_cast<unsigned char>(path[0]);
+    return path.size() >= 2 && ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) && path[1] == ':';
+}
+
 }  // namespace
 
 Generate::Generate(const RoseApplication& app) : application(app) {}
@@ -53,18 +66,28 @@ void Generate::run(const RoseApplication& app)
 
 void Generate::generateComponents(const RoseList<RoseComponent>& components)
 {
-    // Pass 1: a single write-protected target stops the whole run before
-    // anything is touched.
-    int32_t readOnly = 0;
+    // Pass 1: a single write-protected target, or two components with one
+    // target, stop the whole run before anything is touched. Components whose
+    // names are no safe file names are left to pass 2, which reports them.
+    int32_t stops = 0;
+    std::map<std::string, std::string> byTarget;   // the target's key and the first component's name
     for (int32_t i = 1; i <= components.itemCount(); ++i) {
         const RoseComponent component = components.itemAt(static_cast<int16_t>(i));
+        if (!outputNameProblem(component).empty())
+            continue;
         const std::string target = joinPath(componentDirectory(component), componentFileName(component));
         if (ftools::exists(target) && ftools::readonly(target)) {
             logError("*** Datei ist schreibgesch\xFCtzt: " + target);
-            ++readOnly;
+            ++stops;
+        }
+        const std::string name = component.elementName();
+        const auto [first, fresh] = byTarget.emplace(sameFileKey(target), name);
+        if (!fresh) {
+            logError("*** Komponenten <" + first->second + "> und <" + name + "> schreiben beide die Datei " + target);
+            ++stops;
         }
     }
-    if (readOnly > 0)
+    if (stops > 0)
         return;
 
     // Pass 2.
@@ -76,6 +99,12 @@ void Generate::generateComponents(const RoseList<RoseComponent>& components)
 
 bool Generate::generateComponent(const RoseComponent& component)
 {
+    const std::string name = component.elementName();
+    const std::string nameProblem = outputNameProblem(component);
+    if (!nameProblem.empty()) {
+        logError("Komponente <" + name + ">: " + nameProblem);
+        return true;
+    }
     const std::string directory = componentDirectory(component);
     const std::string fileName = componentFileName(component);
     const std::string target = joinPath(directory, fileName);
@@ -85,9 +114,12 @@ bool Generate::generateComponent(const RoseComponent& component)
         ftools::mkdir(backupDirectory);
     const std::string backup = joinPath(backupDirectory, fileName);
 
+    const RoseList<RoseClass> classes = component.componentClasses();
+    if (classes.itemCount() == 0) {
+        logInfo("Komponente <" + name + "> enth\xE4lt keine Klassen, keine Datei geschrieben.");
+        return true;
+    }
     logInfo("erstelle *" + target + "*");
-    if (ftools::exists(target))
-        ftools::copy(target, backup);
 
     if (!output.open(temporary)) {
         logError("kann Datei <" + temporary + "> nicht zum schhreiben \xF6" "fnnen");
@@ -95,8 +127,9 @@ bool Generate::generateComponent(const RoseComponent& component)
     }
 
     int32_t violations = 0;
+    std::unique_ptr<genTransferDef> definition;
     try {
-        std::unique_ptr<genTransferDef> definition = collect(component.componentClasses(), &violations);
+        definition = collect(classes, &violations);
         if (definition)
             writeTransfer(*definition);
     } catch (...) {
@@ -118,12 +151,80 @@ bool Generate::generateComponent(const RoseComponent& component)
         fileSystem().remove(temporary);
         return true;
     }
-    if (!fileSystem().replace(temporary, target)) {
+    // The text must read back as what was collected before it replaces anything.
+    const std::vector<std::string> problems =
+        definition ? readBackProblems(temporary, *definition)
+                   : std::vector<std::string>{"erzeugter Text nicht lesbar, kein Transfer geschrieben"};
+    if (!problems.empty()) {
+        for (const std::string& problem : problems)
+            logError("Komponente <" + name + ">: " + problem);
+        fileSystem().remove(temporary);
+        return true;
+    }
+    return replaceTarget(temporary, target, backup);
+}
+
+// The old target goes to the backup only once the new one is in place: it is
+// copied aside (bak/qvgen.tmp, reused like qvgen.tmp), the target replaced,
+// then the copy moved over the backup. Until the target is replaced, target
+// and backup are as they were. False when the run must end.
+bool Generate::replaceTarget(const std::string& temporary, const std::string& target, const std::string& backup)
+{
+    FileSystem& files = fileSystem();
+    std::string aside;
+    if (ftools::exists(target)) {
+        if (ftools::isDirectory(backup)) {
+            logError("kann Datei <" + target + "> nicht nach <" + backup + "> sichern: dort liegt ein Verzeichnis");
+            files.remove(temporary);
+            return false;
+        }
+        aside = ftools::splitdir(backup) + pathSeparator + temporaryName;
+        try {
+            ftools::copy(target, aside);
+        } catch (...) {
+            files.remove(aside);
+            files.remove(temporary);
+            throw;
+        }
+    }
+    if (!files.replace(temporary, target)) {
         const std::string reason = ftools::syserrtext();
         logError("kann Datei <" + temporary + "> nicht nach <" + target + "> umbenennen: " + reason);
-        fileSystem().remove(temporary);
+        files.remove(temporary);
+        if (!aside.empty())
+            files.remove(aside);
+        return true;
+    }
+    if (!aside.empty() && !files.replace(aside, backup)) {
+        // The previous target is not lost: it stays in the copy, which the
+        // next run would reuse; so the run ends here.
+        const std::string reason = ftools::syserrtext();
+        logError("kann Datei <" + aside + "> nicht nach <" + backup + "> umbenennen: " + reason +
+                 " (die vorige Datei liegt in <" + aside + ">)");
+        return false;
     }
     return true;
+}
+
+// Why one of the names that make the component's target is not a safe file
+// name ("" when all are): the file name (its "CodeName" or its name), and the
+// folder name of each component package above it.
+std::string Generate::outputNameProblem(const RoseComponent& component)
+{
+    const std::string codeName = iliProperty(component, iliprop::CodeName);
+    const std::string fileName = codeName.empty() ? component.elementName() : codeName;
+    std::string problem = ::outputNameProblem(fileName);
+    if (!problem.empty())
+        return "unzul\xE4ssiger Dateiname <" + fileName + ">: " + problem;
+    for (RoseComponentPackage p = component.owningComponentPackage(); !p.isTopComponentPackage();
+         p = p.owningComponentPackage()) {
+        const std::string folder = packageDirName(p);
+        problem = ::outputNameProblem(folder);
+        if (!problem.empty())
+            return "unzul\xE4ssiger Verzeichnisname <" + folder + "> des Komponentenpakets <" + p.elementName() +
+                   ">: " + problem;
+    }
+    return {};
 }
 
 std::string Generate::componentFileName(const RoseComponent& component)
@@ -167,9 +268,14 @@ std::string Generate::modelDirectory()
 {
     const RoseModel model = application.activeModel();
     const std::string directory = iliProperty(model, iliprop::Directory);
-    if (!directory.empty())
-        return localPath(directory);
-    return ftools::splitdir(model.modelFilePath());
+    if (directory.empty())
+        return ftools::splitdir(model.modelFilePath());
+    const std::string local = localPath(directory);
+    if (isAbsolute(local))
+        return local;
+    // Relative to the folder of the model's file, when it has one.
+    const std::string base = ftools::splitdir(model.modelFilePath());
+    return base.empty() ? local : joinPath(localPath(base), local);
 }
 
 void Generate::logError(const std::string& text)

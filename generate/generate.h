@@ -45,6 +45,9 @@ public:
     void run(const RoseApplication& application);
     // Pass 1 (read-only check) and pass 2 (generation) over the components.
     void generateComponents(const RoseList<RoseComponent>& components);
+    // Why the component's file name or the folder name of a component
+    // package above it is not a safe file name; "" when none is.
+    std::string outputNameProblem(const RoseComponent& component);
     // "CodeName" of the component, else its name followed by ".ili".
     std::string componentFileName(const RoseComponent& component);
     // The output directory of the component: packageDirectory of its package.
@@ -105,6 +108,9 @@ private:
 
     // Generates one component (pass 2); false when the run must end.
     bool generateComponent(const RoseComponent& component);
+    // Puts the temporary file in place of the target, and only then the old
+    // target in place of the backup; false when the run must end.
+    bool replaceTarget(const std::string& temporary, const std::string& target, const std::string& backup);
     // Phase 1 of collect for one class; false when the class fails a check.
     bool collectClass(const RoseClass& cls, std::unique_ptr<genTransferDef>& transfer);
     // Phase 2 of collect for one table of a topic.

@@ -615,7 +615,9 @@ struct GenerationFault {
     // The lines of the failed run.
     std::vector<std::string> (*log)(const Place&);
     bool completed;   // generateCommand's result: false when an error ended the run
-    bool backedUp;    // the old file was copied to bak before the failure
+    // bak is usable: an older backup lies in it before the run, and the failed
+    // run must leave it as it was.
+    bool olderBackup;
     // What the fault itself left in the directory.
     Tree (*leftovers)(const Place&);
 };
@@ -633,10 +635,10 @@ const GenerationFault generationFaults[] = {
      [](const Place& p) { fs::remove_all(p.path("bak/Wege.ili")); },
      [](const Place& p) {
          return std::vector<std::string>{created(p.target()),
-                                         "INTERLIS: ??? Kann Datei <" + p.target() + "> nicht nach <" +
-                                             p.path("bak/Wege.ili") + "> kopieren. 21 Is a directory"};
+                                         "INTERLIS: ??? kann Datei <" + p.target() + "> nicht nach <" +
+                                             p.path("bak/Wege.ili") + "> sichern: dort liegt ein Verzeichnis"};
      },
-     false, false,
+     true, false,
      [](const Place&) { return Tree{{"bak", dirEntry}, {"bak/Wege.ili", dirEntry}, {"bak/Wege.ili/alt", dirEntry}}; }},
     {"BackupDirectoryIsAFile", Isolation::none, nullptr, "",
      [](const Place& p) { writeFile(p.path("bak"), "keine Sicherung"); },
@@ -644,21 +646,23 @@ const GenerationFault generationFaults[] = {
      [](const Place& p) {
          return std::vector<std::string>{created(p.target()),
                                          "INTERLIS: ??? Kann Datei <" + p.target() + "> nicht nach <" +
-                                             p.path("bak/Wege.ili") + "> kopieren. 20 Not a directory"};
+                                             p.path("bak/qvgen.tmp") + "> kopieren. 20 Not a directory"};
      },
      false, false, [](const Place&) { return Tree{{"bak", "keine Sicherung"}}; }},
     {"BackupDirectoryCannotBeMade", Isolation::none, nullptr, "",
      [](const Place& p) { fs::create_symlink("fehlt", p.path("bak")); },
      [](const Place& p) { fs::remove(p.path("bak")); },
      [](const Place& p) {
-         return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") + "> nicht erzeugen"};
+         return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
+                                         "> nicht erzeugen: 17 File exists"};
      },
      false, false, [](const Place&) { return Tree{{"bak", "-> fehlt"}}; }},
     {"ReadOnlyFileSystem", Isolation::mounts, nullptr, "",
      [](const Place& p) { bindOnItself(p.dir, true); },
      [](const Place& p) { unmount(p.dir); },
      [](const Place& p) {
-         return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") + "> nicht erzeugen"};
+         return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
+                                         "> nicht erzeugen: 30 Read-only file system"};
      },
      false, false, [](const Place&) { return Tree{}; }},
     {"TemporaryFileIsADirectory", Isolation::none, nullptr, "",
@@ -719,6 +723,11 @@ TEST_P(GenerationFaults, OldFileStaysAndTheNextRunWritesTheNewOne)
     const std::string codeName = fault.codeName;
     const Place p(codeName.empty() ? "Wege.ili" : "sub/Wege.ili");
     layOut(p);
+    const std::string olderText = "die Sicherung von fr\xFCher\r\n";
+    if (fault.olderBackup) {
+        fs::create_directories(fs::path(p.path("bak/" + p.name)).parent_path());
+        writeFile(p.path("bak/" + p.name), olderText);
+    }
     ASSERT_EQ(readerProblem(p.target()), "");
     Generation generation(p.dir, "Neu", newTables, codeName);
 
@@ -734,11 +743,12 @@ TEST_P(GenerationFaults, OldFileStaysAndTheNextRunWritesTheNewOne)
     const Seen& failed = runs[0];
     EXPECT_EQ(failed.result, fault.completed ? "completed" : "ended");
     EXPECT_EQ(failed.log, fault.log(p));
+    // Target and backup exactly as they were.
     Tree expected = directoriesOf(p);
     expected[p.name] = oldIli();
-    if (fault.backedUp) {
+    if (fault.olderBackup) {
         expected["bak"] = dirEntry;
-        expected["bak/" + p.name] = oldIli();
+        expected["bak/" + p.name] = olderText;
     }
     for (const auto& [name, entry] : fault.leftovers(p))
         expected[name] = entry;
@@ -764,8 +774,9 @@ INSTANTIATE_TEST_SUITE_P(FaultInjection, GenerationFaults, ::testing::ValuesIn(g
 
 struct KillPoint {
     const char* name;
-    rlim_t limit;       // file size at which the kernel kills the run
-    bool backupDone;    // the backup was complete when the run was killed
+    rlim_t limit;        // file size at which the kernel kills the run
+    int oldTables;       // of the user's previous file
+    bool asideCut;       // killed while copying the old file aside (else while writing qvgen.tmp)
 };
 
 class GenerationKilled : public ::testing::TestWithParam<KillPoint> {};
@@ -774,13 +785,18 @@ TEST_P(GenerationKilled, OldFileStaysAndTheNextRunIgnoresWhatWasLeft)
 {
     const KillPoint& kill = GetParam();
     const Place p;
-    layOut(p);
-    if (kill.backupDone) {
-        ASSERT_LT(oldIli().size(), kill.limit);
+    fs::create_directories(p.dir);
+    const std::string oldText = generatedText("Alt", kill.oldTables);
+    writeFile(p.target(), oldText);
+    const std::string olderText = "die Sicherung von fr\xFCher\r\n";
+    fs::create_directories(p.path("bak"));
+    writeFile(p.path("bak/Wege.ili"), olderText);
+    if (kill.asideCut) {
+        ASSERT_LT(newIli().size(), kill.limit);
+        ASSERT_LT(kill.limit, oldText.size());
     } else {
-        ASSERT_LT(kill.limit, oldIli().size());
+        ASSERT_LT(kill.limit, newIli().size());
     }
-    ASSERT_LT(kill.limit, newIli().size());
     Generation generation(p.dir, "Neu", newTables);
 
     const ChildEnd end = inChild([&] {
@@ -790,30 +806,33 @@ TEST_P(GenerationKilled, OldFileStaysAndTheNextRunIgnoresWhatWasLeft)
     });
     ASSERT_EQ(end.how, signalled(SIGXFSZ)) << end.report;
 
-    // The old file is as it was; what the killed run left is cut off at the limit.
-    Tree expected{{"Wege.ili", oldIli()}, {"bak", dirEntry}};
-    if (kill.backupDone) {
-        expected["bak/Wege.ili"] = oldIli();
-        expected["qvgen.tmp"] = newIli().substr(0, kill.limit);
+    // Target and backup as they were; what the killed run left is cut off at the limit.
+    Tree expected{{"Wege.ili", oldText}, {"bak", dirEntry}, {"bak/Wege.ili", olderText}};
+    if (kill.asideCut) {
+        expected["qvgen.tmp"] = newIli();
+        expected["bak/qvgen.tmp"] = oldText.substr(0, kill.limit);
     } else {
-        expected["bak/Wege.ili"] = oldIli().substr(0, kill.limit);
+        expected["qvgen.tmp"] = newIli().substr(0, kill.limit);
     }
     EXPECT_EQ(treeDifference(snapshot(p.dir), expected), "");
     EXPECT_EQ(readerProblem(p.target()), "");
 
-    // A later run with a shorter text than the piece left in qvgen.tmp:
-    // nothing of that piece reaches the new file.
+    // A later run with a shorter text than the pieces left: nothing of them
+    // reaches the new file or the backup.
     Generation shorter(p.dir, "Kurz", 1);
     const Seen next = shorter.run(p.dir);
     EXPECT_EQ(next.result, "completed");
     EXPECT_EQ(next.log, std::vector<std::string>{created(p.target())});
-    EXPECT_EQ(treeDifference(next.files, (Tree{{"Wege.ili", generatedText("Kurz", 1)}, {"bak", dirEntry}, {"bak/Wege.ili", oldIli()}})), "");
+    EXPECT_EQ(treeDifference(next.files, (Tree{{"Wege.ili", generatedText("Kurz", 1)}, {"bak", dirEntry},
+                                               {"bak/Wege.ili", oldText}})),
+              "");
     EXPECT_EQ(readerProblem(p.target()), "");
 }
 
+// The new text has about 25 kB, the large old file about 38 kB.
 const KillPoint killPoints[] = {
-    {"WhileCopyingTheBackup", 100, false},
-    {"WhileWritingTheTemporaryFile", 1000, true},
+    {"WhileWritingTheTemporaryFile", 1000, 1, false},
+    {"WhileCopyingTheOldFileAside", 30000, 600, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(FaultInjection, GenerationKilled, ::testing::ValuesIn(killPoints),
@@ -977,6 +996,10 @@ struct Writer {
     std::string (*replaceFailed)(const Place&, const std::string& temporary);
     // What a failed run leaves besides the old file (oldText: its content).
     Tree (*alsoLeft)(const std::string& oldText);
+    // The calls after the file is in place (the generation's backup), and
+    // after the temporary file is removed when the replacement failed.
+    std::vector<std::string> (*afterReplace)(const Place&);
+    std::vector<std::string> (*afterFailedReplace)(const Place&);
 };
 
 std::ostream& operator<<(std::ostream& out, const Writer& w)
@@ -998,7 +1021,13 @@ const Writer writers[] = {
          return "INTERLIS: ??? kann Datei <" + temporary + "> nicht nach <" + p.target() +
                 "> umbenennen: 5 Input/output error";
      },
-     [](const std::string& oldText) { return Tree{{"bak", dirEntry}, {"bak/Wege.ili", oldText}}; }},
+     // The backup stays as it was: there was none.
+     [](const std::string&) { return Tree{{"bak", dirEntry}}; },
+     [](const Place& p) {
+         return std::vector<std::string>{"rename " + p.path("bak/qvgen.tmp") + " " + p.path("bak/Wege.ili"),
+                                         "syncDirectory " + p.path("bak")};
+     },
+     [](const Place& p) { return std::vector<std::string>{"remove " + p.path("bak/qvgen.tmp")}; }},
     {"ModelFile", [](const Place& p) { return p.model(); },
      [](const Place& p) { return newModelFileOf(*oldModel(), p); },
      [](const Place& p) {
@@ -1014,7 +1043,9 @@ const Writer writers[] = {
      [](const Place& p, const std::string&) {
          return "cannot save model file \"" + p.model() + "\": cannot replace it: Input/output error";
      },
-     [](const std::string&) { return Tree{}; }},
+     [](const std::string&) { return Tree{}; },
+     [](const Place&) { return std::vector<std::string>{}; },
+     [](const Place&) { return std::vector<std::string>{}; }},
 };
 
 // The file the writer opened first, and its calls other than writes.
@@ -1052,9 +1083,11 @@ TEST_P(BothWriters, PutTheSyncedTemporaryFileInPlaceAndThenSyncTheDirectory)
     }
     const std::string temporary = firstOpened(files.calls());
     EXPECT_EQ(fs::path(temporary).parent_path().string(), p.dir);
-    EXPECT_EQ(withoutWrites(files.calls()),
-              (std::vector<std::string>{"open " + temporary, "sync", "close",
-                                        "rename " + temporary + " " + writer.target(p), "syncDirectory " + p.dir}));
+    std::vector<std::string> expected{"open " + temporary, "sync", "close",
+                                      "rename " + temporary + " " + writer.target(p), "syncDirectory " + p.dir};
+    for (const std::string& call : writer.afterReplace(p))
+        expected.push_back(call);
+    EXPECT_EQ(withoutWrites(files.calls()), expected);
     EXPECT_NE(readFile(writer.target(p)), oldText);
     EXPECT_FALSE(fs::exists(temporary));
 }
@@ -1073,9 +1106,11 @@ TEST_P(BothWriters, ReportAFailingReplaceAndKeepTheOldFile)
     }
     const std::string temporary = firstOpened(files.calls());
     EXPECT_EQ(reported, writer.replaceFailed(p, temporary));
-    EXPECT_EQ(withoutWrites(files.calls()),
-              (std::vector<std::string>{"open " + temporary, "sync", "close",
-                                        "rename " + temporary + " " + writer.target(p), "remove " + temporary}));
+    std::vector<std::string> calls{"open " + temporary, "sync", "close",
+                                   "rename " + temporary + " " + writer.target(p), "remove " + temporary};
+    for (const std::string& call : writer.afterFailedReplace(p))
+        calls.push_back(call);
+    EXPECT_EQ(withoutWrites(files.calls()), calls);
     Tree expected = before;
     for (const auto& [name, entry] : writer.alsoLeft(oldText))
         expected[name] = entry;
@@ -1253,7 +1288,7 @@ TEST(FaultInjectionCli, GenerationFailuresAreLoggedAndExit1)
         const char* error;       // the error line after "INTERLIS: ??? ", "@" standing for the directory
     } cases[] = {
         {"backup cannot be copied", VANTREL_CLI, nullptr, 0, true,
-         "Kann Datei <@/Wege.ili> nicht nach <@/bak/Wege.ili> kopieren. 21 Is a directory"},
+         "kann Datei <@/Wege.ili> nicht nach <@/bak/Wege.ili> sichern: dort liegt ein Verzeichnis"},
         {"write fails part way", VANTREL_CLI, nullptr, 1000, false,
          "kann Datei <@/qvgen.tmp> nicht schreiben: 27 File too large"},
         {"rename fails", VANTREL_FAULT_CHILD, "rename:EIO", 0, false,
@@ -1301,9 +1336,10 @@ TEST(FaultInjectionCli, GenerationKilledBeforeTheRenameKeepsTheOldFileAndTheNext
     const ProcessEnd killed = runProgram({VANTREL_FAULT_CHILD, "generate", model}, {}, "rename:kill");
     ASSERT_EQ(killed.how, signalled(SIGKILL)) << killed.err;
     EXPECT_EQ(killed.out, created(p.target()) + "\n");
+    // The old file and its copy aside; no backup yet, as the target was not replaced.
     EXPECT_EQ(treeDifference(snapshot(p.dir), Tree{{"Wege.ili", oldIli()},
                                                    {"bak", dirEntry},
-                                                   {"bak/Wege.ili", oldIli()},
+                                                   {"bak/qvgen.tmp", oldIli()},
                                                    {"qvgen.tmp", newIli()}}),
               "");
     EXPECT_EQ(readerProblem(p.target()), "");
@@ -1349,12 +1385,12 @@ TEST(FaultInjectionLimits, DeeplyNestedComponentPackagesEndTheRunWithAMessageNot
         const std::vector<std::string>& log = rose->log();
         std::string report = completed ? "completed" : "ended";
         for (const std::string& line : log)
-            report += "\n" + line.substr(0, 60) + " ... " + line.substr(line.size() > 30 ? line.size() - 30 : 0);
+            report += "\n" + line.substr(0, 60) + " ... " + line.substr(line.size() > 50 ? line.size() - 50 : 0);
         return report;
     });
     const std::string line = "INTERLIS: ??? kann Verzeichnis <" + p.dir + "/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K";
     EXPECT_EQ(end.how, "exit 0");
-    EXPECT_EQ(end.report, "ended\n" + line.substr(0, 60) + " ... /K/K/K/K/K/bak> nicht erzeugen");
+    EXPECT_EQ(end.report, "ended\n" + line.substr(0, 60) + " ... K/K/K/K/bak> nicht erzeugen: 36 File name too long");
 }
 
 }  // namespace

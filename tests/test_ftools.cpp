@@ -78,13 +78,17 @@ TEST_F(FtoolsFiles, MkdirCreatesOneDirectory) {
 TEST_F(FtoolsFiles, MkdirFailures) {
     fs::create_directory(path("bak"));
     const std::string file = write("plain", "x");
-    const std::string cases[] = {
-        path("bak"),             // exists already
-        path("a/b"),             // intermediate directory missing
-        file + "/sub",           // parent is a regular file
-        file,                    // a file of that name exists
+    // The system's reason follows the text.
+    const struct {
+        std::string dir;
+        const char* reason;
+    } cases[] = {
+        {path("bak"), "17 File exists"},                  // exists already
+        {path("a/b"), "2 No such file or directory"},     // intermediate directory missing
+        {file + "/sub", "20 Not a directory"},            // parent is a regular file
+        {file, "17 File exists"},                         // a file of that name exists
     };
-    for (const auto& dir : cases) {
+    for (const auto& [dir, reason] : cases) {
         try {
             ftools::mkdir(dir);
             ADD_FAILURE() << "no exception for " << dir;
@@ -92,7 +96,7 @@ TEST_F(FtoolsFiles, MkdirFailures) {
             EXPECT_EQ(ex.code, 3) << dir;
             EXPECT_EQ(ex.module, "FTctrl");
             EXPECT_EQ(ex.function, "mkdir");
-            EXPECT_EQ(ex.message, "kann Verzeichnis <" + dir + "> nicht erzeugen");
+            EXPECT_EQ(ex.message, "kann Verzeichnis <" + dir + "> nicht erzeugen: " + reason);
         }
     }
 }

@@ -34,13 +34,14 @@ void writeFile(const std::string& path, const std::string& content)
     out << content;
 }
 
-// What a transfer with the name `name` and one table P generates.
+// What a transfer with the name `name` and one table P (with the attribute
+// Datum) generates.
 std::string textOf(const std::string& name)
 {
     return "TRANSFER " + name +
-           ";\r\n\tMODEL M\r\n\t\tTOPIC N =\r\n\t\t\tTABLE P =\r\n\t\t\tNO IDENT\r\n\t\t\tEND P;\r\n"
-           "\t\tEND N.\r\n\tEND M.\r\nFORMAT FIX WITH LINESIZE=0, TIDSIZE=0;\r\nCODE\r\n"
-           "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\nEND.\r\n";
+           ";\r\n\tMODEL M\r\n\t\tTOPIC N =\r\n\t\t\tTABLE P =\r\n\t\t\t\tDatum : DATE;\r\n\t\t\tNO IDENT\r\n"
+           "\t\t\tEND P;\r\n\t\tEND N.\r\n\tEND M.\r\nFORMAT FIX WITH LINESIZE=0, TIDSIZE=0;\r\nCODE\r\n"
+           "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\n\tTID=ANY;\r\nEND.\r\n";
 }
 
 // A Rose model whose components are generated into dir (its "Directory").
@@ -57,19 +58,22 @@ struct Scene {
     {
         return RoseComponentPackage(RoseHandle::owning(standin::newComponentSubPackage(parent.dispatch(), name)));
     }
-    // A component with a valid definition: transfer `transfer`, model M,
-    // topic N, table P.
+    // A component with a valid definition: transfer `transfer` (TID=ANY),
+    // model M, topic N, table P with the attribute Datum : DATE.
     RoseComponent component(const std::string& name, const std::string& transfer,
                             const RoseComponentPackage* in = nullptr)
     {
         RoseComponent c = (in ? *in : components).newComponent(name);
         RosePackage t = model.topPackage().newSubPackage(transfer);
         t.setStereotype("ILITRANSFER");
+        setIliProperty(t, "CodeTID", "ANY");
         RosePackage m = t.newSubPackage("M");
         m.setStereotype("ILIMODEL");
         RosePackage n = m.newSubPackage("N");
         n.setStereotype("ILITOPIC");
-        n.newClass("P").assignToComponent(c);
+        RoseClass p = n.newClass("P");
+        setIliProperty(p.newAttribute("Datum", "DATE", ""), "Wertebereich", "DATE");
+        p.assignToComponent(c);
         return c;
     }
     // A component whose only class lies in no topic.
@@ -139,7 +143,9 @@ TEST(GenerateNames, DirectoryFollowsTheComponentPackages)
         {"C:\\ili", "x\\y", "x/y", "C:/ili/x/y/B"},
         {"/data/ili", "", "A", "/data/ili/A/B"},
         {"", "", "A", "~/A/B"},
-        {"rel", "", "A", "rel/A/B"},
+        // relative to the folder of the model's file
+        {"rel", "", "A", "~/rel/A/B"},
+        {"rel\\unter", "", "A", "~/rel/unter/A/B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.directory);
@@ -259,7 +265,8 @@ TEST(Generate, MissingComponentDirectoryEndsTheRunWithTheMkdirError)
 
     EXPECT_EQ(s.log(), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/Eins.ili*",
-                           "INTERLIS: ??? kann Verzeichnis <" + s.dir.root() + "/fehlt/bak> nicht erzeugen",
+                           "INTERLIS: ??? kann Verzeichnis <" + s.dir.root() +
+                               "/fehlt/bak> nicht erzeugen: 2 No such file or directory",
                        }));
     EXPECT_EQ(slurp(s.file("Eins.ili")), textOf("T1"));
     EXPECT_FALSE(fs::exists(s.file("fehlt")));
@@ -274,16 +281,23 @@ TEST(Generate, EmptyComponentListDoesNothing)
     EXPECT_TRUE(fs::is_empty(s.dir.root()));
 }
 
-TEST(Generate, ComponentWithoutClassesGetsAnEmptyFileAndTheOldOneIsBackedUp)
+// Rose models often hold components for other purposes: one without classes
+// is no error and its file stays.
+TEST(Generate, ComponentWithoutClassesWritesNothingAndKeepsItsOldFile)
 {
     Scene s;
     s.components.newComponent("Leer");
+    s.component("Wege", "T");
     writeFile(s.file("Leer.ili"), "vorher\r\n");
-    EXPECT_TRUE(s.generate());
-    EXPECT_EQ(s.log(), std::vector<std::string>{"INTERLIS: erstelle *" + s.dir.root() + "/Leer.ili*"});
-    EXPECT_EQ(slurp(s.file("Leer.ili")), "");
-    EXPECT_TRUE(fs::exists(s.file("Leer.ili")));
-    EXPECT_EQ(slurp(s.file("bak/Leer.ili")), "vorher\r\n");
+    const auto result = generateCommand(s.app);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(s.log(), (std::vector<std::string>{
+                           "INTERLIS: Komponente <Leer> enth\xE4lt keine Klassen, keine Datei geschrieben.",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Wege.ili*",
+                       }));
+    EXPECT_EQ(slurp(s.file("Leer.ili")), "vorher\r\n");
+    EXPECT_FALSE(fs::exists(s.file("bak/Leer.ili")));
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
 
 TEST(Generate, UnopenableTemporaryFileEndsTheRun)
@@ -319,7 +333,10 @@ TEST(Generate, ComponentWithViolationsKeepsItsOldFile)
     s.faultyComponent("Kaputt");
     s.component("Gut", "T");
     const std::string old = "TRANSFER Alt;\r\n\xE4\x00\xFF\r\nEND.\r\n";
+    const std::string older = "die Sicherung des Benutzers\r\n";
     writeFile(s.file("Kaputt.ili"), old);
+    fs::create_directory(s.file("bak"));
+    writeFile(s.file("bak/Kaputt.ili"), older);
     writeFile(s.file("qvgen.tmp"), "von einem fr\xFChrein Lauf");
 
     EXPECT_TRUE(s.generate());
@@ -329,8 +346,9 @@ TEST(Generate, ComponentWithViolationsKeepsItsOldFile)
                            "INTERLIS: ??? Klasse <Lose> ist in keinem Thema.",
                            "INTERLIS: erstelle *" + s.dir.root() + "/Gut.ili*",
                        }));
+    // Target and backup exactly as they were.
     EXPECT_EQ(slurp(s.file("Kaputt.ili")), old);
-    EXPECT_EQ(slurp(s.file("bak/Kaputt.ili")), old);
+    EXPECT_EQ(slurp(s.file("bak/Kaputt.ili")), older);
     EXPECT_EQ(slurp(s.file("Gut.ili")), textOf("T"));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
@@ -424,7 +442,7 @@ TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "log differs in the child";
     EXPECT_EQ(slurp(s.file("Wege.ili")), "alt");
-    EXPECT_EQ(slurp(s.file("bak/Wege.ili")), "alt");
+    EXPECT_FALSE(fs::exists(s.file("bak/Wege.ili")));
     EXPECT_FALSE(fs::exists(s.file("Netz.ili")));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }

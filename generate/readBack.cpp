@@ -1,0 +1,152 @@
+#include "generate/readBack.h"
+
+#include "basics/encoding.h"
+#include "basics/qvex.h"
+#include "interlis/iliDatDef.h"
+#include "interlis/iliParser.h"
+#include "interlis/interlis.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+const char* const unreadable = "erzeugter Text nicht lesbar, ";
+
+// The lines of the file as the reader counts them (each ended by LF; a CR
+// before it is not part of the line).
+std::vector<std::string> linesOf(const std::string& path)
+{
+    std::ifstream in(nativePath(path), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string withoutTabs(std::string line)
+{
+    std::string out;
+    for (char c : line)
+        if (c != '\t')
+            out += c;
+    return out;
+}
+
+// A reader message, with the generated line it names ("Zeile N: ...").
+std::string describeMessage(const std::string& message, const std::vector<std::string>& lines)
+{
+    const std::string prefix = "Zeile ";
+    if (message.rfind(prefix, 0) == 0) {
+        std::size_t at = prefix.size();
+        long number = 0;
+        while (at < message.size() && message[at] >= '0' && message[at] <= '9' && number < 100000000)
+            number = number * 10 + (message[at++] - '0');
+        if (at > prefix.size() && at < message.size() && message[at] == ':' && number >= 1 &&
+            static_cast<std::size_t>(number) <= lines.size())
+            return unreadable + message + ": \"" + withoutTabs(lines[static_cast<std::size_t>(number) - 1]) + "\"";
+    }
+    return unreadable + message;
+}
+
+// The names of a definition in the order they are compared, each with its kind.
+void addDomains(std::vector<std::string>& out, const WertebereichDefMap* domains)
+{
+    if (!domains)
+        return;
+    for (const auto& [name, domain] : domains->defs)
+        out.push_back("Wertebereich <" + name + ">");
+}
+
+std::vector<std::string> outline(const TransferDef& transfer)
+{
+    std::vector<std::string> out;
+    out.push_back("Transfer <" + transfer.name + ">");
+    addDomains(out, transfer.wertebereichdefmap);
+    if (const DatenModell* model = transfer.get_datenmodell()) {
+        out.push_back("Modell <" + model->name + ">");
+        addDomains(out, model->wertebereichdefmap);
+        for (const auto& [name, topic] : model->themen) {
+            out.push_back("Thema <" + name + ">");
+            addDomains(out, topic->wertebereichdefmap);
+            for (const Tabelle* table : topic->tabellen) {
+                out.push_back("Tabelle <" + table->name + ">");
+                if (const AttrDef* attributes = table->get_attrdef())
+                    for (const Attribut* attribute : attributes->attribute)
+                        out.push_back("Attribut <" + attribute->name + ">");
+            }
+        }
+    }
+    return out;
+}
+
+// Subscribed to the reader's error channel while it lives.
+class Listening {
+public:
+    Listening() { yyerr::instance().subscribe(&listener); }
+    ~Listening() { yyerr::instance().unsubscribe(&listener); }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+    yyerrListener listener;
+};
+
+std::vector<std::string> messageLines(const std::string& messages)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < messages.size()) {
+        std::size_t end = messages.find('\n', start);
+        if (end == std::string::npos)
+            end = messages.size();
+        if (end > start)
+            out.push_back(messages.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> readBackProblems(const std::string& path, const TransferDef& written)
+{
+    Listening listening;
+    std::unique_ptr<TransferDef> read;
+    std::string failure;
+    try {
+        read.reset(readili(path, nullptr));
+    } catch (const EXroot& e) {
+        failure = e.get_message();
+    }
+    std::vector<std::string> problems;
+    const std::vector<std::string> lines = linesOf(path);
+    for (const std::string& message : messageLines(listening.listener.messages))
+        problems.push_back(describeMessage(message, lines));
+    // A read that failed with messages says no more than they do.
+    if (!read && problems.empty())
+        problems.push_back(unreadable + (failure.empty() ? std::string("kein Transfer gelesen") : failure));
+    if (!problems.empty() || !read)
+        return problems;
+
+    const std::vector<std::string> expected = outline(written);
+    const std::vector<std::string> got = outline(*read);
+    for (std::size_t i = 0; i < expected.size() || i < got.size(); ++i) {
+        if (i < expected.size() && i < got.size() && expected[i] == got[i])
+            continue;
+        const std::string wasRead = i < got.size() ? got[i] : "nichts mehr";
+        const std::string wanted = i < expected.size() ? expected[i] : "nichts mehr";
+        problems.push_back("erzeugter Text wird anders gelesen: " + wasRead + " statt " + wanted);
+        break;
+    }
+    return problems;
+}
