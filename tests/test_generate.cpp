@@ -3,6 +3,7 @@
 // component cannot be generated.
 #include "generate/generate.h"
 #include "generate/generateCommand.h"
+#include "generate/outputName.h"
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -445,6 +447,137 @@ TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
     EXPECT_FALSE(fs::exists(s.file("bak/Wege.ili")));
     EXPECT_FALSE(fs::exists(s.file("Netz.ili")));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+// ---- the text must read back ------------------------------------------------------------
+
+TEST(Generate, TextThatDoesNotReadBackReplacesNothing)
+{
+    Scene s;
+    const RoseComponent wege = s.component("Wege", "T");
+    // A type text that ends the table and starts another one.
+    RoseClass p = wege.componentClasses().itemAt(1);
+    setIliProperty(p.newAttribute("Name", "TEXT", ""), "Wertebereich",
+                   "TEXT*6; NO IDENT END P; TABLE Evil = X : TEXT*1");
+    s.component("Netz", "U");
+    writeFile(s.file("Wege.ili"), "vorher\r\n");
+    fs::create_directory(s.file("bak"));
+    writeFile(s.file("bak/Wege.ili"), "die Sicherung\r\n");
+
+    const GenerateResult result = generateCommand(s.app);
+
+    EXPECT_TRUE(result.completed);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(s.log(), (std::vector<std::string>{
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Wege.ili*",
+                           "INTERLIS: ??? Komponente <Wege>: erzeugter Text wird anders gelesen: Tabelle <Evil> statt "
+                           "nichts mehr",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/Netz.ili*",
+                       }));
+    EXPECT_EQ(slurp(s.file("Wege.ili")), "vorher\r\n");
+    EXPECT_EQ(slurp(s.file("bak/Wege.ili")), "die Sicherung\r\n");
+    EXPECT_EQ(slurp(s.file("Netz.ili")), textOf("U"));
+    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+    EXPECT_FALSE(fs::exists(s.file("bak/qvgen.tmp")));
+}
+
+// ---- safe output names, one target per component ---------------------------------------------
+
+TEST(GenerateNames, UnsafeNamesAreViolationsAndNothingIsWrittenForThem)
+{
+    struct Case {
+        const char* name;       // the component's name
+        const char* codeName;   // its "CodeName"
+        const char* folder;     // the name of a component package it lies in; "" for none
+        const char* violation;  // after "Komponente <name>: "
+    };
+    const Case cases[] = {
+        {"../escaped", "", "", "unzul\xE4ssiger Dateiname <../escaped>: Verzeichnisverweis \"..\""},
+        {"", "", "", "unzul\xE4ssiger Dateiname <>: leerer Name"},
+        {"Wege", "..\\..\\Wege.ili", "", "unzul\xE4ssiger Dateiname <..\\..\\Wege.ili>: Verzeichnisverweis \"..\""},
+        {"Wege", "/tmp/Wege.ili", "", "unzul\xE4ssiger Dateiname </tmp/Wege.ili>: absoluter Pfad"},
+        {"Wege", "C:Wege.ili", "", "unzul\xE4ssiger Dateiname <C:Wege.ili>: absoluter Pfad"},
+        {"Wege", "sub//Wege.ili", "", "unzul\xE4ssiger Dateiname <sub//Wege.ili>: leerer Name"},
+        {"Wege", "Wege?.ili", "", "unzul\xE4ssiger Dateiname <Wege?.ili>: unzul\xE4ssiges Zeichen \"?\""},
+        {"Wege\t1", "", "", "unzul\xE4ssiger Dateiname <Wege\t1>: Steuerzeichen"},
+        {"Wege.", "", "", "unzul\xE4ssiger Dateiname <Wege.>: endet mit Punkt oder Leerzeichen"},
+        {"Wege", "Wege.ili ", "", "unzul\xE4ssiger Dateiname <Wege.ili >: endet mit Punkt oder Leerzeichen"},
+        {"CON", "", "", "unzul\xE4ssiger Dateiname <CON>: reservierter Ger\xE4tename"},
+        {"Wege", "sub/lpt1.ili", "", "unzul\xE4ssiger Dateiname <sub/lpt1.ili>: reservierter Ger\xE4tename"},
+        {"Wege", "", "..", "unzul\xE4ssiger Verzeichnisname <..> des Komponentenpakets <..>: Verzeichnisverweis \"..\""},
+        {"Wege", "", "a|b", "unzul\xE4ssiger Verzeichnisname <a|b> des Komponentenpakets <a|b>: unzul\xE4ssiges Zeichen \"|\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.violation);
+        Scene s;
+        const std::string out = s.dir.mkdir("out");
+        setIliProperty(s.model, "Directory", out);
+        const RoseComponentPackage folder = s.componentPackage(s.components, *c.folder ? c.folder : "unused");
+        const RoseComponent bad = s.component(c.name, "T", *c.folder ? &folder : nullptr);
+        if (*c.codeName)
+            setIliProperty(bad, "CodeName", c.codeName);
+        s.component("Gut", "U");
+
+        EXPECT_FALSE(generateCommand(s.app).succeeded());
+        // Components in packages come after those of the top package.
+        std::vector<std::string> expected{"INTERLIS: ??? Komponente <" + std::string(c.name) + ">: " + c.violation,
+                                          "INTERLIS: erstelle *" + out + "/Gut.ili*"};
+        if (*c.folder)
+            std::swap(expected[0], expected[1]);
+        EXPECT_EQ(s.log(), expected);
+        // Nothing but the good component's file and its backup folder, and nothing outside.
+        std::vector<std::string> written;
+        for (const auto& entry : fs::recursive_directory_iterator(s.dir.root()))
+            written.push_back(fs::relative(entry.path(), s.dir.root()).string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, (std::vector<std::string>{"out", "out/Gut.ili", "out/bak"}));
+        EXPECT_FALSE(fs::exists(s.dir.root() + "/../escaped.ili"));
+    }
+}
+
+TEST(GenerateNames, SafeNamesAreKept)
+{
+    for (const char* name : {"Wege", "sub/Wege.ili", "sub\\unter\\Wege.ili", "Wege.ILI", "CONSTANT.ili", "COM0.ili",
+                             "Gew\xE4sser.ili", "a.b.c"}) {
+        EXPECT_EQ(outputNameProblem(name), "") << name;
+    }
+}
+
+TEST(Generate, TwoComponentsWithOneTargetStopTheRunBeforeAnythingIsTouched)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* secondCodeName;
+        const char* shownTarget;   // as the second component names it
+        bool clash;
+    };
+    const Case cases[] = {
+        {"DM", "DM", "", "DM.ili", true},                   // the same file imported twice
+        {"Wege", "Netz", "wege.ILI", "wege.ILI", true},     // letters compared without case
+        {"Wege", "Netz", "Wege.ili.alt", "", false},        // another file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shownTarget);
+        Scene s;
+        s.component(c.first, "T1");
+        const RoseComponent second = s.component(c.second, "T2");
+        if (*c.secondCodeName)
+            setIliProperty(second, "CodeName", c.secondCodeName);
+        writeFile(s.file(std::string(c.first) + ".ili"), "vorher\r\n");
+        const GenerateResult result = generateCommand(s.app);
+
+        if (c.clash) {
+            EXPECT_FALSE(result.succeeded());
+            EXPECT_EQ(s.log(), (std::vector<std::string>{"INTERLIS: ??? *** Komponenten <" + std::string(c.first) +
+                                                         "> und <" + c.second + "> schreiben beide die Datei " +
+                                                         s.dir.root() + "/" + c.shownTarget}));
+            EXPECT_EQ(slurp(s.file(std::string(c.first) + ".ili")), "vorher\r\n");
+            EXPECT_FALSE(fs::exists(s.file("bak")));
+        } else {
+            EXPECT_TRUE(result.succeeded()) << ::testing::PrintToString(s.log());
+        }
+    }
 }
 
 // ---- the command entry ------------------------------------------------------------------
