@@ -35,14 +35,15 @@ const char* const description = "vantrel - converts data models between Rose mod
 const char* const generalNotes =
     "Arguments and output are UTF-8; INTERLIS 1 files are read as Windows-1252, and a file that\n"
     "looks like UTF-8 gets a warning on standard error. A path that cannot be held as Windows-1252\n"
-    "text is refused with exit status 1. Lines of the system start with \"INTERLIS: \"; the tool's\n"
-    "own lines never hold that text. MODEL defaults to vantrel-model.json in the current directory.\n"
+    "text is refused with exit status 1. The system's log lines are printed on standard output as\n"
+    "they are written; the tool's own lines never look like them. MODEL defaults to\n"
+    "vantrel-model.json in the current directory.\n"
     "Exit status: 0 success, 1 failure, 2 usage error. \"vantrel help COMMAND\" describes a command.";
 
 const char* const checkNotes =
     "Each file's output ends with a line of its own that starts with the file's path:\n"
     "  FILE: TRANSFER T, MODEL M, topics n, tables m, domains d   for a file that reads,\n"
-    "  FILE: not read   after the reader's messages (\"INTERLIS: ...\") for one that does not.\n"
+    "  FILE: not read   after the reader's messages for one that does not.\n"
     "Warnings go to standard error (\"FILE:LINE: warning: unzulaessige Zeichen\", a file that looks\n"
     "like UTF-8). Exit status 0 when every file read, 1 otherwise.";
 
