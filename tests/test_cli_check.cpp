@@ -352,6 +352,9 @@ TEST_F(CliCheck, WarningsNameTheFile)
         {"ByteOrderMark", "\xEF\xBB\xBF" + text, "@" + bom + skippedOnLine1},
         {"ByteOrderMarkAndUtf8", "\xEF\xBB\xBF" + withComment, "@" + bom + skippedOnLine1},
         {"NotQuiteUtf8", text.substr(0, secondLine) + "!! Gew\xC3\xA4sser \xE4\r\n" + text.substr(secondLine), ""},
+        {"OverlongForm", text.substr(0, secondLine) + "!! \xC0\xAF\r\n" + text.substr(secondLine), ""},
+        {"Surrogate", text.substr(0, secondLine) + "!! \xED\xA0\x80\r\n" + text.substr(secondLine), ""},
+        {"CutAtTheEnd", text + "!! \xC3", ""},
         {"SkippedCharacters", text.substr(0, secondLine) + "$\r\n\r\n ? ?" + text.substr(secondLine),
          "@:2: warning: unzulaessige Zeichen\n@:4: warning: unzulaessige Zeichen\n"
          "@:4: warning: unzulaessige Zeichen\n"},

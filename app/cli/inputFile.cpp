@@ -21,12 +21,33 @@ std::string contentOf(const std::string& path)
     return content;
 }
 
-bool hasHighBytes(const std::string& s)
+// True when s holds bytes above 0x7F and every one of them belongs to a
+// valid multi-byte UTF-8 sequence (no overlong forms, surrogates or values
+// above U+10FFFF). Stops at the first byte that does not.
+bool isUtf8WithMultiByteSequences(const std::string& s)
 {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    return false;
+    bool multiByte = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > s.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
+                return false;
+        const auto c1 = static_cast<unsigned char>(s[i + 1]);
+        if ((length == 2 && b < 0xC2) || (length == 3 && b == 0xE0 && c1 < 0xA0) ||
+            (length == 3 && b == 0xED && c1 >= 0xA0) || (length == 4 && b == 0xF0 && c1 < 0x90) ||
+            (length == 4 && (b > 0xF4 || (b == 0xF4 && c1 >= 0x90))))
+            return false;
+        multiByte = true;
+        i += length;
+    }
+    return multiByte;
 }
 
 } // namespace
@@ -38,7 +59,7 @@ std::string utf8Warning(const std::string& path)
     const char* reading = "INTERLIS 1 files are read as Windows-1252";
     if (content.rfind("\xEF\xBB\xBF", 0) == 0)
         return shown + ": warning: the file starts with a UTF-8 byte-order mark; " + reading;
-    if (hasHighBytes(content) && utf8Safe(content) == content)
+    if (isUtf8WithMultiByteSequences(content))
         return shown + ": warning: the file holds UTF-8 multi-byte sequences; " + reading;
     return {};
 }
