@@ -65,7 +65,6 @@ case "$cmd" in
         mkdir -p build/demo
         cd build/demo
         ../app/vantrel import ../../examples/Wanderwege.ili
-        echo "imported into build/demo/vantrel-model.json"
         ../app/vantrel generate
         ../app/vantrel check Wanderwege.ili
         ;;

@@ -1,5 +1,7 @@
 #include "basics/qvtrace.h"
 
+#include "basics/encoding.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -45,7 +47,8 @@ void trace(const char* module, const char* function, const char* /*file*/, int32
 #else
     const char* enabled = std::getenv("VANTREL_TRACE");
     if (!enabled || !*enabled) return;
-    const std::string line = traceLine(module, function, text);
+    // The terminal reads UTF-8; the core's texts are Windows-1252.
+    const std::string line = cp1252ToUtf8(traceLine(module, function, text));
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 #endif

@@ -4,8 +4,8 @@
 // the module is null or empty) as a single line of at most 510 characters plus a
 // line feed; tabs, carriage returns and line feeds in the text become blanks.
 // On Windows the line goes to the debugger output (OutputDebugStringA); elsewhere
-// it goes to standard error, and only while the environment variable
-// VANTREL_TRACE is set and not empty. file, line and number are accepted but not
+// it goes to standard error, converted to UTF-8, and only while the environment
+// variable VANTREL_TRACE is set and not empty. file, line and number are accepted but not
 // written.
 #pragma once
 

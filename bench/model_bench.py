@@ -10,7 +10,8 @@ Cases:
 
 For each case:
   import    `vantrel import FILE --model MODEL` into a fresh model file (the
-            model file is removed before every run);
+            model file is removed before every run); it must print exactly its
+            summary line ("imported FILE: TRANSFER ..., tables m into MODEL");
   generate  `vantrel generate --model MODEL` on the imported model (the
             generated file and its "bak" directory are removed before every
             run, so that each run does the same work);
@@ -182,11 +183,14 @@ def bench_case(args, label, ili, workdir, casedir):
     expected, _ = check_summary(vantrel, ili, workdir, plain_env)
     read_best = min(check_summary(vantrel, ili, workdir, plain_env)[1] for _ in range(args.runs))
 
+    # The one line a good import prints.
+    imported_line = ("imported %s: TRANSFER %s, MODEL %s, topics %d, tables %d into %s\n" % (
+        ili, expected[0], expected[1], expected[2], expected[3], model)).encode("utf-8")
     imported = Measured()
     for i in range(args.runs + 1):
         remove(model)
         run = measure([vantrel, "import", ili, "--model", model], workdir, env)
-        if run.status != 0 or run.stdout:
+        if run.status != 0 or run.stdout != imported_line:
             fail("vantrel import %s" % ili, run)
         imported.add(run, rose_calls("vantrel import", run), timed=i > 0)
     model_size = os.path.getsize(model)

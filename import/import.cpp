@@ -68,16 +68,20 @@ Import::~Import()
     }
 }
 
-ImportResult Import::importIli(const RoseApplication& app, const FileChooser& chooseFile)
+ImportReport Import::importIli(const RoseApplication& app, const FileChooser& chooseFile)
 {
     application = app;
+    report = ImportReport{};
     std::string text;
     try {
         std::string fileName;
-        if (!chooseFile(fileName))
-            return ImportResult::cancelled;
+        if (!chooseFile(fileName)) {
+            report.result = ImportResult::cancelled;
+            return report;
+        }
         import(fileName);
-        return ImportResult::imported;
+        report.result = ImportResult::imported;
+        return report;
     } catch (const EXroot& e) {
         text = e.get_message();
     } catch (const AutomationError& e) {
@@ -91,7 +95,8 @@ ImportResult Import::importIli(const RoseApplication& app, const FileChooser& ch
     } catch (...) {
         // Rose cannot even log; there is nobody left to tell.
     }
-    return ImportResult::failed;
+    report.result = ImportResult::failed;
+    return report;
 }
 
 void Import::import(const std::string& fileName)
@@ -103,6 +108,12 @@ void Import::import(const std::string& fileName)
     // Declared first so that it outlives the definitions it made.
     roseFactory factory;
     std::unique_ptr<TransferDef> transfer(readTransfer(fileName, &factory, *errorListener));
+    report.transfer = transfer->name;
+    report.model = transfer->get_datenmodell()->name;
+    for (const auto& [name, topic] : transfer->get_datenmodell()->themen) {
+        ++report.topics;
+        report.tables += topic->tabellen.size();
+    }
 
     RoseModel model = application.activeModel();
     RoseComponentPackage topComponents = model.topComponentPackage();
@@ -262,7 +273,7 @@ void Import::tidyDiagram(const RoseDiagram& diagram)
     }
 }
 
-ImportResult importCommand(const RoseApplication& application, const FileChooser& chooseFile)
+ImportReport importCommand(const RoseApplication& application, const FileChooser& chooseFile)
 {
     Import command;
     return command.importIli(application, chooseFile);

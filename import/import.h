@@ -7,6 +7,7 @@
 
 #include "rose/roseHandles.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,16 @@ enum class ImportResult {
     failed,      // the one error line was logged (or could not even be logged)
 };
 
+// The outcome with what was read: the names (Windows-1252) and counts of the
+// file's definitions, filled in once the file has been read.
+struct ImportReport {
+    ImportResult result = ImportResult::failed;
+    std::string transfer;
+    std::string model;
+    std::size_t topics = 0;
+    std::size_t tables = 0;
+};
+
 class Import {
 public:
     Import() = default;
@@ -34,7 +45,7 @@ public:
 
     // The command: asks for the file, imports it, logs a failure. Never
     // lets an exception escape.
-    ImportResult importIli(const RoseApplication& application, const FileChooser& chooseFile);
+    ImportReport importIli(const RoseApplication& application, const FileChooser& chooseFile);
 
     // Parses the file and creates the Rose elements; raises on failure.
     void import(const std::string& fileName);
@@ -49,8 +60,9 @@ private:
 
     RoseApplication application;
     yyerrListener* errorListener = nullptr;
+    ImportReport report;
 };
 
 // Runs one import command on a fresh Import object, as the add-in's
 // importIli entry does.
-ImportResult importCommand(const RoseApplication& application, const FileChooser& chooseFile);
+ImportReport importCommand(const RoseApplication& application, const FileChooser& chooseFile);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 class TextInput;
 
@@ -22,3 +24,12 @@ void scannerStart(std::FILE* file, TextInput* input);
 void scannerStop();
 
 extern int yylineno;
+
+// Where the scanner's warnings go: a character that belongs to no token is
+// skipped with the warning "unzulaessige Zeichen" for the line it is on
+// (Windows-1252 text). The default sink writes the text and a line feed to
+// standard error.
+using ScannerWarningSink = std::function<void(int line, const std::string& text)>;
+
+// Installs sink (an empty one restores the default); gives the one it replaces.
+ScannerWarningSink setScannerWarningSink(ScannerWarningSink sink);

@@ -54,10 +54,18 @@ std::string demo()
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The two lines of a file that did not read completely; "ä" in UTF-8.
+// The closing line of a file that did not read.
+std::string notRead(const std::string& path)
+{
+    return path + ": not read\n";
+}
+
+// The output for a file that did not read completely: the two lines of the
+// import's message ("ä" in UTF-8) and the closing line.
 std::string incomplete(const std::string& messages, const std::string& path)
 {
-    return "INTERLIS: " + messages + "INTERLIS-Datenmodell Datei <" + path + "> nicht vollst\xC3\xA4ndig gelesen\n";
+    return "INTERLIS: " + messages + "INTERLIS-Datenmodell Datei <" + path + "> nicht vollst\xC3\xA4ndig gelesen\n" +
+           notRead(path);
 }
 
 class CliCheck : public ::testing::Test {
@@ -83,6 +91,12 @@ TEST_F(CliCheck, BadFilesGiveTheImportLineInUtf8AndExit1)
 {
     std::string bad = dir.write("bad.ili", "TRANSFER T;\nMODEL M\nTOPIC A =\nEND A.\n");
     std::string missing = dir.path("Gew\xC3\xA4sser \xC3\xB6" "ffentlich.ili");   // UTF-8, as typed by a user
+    // A model error, not a syntax error: the message has no line of its own
+    // that names the file.
+    std::string unknownDomain = dir.write(
+        "domain.ili", "TRANSFER T;\nDOMAIN D = DATE;\nMODEL M\nTOPIC A =\nTABLE X =\nn : Unbekannt;\nNO IDENT\n"
+                      "END X;\nEND A.\nEND M.\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, "
+                      "CONTINUE = DEFAULT; TID = ANY;\nEND.\n");
     struct {
         const char* name;
         std::string path;
@@ -90,7 +104,9 @@ TEST_F(CliCheck, BadFilesGiveTheImportLineInUtf8AndExit1)
     } cases[] = {
         {"SyntaxError", bad, incomplete("Zeile 4: parse error\n", bad)},
         {"Missing", missing,
-         "INTERLIS: Kann INTERLIS-Datenmodell Datei <" + missing + "> nicht zum lesen \xC3\xB6" "ffnen\n"},
+         "INTERLIS: Kann INTERLIS-Datenmodell Datei <" + missing + "> nicht zum lesen \xC3\xB6" "ffnen\n" +
+             notRead(missing)},
+        {"UnknownDomain", unknownDomain, "INTERLIS: no wertebereichdef with this key found\n" + notRead(unknownDomain)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,10 +144,13 @@ TEST_F(CliCheck, UsageErrorsExit2AndHelpExits0)
         {"CheckWithoutFile", {"check"}, 2},
         {"UnknownCommand", {"pruefe", "x.ili"}, 2},
         {"UnknownOption", {"check", "--gibtsnicht", "x.ili"}, 2},
-        {"PathWithoutWindows1252Form", {"check", dir.path("\xC5\x81\xC3\xB3" "d\xC5\xBA.ili")}, 2},
-        {"PathNotUtf8", {"check", dir.path("\xE4.ili")}, 2},
+        {"HelpOfAnUnknownCommand", {"help", "pruefe"}, 2},
+        {"HelpWithTwoCommands", {"help", "check", "import"}, 2},
         {"Help", {"--help"}, 0},
         {"CheckHelp", {"check", "--help"}, 0},
+        {"HelpCommand", {"help"}, 0},
+        {"HelpCheck", {"help", "check"}, 0},
+        {"Version", {"--version"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,6 +259,117 @@ TEST_F(CliCheck, FileNamedWithUmlautReads)
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.rfind(path + ": ", 0), 0u) << r.out;
     EXPECT_TRUE(isUtf8(r.out));
+}
+
+// A path that cannot be held as Windows-1252 text is an error of that file:
+// named in UTF-8 on standard error, closed with its own line, exit 1; the
+// other files are read all the same.
+TEST_F(CliCheck, PathsWithoutAWindows1252FormAreFilesThatDoNotRead)
+{
+    const std::string good = dir.write("demo.ili", demo());
+    const std::string han = dir.write("Modell_\xE5\x90\x8D.ili", demo());   // exists, as typed by a user
+    const std::string lodz = dir.path("\xC5\x81\xC3\xB3" "d\xC5\xBA.ili");
+    const std::string notUtf8 = dir.path("\xE4.ili");
+    struct {
+        const char* name;
+        std::string path;
+        std::string shown;   // the path as the messages show it
+        const char* reason;
+    } cases[] = {
+        {"ExistingFile", han, han, "cannot be held as Windows-1252 text"},
+        {"MissingFile", lodz, lodz, "cannot be held as Windows-1252 text"},
+        {"RelativeName", "Modell_\xE5\x90\x8D.ili", "Modell_\xE5\x90\x8D.ili", "cannot be held as Windows-1252 text"},
+        {"NotUtf8", notUtf8, dir.path("?.ili"), "is not UTF-8 text"},
+    };
+    const CliRun goodRun = runCli({"check", good}, dir);
+    ASSERT_EQ(goodRun.exitCode, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun r = runCli({"check", c.path, good}, dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, notRead(c.shown) + goodRun.out);
+        EXPECT_EQ(r.err, "vantrel: the path \"" + c.shown + "\" " + c.reason + "\n");
+        EXPECT_TRUE(isUtf8(r.out + r.err));
+    }
+}
+
+// help COMMAND says what COMMAND --help says; the usage names the tool, not
+// the path it was started from; --version is the build's version.
+TEST_F(CliCheck, HelpVersionAndUsageNameTheTool)
+{
+    const std::string tool = VANTREL_CLI;
+    const CliRun help = runCli({"--help"}, dir);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: vantrel [OPTIONS] SUBCOMMAND\n"), std::string::npos) << help.out;
+    for (const char* command : {"check", "import", "generate", "help", "--version"})
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    EXPECT_EQ(runCli({"help"}, dir).out, help.out);
+
+    for (const std::string command : {"check", "import", "generate", "help"}) {
+        SCOPED_TRACE(command);
+        const CliRun own = runCli({command, "--help"}, dir);
+        EXPECT_EQ(own.exitCode, 0);
+        EXPECT_NE(own.out.find("Usage: vantrel " + command + " "), std::string::npos) << own.out;
+        EXPECT_EQ(own.out.find(tool), std::string::npos) << own.out;
+        const CliRun asked = runCli({"help", command}, dir);
+        EXPECT_EQ(asked.exitCode, 0);
+        EXPECT_EQ(asked.out, own.out);
+        EXPECT_EQ(asked.err, "");
+    }
+
+    const CliRun usage = runCli({"pruefe"}, dir);
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_EQ(usage.err.find(tool), std::string::npos) << usage.err;
+
+    const CliRun version = runCli({"--version"}, dir);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("vantrel ") + VANTREL_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+// A file that looks like UTF-8 is read as Windows-1252 all the same, with a
+// warning; the scanner's warnings name the file and the line.
+TEST_F(CliCheck, WarningsNameTheFile)
+{
+    const std::string text = demo();
+    const std::size_t secondLine = text.find("\r\n") + 2;
+    const std::string withComment = text.substr(0, secondLine) + "!! Gew\xC3\xA4sser\r\n" + text.substr(secondLine);
+    const std::string utf8 = ": warning: the file holds UTF-8 multi-byte sequences; INTERLIS 1 files are read as "
+                             "Windows-1252\n";
+    const std::string bom = ": warning: the file starts with a UTF-8 byte-order mark; INTERLIS 1 files are read as "
+                            "Windows-1252\n";
+    const std::string skippedOnLine1 = "@:1: warning: unzulaessige Zeichen\n@:1: warning: unzulaessige Zeichen\n"
+                                       "@:1: warning: unzulaessige Zeichen\n";
+    struct {
+        const char* name;
+        std::string file;
+        std::string err;   // "@" stands for the path
+    } cases[] = {
+        {"Ascii", text, ""},
+        {"Windows1252Comment", text.substr(0, secondLine) + "!! Gew\xE4sser \x80\r\n" + text.substr(secondLine), ""},
+        {"Utf8Comment", withComment, "@" + utf8},
+        // The reader skips the mark's three bytes as characters of no token.
+        {"ByteOrderMark", "\xEF\xBB\xBF" + text, "@" + bom + skippedOnLine1},
+        {"ByteOrderMarkAndUtf8", "\xEF\xBB\xBF" + withComment, "@" + bom + skippedOnLine1},
+        {"NotQuiteUtf8", text.substr(0, secondLine) + "!! Gew\xC3\xA4sser \xE4\r\n" + text.substr(secondLine), ""},
+        {"OverlongForm", text.substr(0, secondLine) + "!! \xC0\xAF\r\n" + text.substr(secondLine), ""},
+        {"Surrogate", text.substr(0, secondLine) + "!! \xED\xA0\x80\r\n" + text.substr(secondLine), ""},
+        {"CutAtTheEnd", text + "!! \xC3", ""},
+        {"SkippedCharacters", text.substr(0, secondLine) + "$\r\n\r\n ? ?" + text.substr(secondLine),
+         "@:2: warning: unzulaessige Zeichen\n@:4: warning: unzulaessige Zeichen\n"
+         "@:4: warning: unzulaessige Zeichen\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("B\xC3\xA4" "che-" + std::string(c.name) + ".ili", c.file);
+        std::string err = c.err;
+        for (std::size_t at; (at = err.find('@')) != std::string::npos;)
+            err.replace(at, 1, path);
+        CliRun r = runCli({"check", path}, dir);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out.rfind(path + ": TRANSFER Demo, ", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, err);
+    }
 }
 
 } // namespace

@@ -68,6 +68,12 @@ std::set<std::string> entries(const std::string& dir)
 
 const std::string demoText = slurp(dataDir + "/demo.ili");
 
+// The summary line of a good import of demo.ili, paths as given.
+std::string demoImported(const std::string& ili, const std::string& model)
+{
+    return "imported " + ili + ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " + model + "\n";
+}
+
 
 class CliImport : public ::testing::Test {
 protected:
@@ -82,7 +88,7 @@ protected:
     {
         const CliRun r = runCli({"import", demo, "--model", model}, work);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out, demoImported(demo, model));
         EXPECT_EQ(r.err, "");
         return slurp(model);
     }
@@ -96,7 +102,7 @@ TEST_F(CliImport, GoodImportCreatesTheModelFileAndASecondImportAddsATree)
 {
     const CliRun first = runCli({"import", demo}, work);
     EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
-    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.out, demoImported(demo, "vantrel-model.json"));
     EXPECT_EQ(first.err, "");
     // The default model file in the current directory, written without leftovers.
     EXPECT_EQ(entries(work), (std::set<std::string>{"vantrel-model.json"}));
@@ -118,9 +124,9 @@ TEST_F(CliImport, GoodImportCreatesTheModelFileAndASecondImportAddsATree)
     EXPECT_EQ(top["packages"][0]["stereotype"], "ILITRANSFER");
     EXPECT_EQ(names(top["packages"][0], "packages"), (std::vector<std::string>{"Plan"}));
 
-    const CliRun second = runCli({"import", demo, "--model", "vantrel-model.json"}, work);
+    const CliRun second = runCli({"import", "../quelle/demo.ili", "--model", "vantrel-model.json"}, work);
     EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
-    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.out, demoImported("../quelle/demo.ili", "vantrel-model.json"));
     const json again = json::parse(slurp(model));
     EXPECT_EQ(names(again["logicalView"], "packages"), (std::vector<std::string>{"Demo", "Demo"}));
     EXPECT_EQ(names(again["componentView"], "components"), (std::vector<std::string>{"demo", "demo"}));
@@ -283,7 +289,9 @@ TEST_F(CliImport, UmlautsSurviveImportModelFileAndGenerate)
 
     const CliRun imported = runCli({"import", source, "--model", model}, work);
     ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
-    EXPECT_EQ(imported.out, "");
+    EXPECT_EQ(imported.out,
+              "imported " + source + ": TRANSFER Gewaesser, MODEL Hydro, topics 1, tables 2 into " + model + "\n");
+    EXPECT_EQ(imported.err, "");
 
     // In the model file every text is UTF-8.
     const std::string modelBytes = slurp(model);
@@ -326,9 +334,10 @@ TEST_F(CliImport, UsageErrorsExit2AndTouchNothing)
         {"ImportUnknownOption", {"import", "--schnell", "a.ili"}, 2},
         {"GenerateWithFile", {"generate", "a.ili"}, 2},
         {"GenerateUnknownOption", {"generate", "--alle"}, 2},
-        {"ModelPathWithoutWindows1252Form", {"import", "a.ili", "--model", "\xC5\x81\xC3\xB3" "d\xC5\xBA.json"}, 2},
         {"ImportHelp", {"import", "--help"}, 0},
         {"GenerateHelp", {"generate", "--help"}, 0},
+        {"HelpImport", {"help", "import"}, 0},
+        {"HelpGenerate", {"help", "generate"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,6 +352,94 @@ TEST_F(CliImport, UsageErrorsExit2AndTouchNothing)
         EXPECT_EQ(r.out.find("INTERLIS:"), std::string::npos);
         EXPECT_EQ(r.err.find("INTERLIS:"), std::string::npos);
         EXPECT_TRUE(entries(work).empty());
+    }
+}
+
+// A path without a Windows-1252 form, the file's or the model file's
+// (relative, absolute, or relative to a current directory named so), is
+// refused with exit 1 and a message that names it, before anything is read or
+// written. A folder whose name has one works end to end.
+TEST_F(CliImport, PathsWithoutAWindows1252FormAreRefusedBeforeAnythingIsWritten)
+{
+    const std::string lodzName = "\xC5\x81\xC3\xB3" "d\xC5\xBA";
+    const std::string lodz = dir.mkdir(lodzName);
+    const std::string han = dir.write("quelle/Modell_\xE5\x90\x8D.ili", demoText);
+    const std::string good = work + "/gut.json";
+    const std::string goodText = importDemo(good);
+    const std::string lodzModel = dir.write(lodzName + "/m.json", goodText);
+    const std::string cannot = " cannot be held as Windows-1252 text";
+    const std::string fullPath = "vantrel: the model file's full path \"";
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string cwd;   // "": work
+        std::string err;
+    } cases[] = {
+        {"ImportFile", {"import", han, "--model", "neu.json"}, "", "vantrel: the path \"" + han + "\"" + cannot},
+        {"ModelRelative", {"import", demo, "--model", lodzName + ".json"}, "",
+         "vantrel: the path \"" + lodzName + ".json\"" + cannot},
+        {"ModelInFolderAbsolute", {"import", demo, "--model", lodz + "/neu.json"}, "",
+         "vantrel: the path \"" + lodz + "/neu.json\"" + cannot},
+        {"ModelInFolderRelative", {"import", demo, "--model", "../" + lodzName + "/neu.json"}, "",
+         "vantrel: the path \"../" + lodzName + "/neu.json\"" + cannot},
+        {"CurrentDirectoryDefaultModel", {"import", demo}, lodz, fullPath + lodz + "/vantrel-model.json\"" + cannot},
+        {"CurrentDirectoryExistingModel", {"import", demo, "--model", "m.json"}, lodz,
+         fullPath + lodzModel + "\"" + cannot},
+        {"ImportIntoExistingModel", {"import", demo, "--model", lodzModel}, "",
+         "vantrel: the path \"" + lodzModel + "\"" + cannot},
+        {"GenerateAbsolute", {"generate", "--model", lodzModel}, "", "vantrel: the path \"" + lodzModel + "\"" + cannot},
+        {"GenerateInCurrentDirectory", {"generate", "--model", "m.json"}, lodz, fullPath + lodzModel + "\"" + cannot},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = runCli(c.args, c.cwd.empty() ? work : c.cwd);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+        EXPECT_TRUE(isUtf8(r.err));
+        EXPECT_EQ(entries(work), (std::set<std::string>{"gut.json"}));
+        EXPECT_EQ(entries(lodz), (std::set<std::string>{"m.json"}));
+        EXPECT_EQ(slurp(lodzModel), goodText);
+        EXPECT_EQ(slurp(good), goodText);
+    }
+
+    // Umlauts have a Windows-1252 form: folder, model file and the current directory.
+    const std::string baeche = dir.mkdir("B\xC3\xA4" "che");
+    const CliRun imported = runCli({"import", demo}, baeche);
+    EXPECT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+    EXPECT_EQ(imported.out, demoImported(demo, "vantrel-model.json"));
+    const CliRun generated = runCli({"generate", "--model", "../B\xC3\xA4" "che/vantrel-model.json"}, work);
+    EXPECT_EQ(generated.exitCode, 0) << generated.out << generated.err;
+    EXPECT_EQ(generated.out, "INTERLIS: erstelle *" + baeche + "/demo.ili*\n");
+    EXPECT_EQ(slurp(baeche + "/demo.ili"), demoGenerated);
+}
+
+// The import's warnings name the file: one that looks like UTF-8, and the
+// characters the scanner skips, with their lines.
+TEST_F(CliImport, WarningsNameTheFile)
+{
+    const std::size_t secondLine = demoText.find("\r\n") + 2;
+    const std::string utf8 = dir.write("quelle/utf8.ili", demoText.substr(0, secondLine) + "!! Gr\xC3\xBC\xC3\x9F" "e\r\n" +
+                                                              demoText.substr(secondLine));
+    const std::string skipped = dir.write("quelle/zeichen.ili", demoText.substr(0, secondLine) + "\r\n  $\r\n" +
+                                                                    demoText.substr(secondLine));
+    struct {
+        const char* name;
+        std::string file;
+        std::string err;
+    } cases[] = {
+        {"Utf8", utf8,
+         utf8 + ": warning: the file holds UTF-8 multi-byte sequences; INTERLIS 1 files are read as Windows-1252\n"},
+        {"Skipped", skipped, skipped + ":3: warning: unzulaessige Zeichen\n"},
+        {"Windows1252", dataDir + "/import_umlaute.ili", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string model = work + "/" + c.name + ".json";
+        const CliRun r = runCli({"import", c.file, "--model", model}, work);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.rfind("imported " + c.file + ": TRANSFER ", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, c.err);
     }
 }
 

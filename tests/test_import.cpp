@@ -723,21 +723,28 @@ TEST_F(ImportTest, ResultSaysWhetherTheFileWasImported)
         std::string path;   // "": the chooser is cancelled
         ImportResult result;
         std::size_t lines;
+        std::string transfer, model;   // what was read
+        std::size_t topics, tables;
     } cases[] = {
-        {"imported", demoPath, ImportResult::imported, 0},
-        {"cancelled", "", ImportResult::cancelled, 0},
-        {"failed", dir.path("fehlt.ili"), ImportResult::failed, 1},
+        {"imported", demoPath, ImportResult::imported, 0, "Demo", "Plan", 1, 2},
+        {"importedUmlauts", dataDir + "/import_umlaute.ili", ImportResult::imported, 0, "Gewaesser", "Hydro", 1, 2},
+        {"cancelled", "", ImportResult::cancelled, 0, "", "", 0, 0},
+        {"failed", dir.path("fehlt.ili"), ImportResult::failed, 1, "", "", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto fresh = standin::Rose::create();
         const RoseApplication freshApp(RoseHandle::borrowed(fresh->application()));
-        const ImportResult result = importCommand(freshApp, [&c](std::string& chosen) {
+        const ImportReport report = importCommand(freshApp, [&c](std::string& chosen) {
             chosen = c.path;
             return !c.path.empty();
         });
-        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(report.result, c.result);
         EXPECT_EQ(fresh->log().size(), c.lines);
+        EXPECT_EQ(report.transfer, c.transfer);
+        EXPECT_EQ(report.model, c.model);
+        EXPECT_EQ(report.topics, c.topics);
+        EXPECT_EQ(report.tables, c.tables);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -661,6 +662,38 @@ TEST_F(ModelFileTest, ModelFilePathIsTheFilesOwnOrItsAbsolutePath)
     const std::string cwd = fs::current_path().string();
     EXPECT_EQ(modelOf(*standin::Rose::create("a/../neu.json")).modelFilePath(), cwd + "/neu.json");
     EXPECT_EQ(modelOf(*standin::Rose::create()).modelFilePath(), "");
+}
+
+// In a current directory whose name has no Windows-1252 form a relative
+// path has no absolute form the model could answer: create, load and save
+// refuse it, naming the full path in UTF-8, before anything is read or
+// written (the raw UTF-8 bytes would later show as other characters).
+TEST_F(ModelFileTest, ARelativePathInAFolderWithoutAWindows1252NameIsRefused)
+{
+    const std::string lodz = temp.mkdir("\xC5\x81\xC3\xB3" "d\xC5\xBA");
+    standin::Rose::create()->save(path("gut.json"));
+    fs::copy_file(path("gut.json"), lodz + "/m.json");
+    const std::string before = readFile(lodz + "/m.json");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(lodz);
+    const auto refused = [&](const std::string& name, const std::function<void()>& call) {
+        SCOPED_TRACE(name);
+        try {
+            call();
+            ADD_FAILURE() << "accepted";
+        } catch (const standin::ModelFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + lodz + "/m.json\""), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("cannot be held as Windows-1252 text"), std::string::npos) << e.what();
+        }
+    };
+    refused("create", [] { standin::Rose::create("m.json"); });
+    refused("load", [] { standin::Rose::load("m.json"); });
+    auto loaded = standin::Rose::load(path("gut.json"));
+    refused("save", [&] { loaded->save("m.json"); });
+    fs::current_path(cwd);
+    EXPECT_EQ(loaded->path(), path("gut.json"));
+    EXPECT_EQ(readFile(lodz + "/m.json"), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(lodz), fs::directory_iterator()), 1);
 }
 
 // ---- nesting ------------------------------------------------------------------------------------------

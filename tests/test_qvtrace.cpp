@@ -86,6 +86,31 @@ TEST_F(TraceOutput, WritesWhenEnabled) {
     EXPECT_EQ(traced(), "Import.importIli() kaputt und weg\n");
 }
 
+// The core's Windows-1252 text reaches the terminal as UTF-8; the line is cut
+// before the conversion, as on Windows.
+TEST_F(TraceOutput, WritesUtf8) {
+    setenv("VANTREL_TRACE", "1", 1);
+    const struct {
+        const char* name;
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"Umlauts", "Datei <Gew\xE4sser.ili> \x80 \xDF", "Import.f() Datei <Gew\xC3\xA4sser.ili> \xE2\x82\xAC \xC3\x9F\n"},
+        {"Ascii", "ok", "Import.f() ok\n"},
+        {"CutAt510", std::string(600, '\xFC'), "Import.f() " + [] {
+             std::string s;
+             for (int i = 0; i < 510 - 11; ++i) s += "\xC3\xBC";
+             return s;
+         }() + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        trace("Import", "f", __FILE__, __LINE__, 0, c.text.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+}
+
 TEST_F(TraceOutput, SilentWhenUnsetOrEmpty) {
     unsetenv("VANTREL_TRACE");
     EXPECT_EQ(traced(), "");

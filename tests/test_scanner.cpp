@@ -484,4 +484,39 @@ TEST(Scanner, ReadFailureIsAScannerFailure)
     std::fclose(dir);
 }
 
+// A sink set for the warnings gets each skipped character's line and the
+// warning's text, and nothing goes to standard error; without one the text
+// goes there as before.
+TEST(Scanner, WarningSinkGetsTheLineOfEverySkippedCharacter)
+{
+    struct {
+        const char* name;
+        std::string input;
+        std::vector<int> lines;
+    } cases[] = {
+        {"None", "MODEL Bahn", {}},
+        {"FirstLine", "MODEL ? Bahn", {1}},
+        {"LaterLinesCrLf", "MODEL\r\nBahn\r\n\xE4 ?\r\n\r\n$", {3, 3, 5}},
+        {"InAComment", "!! ? \n?", {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> lines;
+        std::string texts;
+        const ScannerWarningSink old = setScannerWarningSink([&](int line, const std::string& text) {
+            lines.push_back(line);
+            texts += text + "\n";
+        });
+        const Scanned withSink = scan(c.input);
+        setScannerWarningSink(old);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(texts, skipped(static_cast<int>(c.lines.size())));
+        EXPECT_EQ(withSink.stderrText, "");
+
+        const Scanned withDefault = scan(c.input);
+        EXPECT_EQ(withDefault.stderrText, skipped(static_cast<int>(c.lines.size())));
+        EXPECT_EQ(withDefault.tokens, withSink.tokens);
+    }
+}
+
 } // namespace

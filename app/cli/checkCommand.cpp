@@ -1,5 +1,8 @@
 #include "app/cli/checkCommand.h"
 
+#include "app/cli/inputFile.h"
+#include "app/cli/paths.h"
+
 #include "basics/encoding.h"
 #include "basics/qvex.h"
 #include "import/readTransfer.h"
@@ -54,24 +57,41 @@ public:
 
 } // namespace
 
-int runCheck(const std::vector<std::string>& files, std::ostream& out)
+int runCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     Subscription channel;
     DatenDefinitionFactory factory;
     int status = 0;
-    for (const std::string& file : files) {
+    for (const std::string& argument : arguments) {
+        std::string file;
+        std::string problem;
+        if (!toCorePath(argument, file, problem)) {
+            out.flush();
+            err << problem << '\n' << std::flush;
+            out << utf8Safe(argument) << ": not read\n";
+            status = 1;
+            continue;
+        }
+        out.flush();
+        warnWhenUtf8(file, err);
         std::string line;
+        bool read = false;
         try {
+            const ScannerWarningsNamed warnings(file, err);
             std::unique_ptr<TransferDef> transfer(readTransfer(file, &factory, channel.listener));
             line = summary(file, *transfer);
+            read = true;
         } catch (const EXroot& e) {
             line = std::string("INTERLIS: ") + e.get_message();
-            status = 1;
         } catch (const std::exception& e) {
             line = std::string("INTERLIS: ") + e.what();
-            status = 1;
         }
         out << cp1252ToUtf8(line) << '\n';
+        if (!read) {
+            // The closing line that names the file, whatever the reason.
+            out << cp1252ToUtf8(file) << ": not read\n";
+            status = 1;
+        }
     }
     out.flush();
     return status;

@@ -3,6 +3,7 @@
 
 #include "app/cli/checkCommand.h"
 #include "app/cli/modelCommands.h"
+#include "app/cli/paths.h"
 
 #include "basics/encoding.h"
 #include "rose/dispatch.h"
@@ -27,18 +28,44 @@ namespace {
 
 constexpr int usageError = 2;
 
-// Arguments arrive as UTF-8; the core works in Windows-1252.
-bool toCore(std::vector<std::string>& texts)
+constexpr int failed = 1;
+
+const char* const description = "vantrel - converts data models between Rose models and INTERLIS 1";
+
+const char* const generalNotes =
+    "Arguments and output are UTF-8; INTERLIS 1 files are read as Windows-1252, and a file that\n"
+    "looks like UTF-8 gets a warning on standard error. A path that cannot be held as Windows-1252\n"
+    "text is refused with exit status 1. The system's log lines are printed on standard output as\n"
+    "they are written; the tool's own lines never look like them. MODEL defaults to\n"
+    "vantrel-model.json in the current directory.\n"
+    "Exit status: 0 success, 1 failure, 2 usage error. \"vantrel help COMMAND\" describes a command.";
+
+const char* const checkNotes =
+    "Each file's output ends with a line of its own that starts with the file's path:\n"
+    "  FILE: TRANSFER T, MODEL M, topics n, tables m, domains d   for a file that reads,\n"
+    "  FILE: not read   after the reader's messages for one that does not.\n"
+    "Warnings go to standard error (\"FILE:LINE: warning: unzulaessige Zeichen\", a file that looks\n"
+    "like UTF-8). Exit status 0 when every file read, 1 otherwise.";
+
+const char* const importNotes =
+    "FILE takes the place of the open-file dialog. Prints the system's log lines and, on success,\n"
+    "  imported FILE: TRANSFER T, MODEL M, topics n, tables m into MODEL\n"
+    "A failed import leaves the model file exactly as it was. Warnings go to standard error.\n"
+    "Exit status 0 imported and saved, 1 otherwise.";
+
+const char* const generateNotes =
+    "Writes one .ili file per component beside the model file (or below its \"Directory\" property)\n"
+    "and prints the system's log lines; the model file is never written. Exit status 0 when no error\n"
+    "line was logged and no error ended the run, 1 otherwise.";
+
+// The model file's path for the core; false after a message on standard error.
+bool modelPath(const std::string& argument, std::string& core)
 {
-    for (std::string& t : texts) {
-        std::string converted;
-        if (!utf8ToCp1252(t, converted)) {
-            std::cerr << "vantrel: '" << t << "' cannot be represented in Windows-1252\n";
-            return false;
-        }
-        t = converted;
-    }
-    return true;
+    std::string problem;
+    if (toCoreModelPath(argument, core, problem))
+        return true;
+    std::cerr << problem << '\n';
+    return false;
 }
 
 // With VANTREL_STATS set, the tool reports on standard error how many calls
@@ -91,21 +118,30 @@ int main(int argc, char** argv)
     }
     SetConsoleOutputCP(CP_UTF8);
 #endif
-    CLI::App app{"vantrel - converts data models between Rose models and INTERLIS 1"};
+    CLI::App app{description, "vantrel"};
+    app.footer(generalNotes);
     app.require_subcommand(1);
+    app.set_version_flag("--version", "vantrel " VANTREL_VERSION, "print the version and exit");
 
     std::vector<std::string> checkFiles;
     CLI::App* check = app.add_subcommand("check", "read INTERLIS 1 files and report what they hold or why they fail");
+    check->footer(checkNotes);
     check->add_option("FILE", checkFiles, "INTERLIS 1 model files (.ili)")->required();
 
     std::string importFile;
     std::string modelFile = "vantrel-model.json";
     CLI::App* import = app.add_subcommand("import", "import an INTERLIS 1 file into the model file");
+    import->footer(importNotes);
     import->add_option("FILE", importFile, "INTERLIS 1 model file (.ili)")->required();
     import->add_option("--model", modelFile, "model file; created when missing")->capture_default_str();
 
     CLI::App* generate = app.add_subcommand("generate", "write the INTERLIS 1 files of the model file's components");
+    generate->footer(generateNotes);
     generate->add_option("--model", modelFile, "model file")->capture_default_str();
+
+    std::vector<std::string> helpTopic;
+    CLI::App* help = app.add_subcommand("help", "print this text, or the text of COMMAND (as COMMAND --help)");
+    help->add_option("COMMAND", helpTopic, "check, import, generate or help")->expected(0, 1);
 
     try {
         app.parse(argc, argv);
@@ -113,27 +149,46 @@ int main(int argc, char** argv)
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return usageError;
     }
 
-    if (check->parsed()) {
-        if (!toCore(checkFiles))
-            return usageError;
-        return runCheck(checkFiles, std::cout);
+    if (help->parsed()) {
+        if (helpTopic.empty()) {
+            // app.help() would give the text of the selected command, help.
+            std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+            return 0;
+        }
+        for (CLI::App* command : {check, import, generate, help}) {
+            if (command->get_name() == helpTopic[0]) {
+                std::cout << command->help("vantrel");
+                return 0;
+            }
+        }
+        std::cerr << "vantrel: no command \"" << helpTopic[0] << "\"; the commands are check, import, generate and help\n"
+                  << "Run with --help for more information.\n";
+        return usageError;
     }
+    if (check->parsed())
+        return runCheck(checkFiles, std::cout, std::cerr);
     if (import->parsed()) {
-        std::vector<std::string> paths{importFile, modelFile};
-        if (!toCore(paths))
-            return usageError;
-        return reportStats(runImport(paths[0], paths[1], std::cout, std::cerr));
+        std::string ili, model, problem;
+        if (!toCorePath(importFile, ili, problem)) {
+            std::cerr << problem << '\n';
+            return failed;
+        }
+        if (!modelPath(modelFile, model))
+            return failed;
+        return reportStats(runImport(ili, model, std::cout, std::cerr));
     }
     if (generate->parsed()) {
-        std::vector<std::string> paths{modelFile};
-        if (!toCore(paths))
-            return usageError;
-        return reportStats(runGenerate(paths[0], std::cout, std::cerr));
+        std::string model;
+        if (!modelPath(modelFile, model))
+            return failed;
+        return reportStats(runGenerate(model, std::cout, std::cerr));
     }
     return usageError;
 }

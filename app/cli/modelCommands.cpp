@@ -1,5 +1,7 @@
 #include "app/cli/modelCommands.h"
 
+#include "app/cli/inputFile.h"
+
 #include "basics/encoding.h"
 #include "basics/ftools.h"
 #include "generate/generateCommand.h"
@@ -37,6 +39,13 @@ std::unique_ptr<standin::Rose> loadModel(const std::string& modelFile, bool crea
 
 } // namespace
 
+std::string importSummary(const std::string& iliFile, const ImportReport& report, const std::string& modelFile)
+{
+    return "imported " + cp1252ToUtf8(iliFile) + ": TRANSFER " + cp1252ToUtf8(report.transfer) + ", MODEL " +
+           cp1252ToUtf8(report.model) + ", topics " + std::to_string(report.topics) + ", tables " +
+           std::to_string(report.tables) + " into " + cp1252ToUtf8(modelFile);
+}
+
 int runImport(const std::string& iliFile, const std::string& modelFile, std::ostream& out, std::ostream& err)
 {
     std::unique_ptr<standin::Rose> rose = loadModel(modelFile, true, err);
@@ -45,14 +54,19 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
     printLines(*rose, out);
     RoseApplication app(RoseHandle::borrowed(rose->application()));
 
-    const ImportResult result = importCommand(app, [&iliFile](std::string& path) {
-        path = iliFile;
-        return true;
-    });
+    warnWhenUtf8(iliFile, err);
+    ImportReport report;
+    {
+        const ScannerWarningsNamed warnings(iliFile, err);
+        report = importCommand(app, [&iliFile](std::string& path) {
+            path = iliFile;
+            return true;
+        });
+    }
     rose->setLogSink({});
 
     // A failed import leaves the model file as it was.
-    if (result != ImportResult::imported)
+    if (report.result != ImportResult::imported)
         return failed;
     try {
         rose->save(modelFile);
@@ -60,6 +74,8 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
         err << "vantrel: " << e.what() << '\n';
         return failed;
     }
+    out << importSummary(iliFile, report, modelFile) << '\n';
+    out.flush();
     return 0;
 }
 

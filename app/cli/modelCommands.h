@@ -7,10 +7,19 @@
 #include <ostream>
 #include <string>
 
+struct ImportReport;
+
 // The import; the model file is created when missing and saved only when the
-// file was imported. Returns the exit status (0 imported and saved, 1 otherwise).
+// file was imported, and then the summary line (importSummary) is printed.
+// A file that looks like UTF-8 and the scanner's warnings are reported on err
+// (app/cli/inputFile.h). Returns the exit status (0 imported and saved, 1
+// otherwise).
 int runImport(const std::string& iliFile, const std::string& modelFile, std::ostream& out, std::ostream& err);
 
 // The generation; the model file is never written. Returns 0 when no error
 // line was logged and no error ended the run, 1 otherwise.
 int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& err);
+
+// "imported FILE: TRANSFER T, MODEL M, topics n, tables m into MODEL" (UTF-8,
+// no line feed) for an import of iliFile into modelFile.
+std::string importSummary(const std::string& iliFile, const ImportReport& report, const std::string& modelFile);

@@ -97,16 +97,27 @@ std::string absolutePath(const std::string& path)
     if (path.empty())
         return {};
     namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path absolute = fs::absolute(fs::path(nativePath(path)), error);
-    if (error)
-        return path;
-    const std::string native = absolute.lexically_normal().string();
+    std::string native;
+    try {
+        std::error_code error;
+        const fs::path absolute = fs::absolute(fs::path(nativePath(path)), error);
+        if (error)
+            throw ModelFileError("cannot find the full path of model file " + shownPath(path) + ": " +
+                                 utf8Safe(error.message()));
+        native = absolute.lexically_normal().string();
+    } catch (const fs::filesystem_error& e) {
+        throw ModelFileError("cannot find the full path of model file " + shownPath(path) + ": " + utf8Safe(e.what()));
+    }
 #ifdef _WIN32
     return native;
 #else
+    // The core's texts are Windows-1252: a folder whose name has no such form
+    // (the current directory's, for a relative path) cannot be the model's.
     std::string cp1252;
-    return utf8ToCp1252(native, cp1252) ? cp1252 : native;
+    if (!utf8ToCp1252(native, cp1252))
+        throw ModelFileError("the full path \"" + utf8Safe(native) + "\" of model file " + shownPath(path) +
+                             " cannot be held as Windows-1252 text");
+    return cp1252;
 #endif
 }
 

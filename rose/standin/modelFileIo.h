@@ -16,7 +16,9 @@ std::string readWholeFile(const std::string& path);
 // directory are then as they were.
 void writeWholeFile(const std::string& path, const std::string& content);
 
-// The absolute, lexically normal form of path (Windows-1252 both).
+// The absolute, lexically normal form of path (Windows-1252 both). Throws
+// ModelFileError when there is none, or when it cannot be held as
+// Windows-1252 text (a folder named with other characters).
 std::string absolutePath(const std::string& path);
 
 // path converted for messages (UTF-8), in double quotes.

@@ -37,8 +37,9 @@ std::unique_ptr<Rose> Rose::create(const std::string& intendedPath)
 std::unique_ptr<Rose> Rose::load(const std::string& path)
 {
     std::unique_ptr<Rose> rose(new Rose);
+    std::string absolute = absolutePath(path);
     rose->data = loadModelFile(path);
-    rose->data->filePath = absolutePath(path);
+    rose->data->filePath = std::move(absolute);
     rose->app = std::make_unique<Application>(rose->data.get());
     return rose;
 }
@@ -48,8 +49,9 @@ DispatchObject* Rose::model() const { return data.get(); }
 
 void Rose::save(const std::string& path)
 {
+    std::string absolute = absolutePath(path);   // before anything is written
     saveModelFile(*data, path);
-    data->filePath = absolutePath(path);
+    data->filePath = std::move(absolute);
 }
 
 void Rose::save()

@@ -48,6 +48,9 @@ public:
     // top component package "Component View" with the component diagram
     // "Main", nothing else. intendedPath is where it is meant to be saved;
     // until then modelFilePath answers its absolute form (empty when none).
+    // Throws ModelFileError when that form cannot be held as Windows-1252
+    // text (it lies in a folder named with other characters), as load and
+    // save do, before anything is read or written.
     static std::unique_ptr<Rose> create(const std::string& intendedPath = {});
     // Loads a model file. Throws ModelFileError.
     static std::unique_ptr<Rose> load(const std::string& path);

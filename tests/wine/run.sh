@@ -83,7 +83,7 @@ ninja -C "$BUILD" --quiet vantrel-addin vantrel vantrel-wine-host vantrel-addin-
 # ---- Linux reference outputs ----------------------------------------------------------
 echo "== reference outputs of the Linux tool"
 rm -rf "$DATA"
-mkdir -p "$DATA/ili" "$DATA/linux" "$DATA/linux-gen" "$DATA/cli"
+mkdir -p "$DATA/ili" "$DATA/linux" "$DATA/linux-gen" "$DATA/cli" "$DATA/linux-cli"
 cp examples/Wanderwege.ili "$DATA/ili/"
 cp "$CORPUS_FILE" "$DATA/ili/"
 for name in Wanderwege "$CORPUS"; do
@@ -131,6 +131,46 @@ if [ -f "$DATA/cli/Wanderwege.json" ]; then
 else
     result FAIL "vantrel.exe import writes the model file"
 fi
+
+# What the Linux tool prints, and its exit status, as "STATUS|OUTPUT".
+linux_says() { local out; out=$(cd "$1" && "$CLI" "${@:2}" 2>/dev/null); echo "$?|$out"; }
+windows_says() { local out; out=$(cd "$1" && wine 60 "$BUILD/app/vantrel.exe" "${@:2}"); echo "$?|$out"; }
+same_as_linux() { # same_as_linux NAME DIR ARGS...
+    local expected got
+    expected=$(linux_says "${@:2}")
+    got=$(windows_says "${@:2}")
+    [ "$got" = "$expected" ] && result ok "$1" || result FAIL "$1" "got '$got', expected '$expected'"
+}
+same_as_linux "vantrel.exe --version prints what the Linux tool prints" "$DATA/cli" --version
+same_as_linux "vantrel.exe help import prints what the Linux tool prints" "$DATA/cli" help import
+printf 'TRANSFER T;\r\nMODEL M\r\nTOPIC A =\r\nEND A.\r\n' >"$DATA/cli/kaputt.ili"
+same_as_linux "vantrel.exe check closes a file that does not read with its own line, exit 1" "$DATA/cli" \
+    check kaputt.ili Wanderwege_ä.ili
+cp "$DATA/ili/Wanderwege.ili" "$DATA/cli/Modell_名.ili"
+same_as_linux "vantrel.exe check refuses a file name without a Windows-1252 form, exit 1" "$DATA/cli" \
+    check Modell_名.ili Wanderwege_ä.ili
+
+# The import's summary line names the paths as given.
+mkdir -p "$DATA/cli/neu" "$DATA/linux-cli/neu"
+expected=$(cd "$DATA/linux-cli/neu" && "$CLI" import ../../ili/Wanderwege.ili --model m.json)
+expected=${expected//..\/..\/ili\//..\\..\\ili\\}
+got=$(cd "$DATA/cli/neu" && wine 60 "$BUILD/app/vantrel.exe" import ..\\..\\ili\\Wanderwege.ili --model m.json)
+[ -n "$got" ] && [ "$got" = "$expected" ] && result ok "vantrel.exe import prints the summary line the Linux tool prints" ||
+    result FAIL "vantrel.exe import prints the summary line the Linux tool prints" "got '$got', expected '$expected'"
+
+# A model file whose full path has no Windows-1252 form is refused before anything is written.
+mkdir -p "$DATA/cli/Łódź"
+got=$(cd "$DATA/cli" && wine 60 "$BUILD/app/vantrel.exe" import ..\\ili\\Wanderwege.ili --model Łódź\\m.json)
+status=$?
+[ "$status" -eq 1 ] && [ -z "$got" ] && [ -z "$(ls -A "$DATA/cli/Łódź")" ] &&
+    result ok "vantrel.exe import refuses a model path without a Windows-1252 form, exit 1" ||
+    result FAIL "vantrel.exe import refuses a model path without a Windows-1252 form, exit 1" "exit $status: $got"
+got=$(cd "$DATA/cli/Łódź" && wine 60 "$BUILD/app/vantrel.exe" import ..\\..\\ili\\Wanderwege.ili)
+status=$?
+[ "$status" -eq 1 ] && [ -z "$got" ] && [ -z "$(ls -A "$DATA/cli/Łódź")" ] &&
+    result ok "vantrel.exe import refuses the default model file in a current directory without a Windows-1252 name" ||
+    result FAIL "vantrel.exe import refuses the default model file in a current directory without a Windows-1252 name" \
+        "exit $status: $got"
 
 echo "== the add-in, with Rose played by the test host"
 host_log=$DATA/host.log

@@ -1,0 +1,85 @@
+#include "app/cli/inputFile.h"
+
+#include "basics/encoding.h"
+
+#include <cstdio>
+
+namespace {
+
+// The bytes of the file, "" when it cannot be read.
+std::string contentOf(const std::string& path)
+{
+    std::string content;
+    std::FILE* file = std::fopen(nativePath(path).c_str(), "rb");
+    if (!file)
+        return content;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, n);
+    std::fclose(file);
+    return content;
+}
+
+// True when s holds bytes above 0x7F and every one of them belongs to a
+// valid multi-byte UTF-8 sequence (no overlong forms, surrogates or values
+// above U+10FFFF). Stops at the first byte that does not.
+bool isUtf8WithMultiByteSequences(const std::string& s)
+{
+    bool multiByte = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > s.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
+                return false;
+        const auto c1 = static_cast<unsigned char>(s[i + 1]);
+        if ((length == 2 && b < 0xC2) || (length == 3 && b == 0xE0 && c1 < 0xA0) ||
+            (length == 3 && b == 0xED && c1 >= 0xA0) || (length == 4 && b == 0xF0 && c1 < 0x90) ||
+            (length == 4 && (b > 0xF4 || (b == 0xF4 && c1 >= 0x90))))
+            return false;
+        multiByte = true;
+        i += length;
+    }
+    return multiByte;
+}
+
+} // namespace
+
+std::string utf8Warning(const std::string& path)
+{
+    const std::string content = contentOf(path);
+    const std::string shown = cp1252ToUtf8(path);
+    const char* reading = "INTERLIS 1 files are read as Windows-1252";
+    if (content.rfind("\xEF\xBB\xBF", 0) == 0)
+        return shown + ": warning: the file starts with a UTF-8 byte-order mark; " + reading;
+    if (isUtf8WithMultiByteSequences(content))
+        return shown + ": warning: the file holds UTF-8 multi-byte sequences; " + reading;
+    return {};
+}
+
+void warnWhenUtf8(const std::string& path, std::ostream& err)
+{
+    const std::string warning = utf8Warning(path);
+    if (!warning.empty())
+        err << warning << '\n' << std::flush;
+}
+
+ScannerWarningsNamed::ScannerWarningsNamed(const std::string& path, std::ostream& err)
+{
+    const std::string shown = cp1252ToUtf8(path);
+    previous = setScannerWarningSink([shown, &err](int line, const std::string& text) {
+        err << shown << ':' << line << ": warning: " << cp1252ToUtf8(text) << '\n' << std::flush;
+    });
+}
+
+ScannerWarningsNamed::~ScannerWarningsNamed()
+{
+    setScannerWarningSink(std::move(previous));
+}
