@@ -36,9 +36,13 @@ public:
         set(p, properties);
         return p;
     }
+    // A transfer package; with transfer identifiers ANY unless the
+    // properties say otherwise.
     RosePackage transfer(const std::string& name, const Properties& properties = {})
     {
-        return package(top, name, "ILITRANSFER", properties);
+        RosePackage p = package(top, name, "ILITRANSFER", {{"CodeTID", "ANY"}});
+        set(p, properties);
+        return p;
     }
     RoseClass table(const RosePackage& p, const std::string& name, const Properties& properties = {},
                     const std::string& stereotype = {})
@@ -50,14 +54,24 @@ public:
         c.assignToComponent(component);
         return c;
     }
-    RoseClass domain(const RosePackage& p, const std::string& name, const std::string& text = {})
+    // A table with the one attribute "Nr : TEXT*3;".
+    RoseClass filledTable(const RosePackage& p, const std::string& name, const Properties& properties = {})
+    {
+        RoseClass c = table(p, name, properties);
+        attribute(c, "Nr", "TEXT", {{"Wertebereich", "TEXT*3"}});
+        return c;
+    }
+    RoseClass domain(const RosePackage& p, const std::string& name, const std::string& text = "DATE")
     {
         return table(p, name, {{"Wertebereich", text}}, "type");
     }
+    // An attribute; with the type text "DATE" unless the properties give
+    // another "Wertebereich".
     RoseAttribute attribute(const RoseClass& c, const std::string& name, const std::string& type,
                             const Properties& properties = {})
     {
         RoseAttribute a = c.newAttribute(name, type, "");
+        setIliProperty(a, "Wertebereich", "DATE");
         set(a, properties);
         return a;
     }
@@ -161,18 +175,18 @@ const Violation violations[] = {
     {"classes of two transfers",
      [](Drawing& d) {
          Standard a{d};
-         d.table(a.topic, "P");
+         d.filledTable(a.topic, "P");
          RosePackage b = d.package(d.package(d.transfer("B"), "M", "ILIMODEL"), "N", "ILITOPIC");
          d.table(b, "Q");
          d.domain(b, "Farbe");
-         d.table(a.topic, "R");
+         d.filledTable(a.topic, "R");
      },
      {"INTERLIS: ??? Mehr als ein Transfer definiert (<T> und <B>).",
       "INTERLIS: ??? Mehr als ein Transfer definiert (<T> und <B>)."}},
     {"classes of two models",
      [](Drawing& d) {
          Standard s{d};
-         d.table(s.topic, "P");
+         d.filledTable(s.topic, "P");
          d.table(d.package(d.package(s.transfer, "M2", "ILIMODEL"), "N", "ILITOPIC"), "Q");
          d.domain(d.package(s.transfer, "M3", "ILIMODEL"), "Farbe");
      },
@@ -184,7 +198,7 @@ const Violation violations[] = {
          RosePackage inner = d.package(s.topic, "Innen", "ILITOPIC");
          d.table(inner, "P");
          d.domain(inner, "Farbe");
-         d.table(s.topic, "Q");
+         d.filledTable(s.topic, "Q");
      },
      {"INTERLIS: ??? Themen k\xF6nnen nicht geschachtelt werden (<Innen> in <N>).",
       "INTERLIS: ??? Themen k\xF6nnen nicht geschachtelt werden (<Innen> in <N>)."}},
@@ -209,22 +223,22 @@ const Violation violations[] = {
     {"relation with multiplicity 0..*",
      [](Drawing& d) {
          Standard s{d};
-         RoseClass t1 = d.table(s.topic, "T1");
-         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, true, "0..*");
+         RoseClass u1 = d.filledTable(s.topic, "U1");
+         d.relation(d.table(s.topic, "T1"), u1, "Ziel", false, true, "0..*");
      },
      {"INTERLIS: ??? Beziehungsattribut T1->U1: unzul\xE4ssige Kardinalit\xE4t (0..*)."}},
     {"relation with multiplicity 1..1",
      [](Drawing& d) {
          Standard s{d};
-         RoseClass t1 = d.table(s.topic, "T1");
-         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, true, "1..1");
+         RoseClass u1 = d.filledTable(s.topic, "U1");
+         d.relation(d.table(s.topic, "T1"), u1, "Ziel", false, true, "1..1");
      },
      {"INTERLIS: ??? Beziehungsattribut T1->U1: unzul\xE4ssige Kardinalit\xE4t (1..1)."}},
     {"relation with an empty multiplicity",
      [](Drawing& d) {
          Standard s{d};
-         RoseClass t1 = d.table(s.topic, "T1");
-         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, true, "");
+         RoseClass u1 = d.filledTable(s.topic, "U1");
+         d.relation(d.table(s.topic, "T1"), u1, "Ziel", false, true, "");
      },
      {"INTERLIS: ??? Beziehungsattribut T1->U1: unzul\xE4ssige Kardinalit\xE4t ()."}},
     {"relation to a table of another topic",
@@ -232,7 +246,7 @@ const Violation violations[] = {
          Standard s{d};
          RosePackage other = d.package(s.model, "Anderes", "ILITOPIC");
          RoseClass t1 = d.table(s.topic, "T1");
-         d.relation(t1, d.table(other, "U1"), "Ziel", false, true);
+         d.relation(t1, d.filledTable(other, "U1"), "Ziel", false, true);
      },
      {"INTERLIS: ??? Beziehungsattribut T1->U1: Zieltabelle ist nicht im selben Thema definiert."}},
     {"relation to a class that is no table of the component",
@@ -245,8 +259,8 @@ const Violation violations[] = {
     {"relation navigable at neither end",
      [](Drawing& d) {
          Standard s{d};
-         RoseClass t1 = d.table(s.topic, "T1");
-         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, false);
+         RoseClass t1 = d.filledTable(s.topic, "T1");
+         d.relation(t1, d.filledTable(s.topic, "U1"), "Ziel", false, false);
      },
      {"INTERLIS: ??? Beziehung T1->U1: darf nicht in beiden Richtungen nicht navigierbar sein.",
       "INTERLIS: ??? Beziehung U1->T1: darf nicht in beiden Richtungen nicht navigierbar sein."}},
@@ -298,12 +312,13 @@ TEST(Collect, AllViolationsOfAComponentInOneRunInTheirOrder)
         "INTERLIS: ??? Beziehung A1->A1: darf nicht in beiden Richtungen nicht navigierbar sein.",
         "INTERLIS: ??? Beziehung A1->A1: darf nicht in beiden Richtungen nicht navigierbar sein.",
         "INTERLIS: ??? Attribut <T1.x>: Wertebereich <NUMERIC> nicht definiert.",
+        "INTERLIS: ??? Beziehungsattribut T1->T2: Zieltabelle muss vor der Tabelle stehen (TopicPos).",
         "INTERLIS: ??? Beziehungsattribut T1->T2: unzul\xE4ssige Kardinalit\xE4t (0..*).",
         "INTERLIS: ??? Attribut <T2.y>: Wertebereich <Farbe> nicht definiert.",
         "INTERLIS: ??? Beziehungsattribut T2->A1: Zieltabelle ist nicht im selben Thema definiert.",
     };
     EXPECT_EQ(r.log, expected);
-    EXPECT_EQ(r.errors, 9);
+    EXPECT_EQ(r.errors, 10);
     EXPECT_EQ(r.definition, nullptr);
 }
 
@@ -341,11 +356,12 @@ TEST(Collect, BuildsTheTreeOfTransferModelTopicsTablesAndDomains)
     RoseClass farbe = d.domain(s.transfer, "Farbe");
     RoseClass art = d.domain(s.model, "Art");
     RoseClass typ = d.domain(s.topic, "Typ");
-    RoseClass punkt = d.table(s.topic, "Punkt", {{"Optional", "True"}});
+    RoseClass punkt = d.filledTable(s.topic, "Punkt", {{"Optional", "True"}});
     RoseClass grossT = d.table(s.topic, "Gross", {{"Optional", "true"}}, "Type");   // a table
+    d.attribute(grossT, "Nr", "TEXT");
     RosePackage zweites = d.package(s.model, "N", "ILITOPIC");   // same name: same topic
-    d.table(zweites, "Linie", {{"Optional", "yes"}});
-    d.table(d.package(s.model, "B", "ILITOPIC"), "Fl\xE4" "che");
+    d.filledTable(zweites, "Linie", {{"Optional", "yes"}});
+    d.filledTable(d.package(s.model, "B", "ILITOPIC"), "Flaeche");
 
     const Drawing::Result r = d.collect();
     ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
@@ -379,7 +395,7 @@ TEST(Collect, BuildsTheTreeOfTransferModelTopicsTablesAndDomains)
     EXPECT_TRUE(dynamic_cast<const genTabelle&>(*n.tabellen[1]).roseElement == grossT);
     EXPECT_EQ(n.tabellen[1]->optional, 0);
     EXPECT_EQ(n.tabellen[2]->optional, 0);
-    EXPECT_EQ(names(m.get_thema("B")->tabellen), (std::vector<std::string>{"Fl\xE4" "che"}));
+    EXPECT_EQ(names(m.get_thema("B")->tabellen), (std::vector<std::string>{"Flaeche"}));
 }
 
 TEST(Collect, AttributeTypesDirectOrByDomainOfAnyScope)
@@ -421,19 +437,20 @@ TEST(Collect, RelationAttributesTakeNameAndMultiplicityFromTheTargetEndAndTheRes
 {
     Drawing d;
     Standard s{d};
-    RoseClass von = d.table(s.topic, "Von");
-    RoseClass nach = d.table(s.topic, "Nach");
+    RoseClass von = d.table(s.topic, "Von", {{"TopicPos", "1"}});
+    RoseClass nach = d.filledTable(s.topic, "Nach");
     d.relation(von, nach, "Ziel", false, true, "0..1",
                {{"Konsistenzbedingung", "k"}, {"TablePos", "1"}, {"Ident", "0"}});
     d.relation(von, nach, "", false, true, "1");         // unnamed target end: the class name
-    d.relation(nach, von, "Zurueck", true, true, "1");   // both ways: one on each side
+    d.relation(nach, von, "Zurueck", true, false, "1");   // navigable towards Nach: Von's
 
     const Drawing::Result r = d.collect();
     ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
     const Thema& n = onlyTopic(*r.definition);
-    const AttrDef& v = *n.tabellen[0]->get_attrdef();
+    ASSERT_EQ(names(n.tabellen), (std::vector<std::string>{"Nach", "Von"}));
+    const AttrDef& v = *n.tabellen[1]->get_attrdef();
     // Ziel (TablePos 1) after the two of TablePos 0: the unnamed end and the
-    // unnamed first end of the relation navigable both ways.
+    // unnamed end of the relation drawn from Nach.
     ASSERT_EQ(names(v.attribute), (std::vector<std::string>{"Nach", "Nach", "Ziel"}));
     const Attribut& ziel = *v.attribute[2];
     EXPECT_EQ(ziel.optional, 1);
@@ -441,14 +458,14 @@ TEST(Collect, RelationAttributesTakeNameAndMultiplicityFromTheTargetEndAndTheRes
     EXPECT_EQ(dynamic_cast<const genAttribut&>(ziel).position, 1);
     ASSERT_TRUE(ziel.has_bezattribut());
     EXPECT_FALSE(ziel.has_lokalattribut());
-    EXPECT_EQ(ziel.get_bezattribut()->get_Definition(), n.tabellen[1]);
+    EXPECT_EQ(ziel.get_bezattribut()->get_Definition(), n.tabellen[0]);
     EXPECT_EQ(v.attribute[0]->optional, 0);
+    EXPECT_EQ(v.attribute[1]->get_bezattribut()->get_Definition(), n.tabellen[0]);
     ASSERT_EQ(v.identdefs.size(), 1u);
     EXPECT_EQ(v.identdefs[0]->attribute, (std::vector<Attribut*>{v.attribute[2]}));
 
-    const AttrDef& b = *n.tabellen[1]->get_attrdef();
-    ASSERT_EQ(names(b.attribute), (std::vector<std::string>{"Zurueck"}));
-    EXPECT_EQ(b.attribute[0]->get_bezattribut()->get_Definition(), n.tabellen[0]);
+    const AttrDef& b = *n.tabellen[0]->get_attrdef();
+    ASSERT_EQ(names(b.attribute), (std::vector<std::string>{"Nr"}));
 }
 
 TEST(Collect, PositionsOrderAttributesAndTables)
@@ -456,12 +473,12 @@ TEST(Collect, PositionsOrderAttributesAndTables)
     Drawing d;
     Standard s{d};
     RoseClass c = d.table(s.topic, "C", {{"TopicPos", "2"}});
-    d.table(s.topic, "A", {{"TopicPos", "x"}});
-    d.table(s.topic, "B", {{"TopicPos", "1a"}});
+    d.filledTable(s.topic, "A", {{"TopicPos", "x"}});
+    d.filledTable(s.topic, "B", {{"TopicPos", "1a"}});
     d.attribute(c, "zwei", "TEXT", {{"TablePos", "2"}});
     d.attribute(c, "null", "TEXT", {{"TablePos", "0"}});
     d.attribute(c, "drei", "TEXT", {{"TablePos", "3a"}});
-    RoseClass dd = d.table(s.topic, "D", {{"TopicPos", "-1"}});
+    RoseClass dd = d.filledTable(s.topic, "D", {{"TopicPos", "-1"}});
     d.relation(c, dd, "eins", false, true, "1", {{"TablePos", " 1"}});
 
     const Drawing::Result r = d.collect();
@@ -505,7 +522,7 @@ TEST(Collect, FormatAndCodingFromTheTransferProperties)
         const char* erlaeuterung;
     };
     const Case cases[] = {
-        {"nothing set", {}, 0, 0, 0, "", 95, 64, 92, 0, ""},
+        {"nothing set but the drawing's CodeTID", {}, 0, 0, 0, "", 95, 64, 92, 3, ""},
         {"as the import writes a free format",
          {{"FmtFree", "True"}, {"FmtLinesize", ""}, {"FmtTIDsize", ""}, {"CodeFont", "ISO8859-1"},
           {"CodeBlank", "95"}, {"CodeUndefined", "64"}, {"CodeContinue", "92"}, {"CodeTID", "ANY"}},
@@ -515,19 +532,18 @@ TEST(Collect, FormatAndCodingFromTheTransferProperties)
           {"CodeUndefined", "0"}, {"CodeContinue", "_"}, {"CodeTID", "I16"}},
          0, 80, 12, "", 32, 64, 92, 1, ""},
         {"I32", {{"CodeTID", "I32"}}, 0, 0, 0, "", 95, 64, 92, 2, ""},
-        {"lower-case kind", {{"CodeTID", "i16"}}, 0, 0, 0, "", 95, 64, 92, 0, ""},
         {"explanation",
          {{"CodeTID", "Erlaeuterung"}, {"CodeTIDErlaeuterung", "eigene Nummern"}}, 0, 0, 0, "", 95, 64, 92, 4,
          "eigene Nummern"},
         {"explanation of another kind is not read",
          {{"CodeTID", "ANY"}, {"CodeTIDErlaeuterung", "vergessen"}}, 0, 0, 0, "", 95, 64, 92, 3, ""},
-        {"the underscore itself", {{"CodeBlank", "_"}, {"CodeUndefined", "95"}}, 0, 0, 0, "", 95, 95, 92, 0, ""},
+        {"the underscore itself", {{"CodeBlank", "_"}, {"CodeUndefined", "95"}}, 0, 0, 0, "", 95, 95, 92, 3, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         Drawing d;
         RosePackage t = d.transfer("T", c.properties);
-        d.table(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+        d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
         const Drawing::Result r = d.collect();
         ASSERT_NE(r.definition, nullptr);
         const Format& f = *r.definition->get_format();

@@ -38,9 +38,9 @@ void writeFile(const std::string& path, const std::string& content)
 std::string textOf(const std::string& name)
 {
     return "TRANSFER " + name +
-           ";\r\n\tMODEL M\r\n\t\tTOPIC N =\r\n\t\t\tTABLE P =\r\n\t\t\tNO IDENT\r\n\t\t\tEND P;\r\n"
-           "\t\tEND N.\r\n\tEND M.\r\nFORMAT FIX WITH LINESIZE=0, TIDSIZE=0;\r\nCODE\r\n"
-           "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\nEND.\r\n";
+           ";\r\n\tMODEL M\r\n\t\tTOPIC N =\r\n\t\t\tTABLE P =\r\n\t\t\t\ta : TEXT*1;\r\n\t\t\tNO IDENT\r\n"
+           "\t\t\tEND P;\r\n\t\tEND N.\r\n\tEND M.\r\nFORMAT FIX WITH LINESIZE=0, TIDSIZE=0;\r\nCODE\r\n"
+           "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\n\tTID=ANY;\r\nEND.\r\n";
 }
 
 // A Rose model whose components are generated into dir (its "Directory").
@@ -57,19 +57,22 @@ struct Scene {
     {
         return RoseComponentPackage(RoseHandle::owning(standin::newComponentSubPackage(parent.dispatch(), name)));
     }
-    // A component with a valid definition: transfer `transfer`, model M,
-    // topic N, table P.
+    // A component with a valid definition: transfer `transfer` (TID ANY),
+    // model M, topic N, table P with the attribute a.
     RoseComponent component(const std::string& name, const std::string& transfer,
                             const RoseComponentPackage* in = nullptr)
     {
         RoseComponent c = (in ? *in : components).newComponent(name);
         RosePackage t = model.topPackage().newSubPackage(transfer);
         t.setStereotype("ILITRANSFER");
+        setIliProperty(t, "CodeTID", "ANY");
         RosePackage m = t.newSubPackage("M");
         m.setStereotype("ILIMODEL");
         RosePackage n = m.newSubPackage("N");
         n.setStereotype("ILITOPIC");
-        n.newClass("P").assignToComponent(c);
+        RoseClass p = n.newClass("P");
+        setIliProperty(p.newAttribute("a", "TEXT", ""), "Wertebereich", "TEXT*1");
+        p.assignToComponent(c);
         return c;
     }
     // A component whose only class lies in no topic.
@@ -90,6 +93,7 @@ struct Scene {
         for (int i = 0; i < 2; ++i) {
             RoseClass d = t.newClass("Farbe");
             d.setStereotype("type");
+            setIliProperty(d, "Wertebereich", "(rot, gruen)");
             d.assignToComponent(c);
         }
         return c;
@@ -341,8 +345,10 @@ TEST(Generate, TransferWithoutModelIsAViolation)
     const RoseComponent c = s.components.newComponent("Nur");
     RosePackage t = s.model.topPackage().newSubPackage("T");
     t.setStereotype("ILITRANSFER");
+    setIliProperty(t, "CodeTID", "ANY");
     RoseClass farbe = t.newClass("Farbe");
     farbe.setStereotype("type");
+    setIliProperty(farbe, "Wertebereich", "(rot, gruen)");
     farbe.assignToComponent(c);
     writeFile(s.file("Nur.ili"), "alt");
 
