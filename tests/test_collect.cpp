@@ -2,11 +2,15 @@
 // builds from a Rose model, and every check of the representation rules with
 // its exact log line.
 #include "generate/generate.h"
+#include "generate/generateCommand.h"
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -264,6 +268,141 @@ const Violation violations[] = {
      },
      {"INTERLIS: ??? Beziehung T1->U1: darf nicht in beiden Richtungen nicht navigierbar sein.",
       "INTERLIS: ??? Beziehung U1->T1: darf nicht in beiden Richtungen nicht navigierbar sein."}},
+    {"relation navigable at both ends: one of the two tables refers to a later one",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass t1 = d.filledTable(s.topic, "T1");
+         d.relation(t1, d.filledTable(s.topic, "U1"), "Ziel", true, true);
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->U1: Zieltabelle muss vor der Tabelle stehen (TopicPos)."}},
+    {"relation to a table with a higher TopicPos",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass u1 = d.filledTable(s.topic, "U1", {{"TopicPos", "2"}});
+         d.relation(d.table(s.topic, "T1", {{"TopicPos", "1"}}), u1, "Ziel", false, true);
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->U1: Zieltabelle muss vor der Tabelle stehen (TopicPos)."}},
+    {"relation of a table to itself",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass t1 = d.filledTable(s.topic, "T1");
+         d.relation(t1, t1, "Vorgaenger", false, true);
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->T1: Zieltabelle muss vor der Tabelle stehen (TopicPos)."}},
+    {"names that are no INTERLIS names",
+     [](Drawing& d) {
+         RosePackage t = d.transfer("Trans fer");
+         RosePackage m = d.package(t, "2M", "ILIMODEL");
+         RosePackage n = d.package(m, "N-1", "ILITOPIC");
+         d.domain(t, "F\xE4rbung", "(rot, gruen)");
+         RoseClass g = d.table(n, "Geb\xE4ude");
+         d.attribute(g, "L\xE4nge", "DIM1", {{"Wertebereich", "DIM1 0 9"}});
+         d.attribute(g, "_x", "TEXT");
+         RoseClass u = d.filledTable(n, "U", {{"TopicPos", "-1"}});
+         d.relation(g, u, "Ziel.Tabelle", false, true);
+     },
+     {"INTERLIS: ??? Name <F\xE4rbung> des Wertebereichs ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <Trans fer> des Transfers ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <2M> des Modells ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <N-1> des Themas ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <Geb\xE4ude> der Tabelle ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <L\xE4nge> des Attributs der Tabelle <Geb\xE4ude> ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <_x> des Attributs der Tabelle <Geb\xE4ude> ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <Ziel.Tabelle> des Beziehungsattributs der Tabelle <Geb\xE4ude> ist kein INTERLIS-Name."}},
+    {"names that are reserved words",
+     [](Drawing& d) {
+         RosePackage t = d.transfer("TRANSFER");
+         RosePackage m = d.package(t, "MODEL", "ILIMODEL");
+         RosePackage n = d.package(m, "END", "ILITOPIC");
+         d.domain(n, "TEXT", "TEXT*3");
+         RoseClass table = d.table(n, "TABLE");
+         d.attribute(table, "DATE", "DATE");
+         d.attribute(table, "Table", "DATE");   // not a keyword: keywords are capitals
+         RoseClass u = d.filledTable(n, "U", {{"TopicPos", "-1"}});
+         d.relation(table, u, "OPTIONAL", false, true);
+     },
+     {"INTERLIS: ??? Name <TEXT> des Wertebereichs ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <TRANSFER> des Transfers ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <MODEL> des Modells ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <END> des Themas ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <TABLE> der Tabelle ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <DATE> des Attributs der Tabelle <TABLE> ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <OPTIONAL> des Beziehungsattributs der Tabelle <TABLE> ist ein reserviertes Wort von "
+      "INTERLIS."}},
+    {"unnamed relation end to a table whose name is a reserved word",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass view = d.table(s.topic, "VIEW");
+         d.attribute(view, "a", "DATE");
+         d.relation(d.table(s.topic, "T1"), view, "", false, true);
+     },
+     {"INTERLIS: ??? Name <VIEW> der Tabelle ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <VIEW> des Beziehungsattributs der Tabelle <T1> ist ein reserviertes Wort von INTERLIS."}},
+    {"empty type texts",
+     [](Drawing& d) {
+         Standard s{d};
+         d.domain(s.transfer, "Leer", "");
+         d.domain(s.topic, "Blank", " \t");
+         RoseClass t1 = d.table(s.topic, "T1");
+         d.attribute(t1, "a", "TEXT", {{"Wertebereich", ""}});
+         d.table(s.topic, "T2").newAttribute("b", "COORD2", "");   // never set
+     },
+     {"INTERLIS: ??? Wertebereich <Leer> hat keinen Typ (Wertebereich ist leer).",
+      "INTERLIS: ??? Wertebereich <Blank> hat keinen Typ (Wertebereich ist leer).",
+      "INTERLIS: ??? Attribut <T1.a> hat keinen Typ (Wertebereich ist leer).",
+      "INTERLIS: ??? Attribut <T2.b> hat keinen Typ (Wertebereich ist leer)."}},
+    {"type texts with what belongs to no type",
+     [](Drawing& d) {
+         Standard s{d};
+         d.domain(s.model, "Offen", "(a, b //offen)");
+         d.domain(s.model, "Kommentar", "TEXT*3 !! weg");
+         RoseClass g = d.table(s.topic, "Gebaeude");
+         d.attribute(g, "Name", "TEXT", {{"Wertebereich", "TEXT*6; END Gebaeude; TABLE Evil = X: TEXT*1"}});
+         d.attribute(g, "Art", "ENUM", {{"Wertebereich", "(a, b) TABLE"}});
+         d.attribute(g, "Ende", "AREA",
+                     {{"Wertebereich", "AREA WITH (STRAIGHTS) VERTEX P WITHOUT OVERLAPS > 0.1 END"}});
+         d.attribute(g, "Z", "RANGE", {{"Wertebereich", "[1..9] # 2"}});
+         d.attribute(g, "U", "TEXT", {{"Wertebereich", "TEXT*\xE4"}});
+     },
+     {"INTERLIS: ??? Wertebereich <Offen>: <//> geh\xF6rt zu keinem Typ (Wertebereich <(a, b //offen)>).",
+      "INTERLIS: ??? Wertebereich <Kommentar>: <!> geh\xF6rt zu keinem Typ (Wertebereich <TEXT*3 !! weg>).",
+      "INTERLIS: ??? Attribut <Gebaeude.Name>: <;> geh\xF6rt zu keinem Typ (Wertebereich <TEXT*6; END Gebaeude; "
+      "TABLE Evil = X: TEXT*1>).",
+      "INTERLIS: ??? Attribut <Gebaeude.Art>: <TABLE> geh\xF6rt zu keinem Typ (Wertebereich <(a, b) TABLE>).",
+      "INTERLIS: ??? Attribut <Gebaeude.Ende>: <END> geh\xF6rt zu keinem Typ (Wertebereich <AREA WITH (STRAIGHTS) "
+      "VERTEX P WITHOUT OVERLAPS > 0.1 END>).",
+      "INTERLIS: ??? Attribut <Gebaeude.Z>: <#> geh\xF6rt zu keinem Typ (Wertebereich <[1..9] # 2>).",
+      "INTERLIS: ??? Attribut <Gebaeude.U>: <\xE4> geh\xF6rt zu keinem Typ (Wertebereich <TEXT*\xE4>)."}},
+    {"tables without attributes",
+     [](Drawing& d) {
+         Standard s{d};
+         d.table(s.topic, "Leer");
+         RoseClass nurZiel = d.table(s.topic, "NurZiel", {{"TopicPos", "-1"}});
+         d.relation(d.filledTable(s.topic, "Von"), nurZiel, "Ziel", false, true);
+         RoseClass failed = d.table(s.topic, "Fehlt");   // its attribute fails, but it has one
+         d.attribute(failed, "x", "NUMERIC");
+     },
+     {"INTERLIS: ??? Tabelle <NurZiel> hat keine Attribute.",
+      "INTERLIS: ??? Tabelle <Leer> hat keine Attribute.",
+      "INTERLIS: ??? Attribut <Fehlt.x>: Wertebereich <NUMERIC> nicht definiert."}},
+    {"transfer without CodeTID", [](Drawing& d) {
+         RosePackage t = d.transfer("T", {{"CodeTID", ""}});
+         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+     },
+     {"INTERLIS: ??? Transfer <T> hat keine CodeTID."}},
+    {"transfer with a CodeTID of no kind", [](Drawing& d) {
+         RosePackage t = d.transfer("T", {{"CodeTID", "i16"}});
+         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+     },
+     {"INTERLIS: ??? Transfer <T>: CodeTID <i16> ist nicht I16, I32, ANY oder Erlaeuterung."}},
+    {"font that would end its explanation", [](Drawing& d) {
+         RosePackage t = d.transfer("T", {{"CodeFont", "a//b"}});
+         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+     },
+     {"INTERLIS: ??? Transfer <T>: CodeFont <a//b> enth\xE4lt <//>."}},
+    {"transfer of domains only and without CodeTID",
+     [](Drawing& d) { d.domain(d.transfer("T", {{"CodeTID", ""}}), "Farbe", "(rot, gruen)"); },
+     {"INTERLIS: ??? Transfer <T> hat keine CodeTID.", "INTERLIS: ??? Transfer <T> enth\xE4lt kein Modell."}},
     {"transfer with domains only",
      [](Drawing& d) {
          RosePackage t = d.transfer("T");
@@ -284,6 +423,93 @@ TEST(Collect, EachViolationIsReportedWithItsLineAndSuppressesTheDefinition)
         EXPECT_EQ(r.errors, static_cast<int32_t>(v.lines.size()));
         EXPECT_EQ(r.definition, nullptr);
     }
+}
+
+// The component's old file stays as it was: the checks run before anything
+// of the new text is written.
+TEST(Collect, ViolationsOfTheNewChecksKeepTheOldFile)
+{
+    const std::function<void(Drawing&, Standard&)> draws[] = {
+        [](Drawing& d, Standard& s) { d.filledTable(s.topic, "TABLE"); },
+        [](Drawing& d, Standard& s) { d.attribute(d.table(s.topic, "P"), "L\xE4nge", "DIM1", {{"Wertebereich", "DIM1 0 9"}}); },
+        [](Drawing& d, Standard& s) { d.attribute(d.table(s.topic, "P"), "a", "TEXT", {{"Wertebereich", ""}}); },
+        [](Drawing& d, Standard& s) {
+            d.attribute(d.table(s.topic, "P"), "a", "TEXT", {{"Wertebereich", "TEXT*6; END P; TABLE Evil = X: TEXT*1"}});
+        },
+        [](Drawing& d, Standard& s) { d.table(s.topic, "P"); },
+        [](Drawing& d, Standard& s) {
+            setIliProperty(s.transfer, "CodeTID", "");
+            d.filledTable(s.topic, "P");
+        },
+        [](Drawing& d, Standard& s) {
+            RoseClass p = d.filledTable(s.topic, "P");
+            d.relation(p, d.filledTable(s.topic, "Q"), "q", false, true);
+        },
+    };
+    for (const auto& draw : draws) {
+        const TempDir dir("collect");
+        Drawing d;
+        Standard s{d};
+        draw(d, s);
+        setIliProperty(d.model, "Directory", dir.root());
+        std::ofstream(dir.root() + "/C.ili", std::ios::binary) << "alt";
+
+        const GenerateResult result = generateCommand(d.app);
+        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(result.errorLines, 1) << ::testing::PrintToString(d.rose->log());
+        EXPECT_EQ(slurp(dir.root() + "/C.ili"), "alt");
+        EXPECT_FALSE(std::filesystem::exists(dir.root() + "/qvgen.tmp"));
+    }
+}
+
+TEST(Collect, TypeTextsOfEveryKindPass)
+{
+    const char* const texts[] = {
+        "TEXT*12",
+        "DATE",
+        "(a, b (b1, b2), c)",
+        "(rot, gruen //mit Erl\xE4uterung; auch TABLE und END//)",
+        "[1 .. 9999]",
+        "[-1.5 .. +2.5S3]",
+        "DIM1 -100.0 4800.0",
+        "GRADS 0.0 400.0",
+        "COORD2 480000.000 70000.000\r\n\t850000.000 310000.000",
+        "COORD3 0 0 0 9 9 9",
+        "POLYLINE WITH (STRAIGHTS, ARCS) VERTEX LKoord WITHOUT OVERLAPS > 0.002",
+        "SURFACE WITH (STRAIGHTS, //Kurven//) VERTEX LKoord BASE //Grundriss//",
+        "AREA WITHIN LKoord VERTEX LKoord WITH (STRAIGHTS, ARCS) WITHOUT OVERLAPS > 0.05",
+        "AREA WITH (STRAIGHTS) VERTEX P WITHOUT OVERLAPS > 0.1 LINEATTR = Art: (a, b); Ref: -> X; NO IDENT END",
+        "HALIGNMENT",
+        "VALIGNMENT",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Drawing d;
+        Standard s{d};
+        d.domain(s.model, "Typ", text);
+        d.attribute(d.table(s.topic, "P"), "a", "TEXT", {{"Wertebereich", text}});
+        const Drawing::Result r = d.collect();
+        EXPECT_TRUE(r.log.empty()) << ::testing::PrintToString(r.log);
+        EXPECT_NE(r.definition, nullptr);
+    }
+}
+
+TEST(Collect, TopicsOfTheModelByModelPosThenByName)
+{
+    Drawing d;
+    Standard s{d};
+    const std::vector<std::pair<std::string, std::string>> topics = {
+        {"Z", "0"}, {"Y", "0"}, {"A", "3"}, {"B", "1"}, {"C", ""}, {"D", "-2"}, {"E", "1x"}};
+    for (const auto& [name, position] : topics)
+        d.filledTable(d.package(s.model, name, "ILITOPIC", {{"ModelPos", position}}), "T" + name);
+    d.filledTable(s.topic, "TN");   // N: no ModelPos at all
+    const Drawing::Result r = d.collect();
+    ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
+    std::vector<std::string> order;
+    for (const genThema* topic : Generate::topicOrder(*r.definition->get_datenmodell()))
+        order.push_back(topic->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"D", "C", "N", "Y", "Z", "B", "E", "A"}));
+    EXPECT_EQ(dynamic_cast<const genThema&>(*r.definition->get_datenmodell()->get_thema("E")).position, 1);
 }
 
 TEST(Collect, AllViolationsOfAComponentInOneRunInTheirOrder)
