@@ -351,9 +351,12 @@ void Generate::checkTransfer(const genTransferDef& transfer)
     else if (tidKind(tid) == 0)
         collectError("Transfer <" + transfer.name + ">: CodeTID <" + tid +
                      "> ist nicht I16, I32, ANY oder Erlaeuterung.");
-    if (transfer.get_kodierung()->font.find("//") != std::string::npos)
-        collectError("Transfer <" + transfer.name + ">: CodeFont <" + transfer.get_kodierung()->font +
-                     "> enth\xE4lt <//>.");
+    // The font is written as an explanation, which ends at the first "//".
+    const std::string& font = transfer.get_kodierung()->font;
+    if (font.find("//") != std::string::npos)
+        collectError("Transfer <" + transfer.name + ">: CodeFont <" + font + "> enth\xE4lt <//>.");
+    else if (!font.empty() && font.back() == '/')
+        collectError("Transfer <" + transfer.name + ">: CodeFont <" + font + "> endet mit </>.");
     if (transfer.has_datenmodell())
         checkName(transfer.get_datenmodell()->name, "des Modells");
 }

@@ -400,6 +400,11 @@ const Violation violations[] = {
          d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
      },
      {"INTERLIS: ??? Transfer <T>: CodeFont <a//b> enth\xE4lt <//>."}},
+    {"font whose last slash would close its explanation", [](Drawing& d) {
+         RosePackage t = d.transfer("T", {{"CodeFont", "ISO/"}});
+         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+     },
+     {"INTERLIS: ??? Transfer <T>: CodeFont <ISO/> endet mit </>."}},
     {"transfer of domains only and without CodeTID",
      [](Drawing& d) { d.domain(d.transfer("T", {{"CodeTID", ""}}), "Farbe", "(rot, gruen)"); },
      {"INTERLIS: ??? Transfer <T> hat keine CodeTID.", "INTERLIS: ??? Transfer <T> enth\xE4lt kein Modell."}},
