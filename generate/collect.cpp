@@ -5,10 +5,84 @@
 
 #include "basics/tsrstr.h"
 #include "generate/genCast.h"
+#include "interlis/iliNames.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <vector>
+
+namespace {
+
+// Words that open or close a section of the file and belong to no type. END
+// and ";" do belong to the line attributes of a surface, after LINEATTR.
+constexpr std::array<std::string_view, 9> sectionWords = {
+    "CODE", "DERIVATIVES", "DOMAIN", "FORMAT", "MODEL", "TABLE", "TOPIC", "TRANSFER", "VIEW",
+};
+
+bool asciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool asciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The first piece of a type text that cannot belong to a type, "" when there
+// is none: a word of sectionWords, END or ";" before LINEATTR, an
+// explanation without its closing "//", or a character that is no part of
+// a token of the scanner (such as "!", which begins a comment).
+std::string foreignPiece(const std::string& text)
+{
+    bool lineAttributes = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            const std::size_t close = text.find("//", i + 2);
+            if (close == std::string::npos)
+                return "//";
+            i = close + 2;
+        } else if (asciiLetter(c) || asciiDigit(c)) {
+            const std::size_t start = i;
+            while (i < text.size() && (asciiLetter(text[i]) || asciiDigit(text[i]) || text[i] == '_'))
+                ++i;
+            const std::string_view word(text.data() + start, i - start);
+            if (word == "LINEATTR")
+                lineAttributes = true;
+            if (std::find(sectionWords.begin(), sectionWords.end(), word) != sectionWords.end() ||
+                (word == "END" && !lineAttributes))
+                return std::string(word);
+        } else if (c == ';') {
+            if (!lineAttributes)
+                return ";";
+            ++i;
+        } else if (c == '<' && i + 1 < text.size() && text[i + 1] == '-') {
+            i += 2;
+        } else if (std::string_view(" \t\r\n.,=:*[]()>+-").find(c) != std::string_view::npos) {
+            ++i;
+        } else {
+            return std::string(1, c);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<genThema*> Generate::topicOrder(const DatenModell& model)
+{
+    std::vector<genThema*> topics;
+    for (const auto& entry : model.themen)
+        topics.push_back(&gen<genThema>(entry.second));
+    // The map gives the name order; the positions come first.
+    std::stable_sort(topics.begin(), topics.end(),
+                     [](const genThema* a, const genThema* b) { return a->position < b->position; });
+    return topics;
+}
 
 std::unique_ptr<genTransferDef> Generate::collect(const RoseList<RoseClass>& classes, int32_t* errors)
 {
@@ -20,24 +94,28 @@ std::unique_ptr<genTransferDef> Generate::collect(const RoseList<RoseClass>& cla
         if (!collectClass(classes.itemAt(static_cast<int16_t>(i)), transfer))
             ++collectErrors;
     }
+    const int32_t classErrors = collectErrors;
+
+    if (transfer)
+        checkTransfer(*transfer);
 
     // Phase 2: attributes, relation attributes and identifiers of the tables,
-    // also after failures of phase 1.
+    // also after failures of phase 1; topics and tables in the order they are
+    // written.
     if (transfer && transfer->has_datenmodell()) {
-        for (const auto& entry : transfer->get_datenmodell()->themen) {
-            genThema& topic = gen<genThema>(entry.second);
-            const std::vector<Tabelle*> tables = topic.tabellen;
-            for (Tabelle* table : tables)
-                collectTable(topic, gen<genTabelle>(table));
-            std::stable_sort(topic.tabellen.begin(), topic.tabellen.end(), [](Tabelle* a, Tabelle* b) {
+        for (genThema* topic : topicOrder(*transfer->get_datenmodell())) {
+            checkName(topic->name, "des Themas");
+            std::stable_sort(topic->tabellen.begin(), topic->tabellen.end(), [](Tabelle* a, Tabelle* b) {
                 return gen<genTabelle>(a).position < gen<genTabelle>(b).position;
             });
+            for (Tabelle* table : topic->tabellen)
+                collectTable(*topic, gen<genTabelle>(table));
         }
     }
 
     // Domains alone make no INTERLIS text: the writer needs a model. Said only
-    // when nothing else is wrong, since a failed class may well be the reason.
-    if (transfer && !transfer->has_datenmodell() && collectErrors == 0)
+    // when no class failed, since a failed class may well be the reason.
+    if (transfer && !transfer->has_datenmodell() && classErrors == 0)
         collectError("Transfer <" + transfer->name + "> enth\xE4lt kein Modell.");
 
     if (errors != nullptr)
@@ -103,6 +181,9 @@ bool Generate::collectClass(const RoseClass& cls, std::unique_ptr<genTransferDef
         }
     }
 
+    if (isDomain && (!modelPackage.empty() || topicPackage.empty()))
+        checkDomain(cls);
+
     if (!isDomain || !modelPackage.empty()) {
         DatenModell* model = nullptr;
         if (transfer->has_datenmodell()) {
@@ -161,13 +242,19 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
 {
     AttrDef& attrdef = *table.get_attrdef();
     std::map<std::string, IdentDef*> idents;   // identifier key -> its IDENT clause
+    checkName(table.name, "der Tabelle");
+    const std::string owner = "der Tabelle <" + table.name + ">";
 
     const RoseList<RoseAttribute> attributes = table.roseElement.attributeList();
+    int32_t definitions = attributes.itemCount();   // attributes and relation attributes, also failed ones
     for (int32_t i = 1; i <= attributes.itemCount(); ++i) {
         const RoseAttribute roseAttribute = attributes.itemAt(static_cast<int16_t>(i));
         const std::string type = roseAttribute.attributeType();
+        checkName(roseAttribute.elementName(), "des Attributs " + owner);
         auto lokal = std::make_unique<LokalAttribut>();
         if (isBaseTypeKeyword(type)) {
+            checkTypeText(iliProperty(roseAttribute, iliprop::Wertebereich),
+                          "Attribut <" + table.name + "." + roseAttribute.elementName() + ">");
             lokal->attach_direct(std::make_unique<genAttributtyp>(roseAttribute).release());
         } else if (!topic.hasWertebereich(type)) {
             collectError("Attribut <" + table.name + "." + roseAttribute.elementName() + ">: Wertebereich <" +
@@ -204,6 +291,7 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
             // Navigable only here: the relation attribute belongs to the other table.
             continue;
         }
+        ++definitions;
 
         const RoseClass targetClass = other.endClass();
         Tabelle* target = nullptr;
@@ -218,6 +306,11 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
                          ": Zieltabelle ist nicht im selben Thema definiert.");
             continue;
         }
+        // The reader knows only the tables above the one it reads.
+        const auto own = std::find(topic.tabellen.begin(), topic.tabellen.end(), &table);
+        if (std::find(topic.tabellen.begin(), own, target) == own)
+            collectError("Beziehungsattribut " + table.name + "->" + other.endClassName() +
+                         ": Zieltabelle muss vor der Tabelle stehen (TopicPos).");
 
         auto reference = std::make_unique<BezAttribut>();
         reference->attach_Definition(target);
@@ -226,6 +319,7 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
         attribute->name = other.elementName();
         if (attribute->name.empty())
             attribute->name = other.endClassName();
+        checkName(attribute->name, "des Beziehungsattributs " + owner);
         const std::string multiplicity = other.endMultiplicity();
         if (multiplicity == ilimultiplicity::ZeroOrOne) {
             attribute->optional = 1;
@@ -240,9 +334,57 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
         collectIdents(end, added, attrdef, idents);
     }
 
+    if (definitions == 0)
+        collectError("Tabelle <" + table.name + "> hat keine Attribute.");
+
     std::stable_sort(attrdef.attribute.begin(), attrdef.attribute.end(), [](Attribut* a, Attribut* b) {
         return gen<genAttribut>(a).position < gen<genAttribut>(b).position;
     });
+}
+
+void Generate::checkTransfer(const genTransferDef& transfer)
+{
+    checkName(transfer.name, "des Transfers");
+    const std::string tid = iliProperty(transfer.roseElement, iliprop::CodeTID);
+    if (tid.empty())
+        collectError("Transfer <" + transfer.name + "> hat keine CodeTID.");
+    else if (tidKind(tid) == 0)
+        collectError("Transfer <" + transfer.name + ">: CodeTID <" + tid +
+                     "> ist nicht I16, I32, ANY oder Erlaeuterung.");
+    // The font is written as an explanation, which ends at the first "//".
+    const std::string& font = transfer.get_kodierung()->font;
+    if (font.find("//") != std::string::npos)
+        collectError("Transfer <" + transfer.name + ">: CodeFont <" + font + "> enth\xE4lt <//>.");
+    else if (!font.empty() && font.back() == '/')
+        collectError("Transfer <" + transfer.name + ">: CodeFont <" + font + "> endet mit </>.");
+    if (transfer.has_datenmodell())
+        checkName(transfer.get_datenmodell()->name, "des Modells");
+}
+
+void Generate::checkDomain(const RoseClass& cls)
+{
+    const std::string name = cls.elementName();
+    checkName(name, "des Wertebereichs");
+    checkTypeText(iliProperty(cls, iliprop::Wertebereich), "Wertebereich <" + name + ">");
+}
+
+void Generate::checkName(const std::string& name, const std::string& owner)
+{
+    if (!isIliName(name))
+        collectError("Name <" + name + "> " + owner + " ist kein INTERLIS-Name.");
+    else if (isIliKeyword(name))
+        collectError("Name <" + name + "> " + owner + " ist ein reserviertes Wort von INTERLIS.");
+}
+
+void Generate::checkTypeText(const std::string& text, const std::string& element)
+{
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        collectError(element + " hat keinen Typ (Wertebereich ist leer).");
+        return;
+    }
+    const std::string piece = foreignPiece(text);
+    if (!piece.empty())
+        collectError(element + ": <" + piece + "> geh\xF6rt zu keinem Typ (Wertebereich <" + text + ">).");
 }
 
 void Generate::collectIdents(const RoseElement& source, Attribut& attribute, AttrDef& attrdef,

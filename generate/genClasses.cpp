@@ -55,6 +55,7 @@ genDatenModell::~genDatenModell() = default;
 genThema::genThema(const RosePackage& package) : roseElement(package)
 {
     name = roseElement.elementName();
+    position = iliNumber(iliProperty(roseElement, iliprop::ModelPos));
     attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
 }
 

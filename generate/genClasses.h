@@ -4,7 +4,8 @@
 // destructor releases the Rose handle.
 //
 // Constructors read what the element says about the object: the name, and for
-// a transfer its format and coding, for a table "Optional" and "TopicPos".
+// a transfer its format and coding, for a topic "ModelPos", for a table
+// "Optional" and "TopicPos".
 // Texts of types are not held here; the writer reads the "Wertebereich"
 // property of roseElement when it writes them.
 #pragma once
@@ -35,7 +36,8 @@ public:
     ~genDatenModell() override;
 };
 
-// TOPIC, from a package with stereotype "ILITOPIC"; with an empty domain map.
+// TOPIC, from a package with stereotype "ILITOPIC"; with an empty domain map;
+// its place among the model's topics from "ModelPos" (Thema::position).
 class genThema : public Thema {
 public:
     RosePackage roseElement;

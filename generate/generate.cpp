@@ -164,6 +164,20 @@ bool Generate::generateComponent(const RoseComponent& component)
     return replaceTarget(temporary, target, backup);
 }
 
+bool Generate::writeText(const genTransferDef& transfer, const std::string& path)
+{
+    if (!output.open(path))
+        return false;
+    try {
+        writeTransfer(transfer);
+    } catch (...) {
+        output.close();
+        depth = 0;
+        throw;
+    }
+    return output.close();
+}
+
 // The old target goes to the backup only once the new one is in place: it is
 // copied aside (bak/qvgen.tmp, reused like qvgen.tmp), the target replaced,
 // then the copy moved over the backup. Until the target is replaced, target

@@ -75,7 +75,15 @@ public:
     // topic or a model package lies inside another of its kind.
     bool findPackages(const RoseClass& cls, RosePackage& topic, RosePackage& model, RosePackage& transfer);
 
+    // The topics of a model in the order they are written: by ascending
+    // position ("ModelPos"), topics of one position by name.
+    static std::vector<genThema*> topicOrder(const DatenModell& model);
+
     // ---- writer: print a collected definition into the open output file
+    // The whole text of transfer into the file at path (created or
+    // truncated), as generation writes it, without reading it back; false
+    // when the file cannot be opened or written.
+    bool writeText(const genTransferDef& transfer, const std::string& path);
     void writeTransfer(const genTransferDef& transfer);
     void writeDomains(const WertebereichDefMap& domains);
     void writeModel(const genDatenModell& model);
@@ -113,8 +121,19 @@ private:
     bool replaceTarget(const std::string& temporary, const std::string& target, const std::string& backup);
     // Phase 1 of collect for one class; false when the class fails a check.
     bool collectClass(const RoseClass& cls, std::unique_ptr<genTransferDef>& transfer);
-    // Phase 2 of collect for one table of a topic.
+    // Phase 2 of collect for one table of a topic; the topic's tables are in
+    // the order they are written.
     void collectTable(genThema& topic, genTabelle& table);
+    // The checks of the transfer's and the model's own properties.
+    void checkTransfer(const genTransferDef& transfer);
+    // A domain class: its name and its "Wertebereich".
+    void checkDomain(const RoseClass& cls);
+    // Logs a violation when `name` is no INTERLIS name or a reserved word;
+    // `owner` says whose name it is ("der Tabelle").
+    void checkName(const std::string& name, const std::string& owner);
+    // Logs a violation when the "Wertebereich" text is empty or holds what
+    // belongs to no type; `element` begins the line ("Attribut <T.a>").
+    void checkTypeText(const std::string& text, const std::string& element);
     void collectIdents(const RoseElement& source, Attribut& attribute, AttrDef& attrdef,
                        std::map<std::string, IdentDef*>& idents);
     void collectError(const std::string& text);

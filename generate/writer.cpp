@@ -136,8 +136,8 @@ void Generate::writeModel(const genDatenModell& model)
         Deeper inner(depth);
         if (model.has_wertebereichdefmap())
             writeDomains(*model.get_wertebereichdefmap());
-        for (const auto& entry : model.themen)
-            writeTopic(gen<genThema>(entry.second));
+        for (const genThema* topic : topicOrder(model))
+            writeTopic(*topic);
     }
     putLine(indent() + "END " + model.name + ".");
 }
@@ -219,6 +219,8 @@ void Generate::writeCode(const Kodierung& kodierung)
     putLine("CODE");
     {
         Deeper inner(depth);
+        if (!kodierung.font.empty())
+            putLine(indent() + "FONT=//" + kodierung.font + "//;");
         putLine(indent() + "BLANK=" + code(kodierung.blankCode, defaultcode::Blank) + ", UNDEFINED=" +
                 code(kodierung.undefinedCode, defaultcode::Undefined) + ", CONTINUE=" +
                 code(kodierung.continueCode, defaultcode::Continue) + ";");

@@ -188,6 +188,7 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
     topic.rosePackage = modelPackage.newSubPackage(topic.name);
     const RosePackage& pkg = topic.rosePackage;
     pkg.setStereotype(ilistereo::Topic);
+    setIliProperty(pkg, iliprop::ModelPos, number(topic.position));
     modelDiagram.showPackage(pkg);
     RoseClassDiagram topicDiagram = pkg.newClassDiagram("Main");
 

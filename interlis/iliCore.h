@@ -151,6 +151,9 @@ public:
     std::vector<Tabelle*> tabellen;                    // owned, insertion order
     WertebereichDefMap* wertebereichdefmap = nullptr;  // owned
     std::string name;
+    // The place of the topic in its model's text, from 0; the order of the
+    // transfer, which the name-ordered map of the model does not keep.
+    int32_t position = 0;
 
     Thema() = default;
     ILI_NONCOPYABLE(Thema);

@@ -207,6 +207,7 @@ void act_topicHead(OwnedText name)
     DatenModell* model = S.currentModel ? S.currentModel : S.derivativesModel;
     auto topic = own(factory().create_thema());
     topic->name = *name;
+    topic->position = static_cast<int32_t>(model->themen.size());
     model->add_thema(topic->name, topic.get());
     S.currentTopic = topic.release();
 }

@@ -42,6 +42,7 @@ inline constexpr const char* CodeUndefined = "CodeUndefined";
 inline constexpr const char* CodeContinue = "CodeContinue";
 inline constexpr const char* CodeTID = "CodeTID";
 inline constexpr const char* CodeTIDErlaeuterung = "CodeTIDErlaeuterung";
+inline constexpr const char* ModelPos = "ModelPos";            // topic package
 inline constexpr const char* Optional = "Optional";            // table class, attribute
 inline constexpr const char* TopicPos = "TopicPos";            // table class
 inline constexpr const char* Konsistenzbedingung = "Konsistenzbedingung";  // attribute, referencing end

@@ -2,11 +2,15 @@
 // builds from a Rose model, and every check of the representation rules with
 // its exact log line.
 #include "generate/generate.h"
+#include "generate/generateCommand.h"
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,9 +40,13 @@ public:
         set(p, properties);
         return p;
     }
+    // A transfer package; with transfer identifiers ANY unless the
+    // properties say otherwise.
     RosePackage transfer(const std::string& name, const Properties& properties = {})
     {
-        return package(top, name, "ILITRANSFER", properties);
+        RosePackage p = package(top, name, "ILITRANSFER", {{"CodeTID", "ANY"}});
+        set(p, properties);
+        return p;
     }
     RoseClass table(const RosePackage& p, const std::string& name, const Properties& properties = {},
                     const std::string& stereotype = {})
@@ -50,14 +58,24 @@ public:
         c.assignToComponent(component);
         return c;
     }
-    RoseClass domain(const RosePackage& p, const std::string& name, const std::string& text = {})
+    // A table with the one attribute "Nr : TEXT*3;".
+    RoseClass filledTable(const RosePackage& p, const std::string& name, const Properties& properties = {})
+    {
+        RoseClass c = table(p, name, properties);
+        attribute(c, "Nr", "TEXT", {{"Wertebereich", "TEXT*3"}});
+        return c;
+    }
+    RoseClass domain(const RosePackage& p, const std::string& name, const std::string& text = "DATE")
     {
         return table(p, name, {{"Wertebereich", text}}, "type");
     }
+    // An attribute; with the type text "DATE" unless the properties give
+    // another "Wertebereich".
     RoseAttribute attribute(const RoseClass& c, const std::string& name, const std::string& type,
                             const Properties& properties = {})
     {
         RoseAttribute a = c.newAttribute(name, type, "");
+        setIliProperty(a, "Wertebereich", "DATE");
         set(a, properties);
         return a;
     }
@@ -161,18 +179,18 @@ const Violation violations[] = {
     {"classes of two transfers",
      [](Drawing& d) {
          Standard a{d};
-         d.table(a.topic, "P");
+         d.filledTable(a.topic, "P");
          RosePackage b = d.package(d.package(d.transfer("B"), "M", "ILIMODEL"), "N", "ILITOPIC");
          d.table(b, "Q");
          d.domain(b, "Farbe");
-         d.table(a.topic, "R");
+         d.filledTable(a.topic, "R");
      },
      {"INTERLIS: ??? Mehr als ein Transfer definiert (<T> und <B>).",
       "INTERLIS: ??? Mehr als ein Transfer definiert (<T> und <B>)."}},
     {"classes of two models",
      [](Drawing& d) {
          Standard s{d};
-         d.table(s.topic, "P");
+         d.filledTable(s.topic, "P");
          d.table(d.package(d.package(s.transfer, "M2", "ILIMODEL"), "N", "ILITOPIC"), "Q");
          d.domain(d.package(s.transfer, "M3", "ILIMODEL"), "Farbe");
      },
@@ -184,7 +202,7 @@ const Violation violations[] = {
          RosePackage inner = d.package(s.topic, "Innen", "ILITOPIC");
          d.table(inner, "P");
          d.domain(inner, "Farbe");
-         d.table(s.topic, "Q");
+         d.filledTable(s.topic, "Q");
      },
      {"INTERLIS: ??? Themen k\xF6nnen nicht geschachtelt werden (<Innen> in <N>).",
       "INTERLIS: ??? Themen k\xF6nnen nicht geschachtelt werden (<Innen> in <N>)."}},
@@ -209,22 +227,22 @@ const Violation violations[] = {
     {"relation with multiplicity 0..*",
      [](Drawing& d) {
          Standard s{d};
-         RoseClass t1 = d.table(s.topic, "T1");
-         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, true, "0..*");
+         RoseClass u1 = d.filledTable(s.topic, "U1");
+         d.relation(d.table(s.topic, "T1"), u1, "Ziel", false, true, "0..*");
      },
      {"INTERLIS: ??? Beziehungsattribut T1->U1: unzul\xE4ssige Kardinalit\xE4t (0..*)."}},
     {"relation with multiplicity 1..1",
      [](Drawing& d) {
          Standard s{d};
-         RoseClass t1 = d.table(s.topic, "T1");
-         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, true, "1..1");
+         RoseClass u1 = d.filledTable(s.topic, "U1");
+         d.relation(d.table(s.topic, "T1"), u1, "Ziel", false, true, "1..1");
      },
      {"INTERLIS: ??? Beziehungsattribut T1->U1: unzul\xE4ssige Kardinalit\xE4t (1..1)."}},
     {"relation with an empty multiplicity",
      [](Drawing& d) {
          Standard s{d};
-         RoseClass t1 = d.table(s.topic, "T1");
-         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, true, "");
+         RoseClass u1 = d.filledTable(s.topic, "U1");
+         d.relation(d.table(s.topic, "T1"), u1, "Ziel", false, true, "");
      },
      {"INTERLIS: ??? Beziehungsattribut T1->U1: unzul\xE4ssige Kardinalit\xE4t ()."}},
     {"relation to a table of another topic",
@@ -232,7 +250,7 @@ const Violation violations[] = {
          Standard s{d};
          RosePackage other = d.package(s.model, "Anderes", "ILITOPIC");
          RoseClass t1 = d.table(s.topic, "T1");
-         d.relation(t1, d.table(other, "U1"), "Ziel", false, true);
+         d.relation(t1, d.filledTable(other, "U1"), "Ziel", false, true);
      },
      {"INTERLIS: ??? Beziehungsattribut T1->U1: Zieltabelle ist nicht im selben Thema definiert."}},
     {"relation to a class that is no table of the component",
@@ -245,11 +263,151 @@ const Violation violations[] = {
     {"relation navigable at neither end",
      [](Drawing& d) {
          Standard s{d};
-         RoseClass t1 = d.table(s.topic, "T1");
-         d.relation(t1, d.table(s.topic, "U1"), "Ziel", false, false);
+         RoseClass t1 = d.filledTable(s.topic, "T1");
+         d.relation(t1, d.filledTable(s.topic, "U1"), "Ziel", false, false);
      },
      {"INTERLIS: ??? Beziehung T1->U1: darf nicht in beiden Richtungen nicht navigierbar sein.",
       "INTERLIS: ??? Beziehung U1->T1: darf nicht in beiden Richtungen nicht navigierbar sein."}},
+    {"relation navigable at both ends: one of the two tables refers to a later one",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass t1 = d.filledTable(s.topic, "T1");
+         d.relation(t1, d.filledTable(s.topic, "U1"), "Ziel", true, true);
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->U1: Zieltabelle muss vor der Tabelle stehen (TopicPos)."}},
+    {"relation to a table with a higher TopicPos",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass u1 = d.filledTable(s.topic, "U1", {{"TopicPos", "2"}});
+         d.relation(d.table(s.topic, "T1", {{"TopicPos", "1"}}), u1, "Ziel", false, true);
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->U1: Zieltabelle muss vor der Tabelle stehen (TopicPos)."}},
+    {"relation of a table to itself",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass t1 = d.filledTable(s.topic, "T1");
+         d.relation(t1, t1, "Vorgaenger", false, true);
+     },
+     {"INTERLIS: ??? Beziehungsattribut T1->T1: Zieltabelle muss vor der Tabelle stehen (TopicPos)."}},
+    {"names that are no INTERLIS names",
+     [](Drawing& d) {
+         RosePackage t = d.transfer("Trans fer");
+         RosePackage m = d.package(t, "2M", "ILIMODEL");
+         RosePackage n = d.package(m, "N-1", "ILITOPIC");
+         d.domain(t, "F\xE4rbung", "(rot, gruen)");
+         RoseClass g = d.table(n, "Geb\xE4ude");
+         d.attribute(g, "L\xE4nge", "DIM1", {{"Wertebereich", "DIM1 0 9"}});
+         d.attribute(g, "_x", "TEXT");
+         RoseClass u = d.filledTable(n, "U", {{"TopicPos", "-1"}});
+         d.relation(g, u, "Ziel.Tabelle", false, true);
+     },
+     {"INTERLIS: ??? Name <F\xE4rbung> des Wertebereichs ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <Trans fer> des Transfers ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <2M> des Modells ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <N-1> des Themas ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <Geb\xE4ude> der Tabelle ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <L\xE4nge> des Attributs der Tabelle <Geb\xE4ude> ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <_x> des Attributs der Tabelle <Geb\xE4ude> ist kein INTERLIS-Name.",
+      "INTERLIS: ??? Name <Ziel.Tabelle> des Beziehungsattributs der Tabelle <Geb\xE4ude> ist kein INTERLIS-Name."}},
+    {"names that are reserved words",
+     [](Drawing& d) {
+         RosePackage t = d.transfer("TRANSFER");
+         RosePackage m = d.package(t, "MODEL", "ILIMODEL");
+         RosePackage n = d.package(m, "END", "ILITOPIC");
+         d.domain(n, "TEXT", "TEXT*3");
+         RoseClass table = d.table(n, "TABLE");
+         d.attribute(table, "DATE", "DATE");
+         d.attribute(table, "Table", "DATE");   // not a keyword: keywords are capitals
+         RoseClass u = d.filledTable(n, "U", {{"TopicPos", "-1"}});
+         d.relation(table, u, "OPTIONAL", false, true);
+     },
+     {"INTERLIS: ??? Name <TEXT> des Wertebereichs ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <TRANSFER> des Transfers ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <MODEL> des Modells ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <END> des Themas ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <TABLE> der Tabelle ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <DATE> des Attributs der Tabelle <TABLE> ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <OPTIONAL> des Beziehungsattributs der Tabelle <TABLE> ist ein reserviertes Wort von "
+      "INTERLIS."}},
+    {"unnamed relation end to a table whose name is a reserved word",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass view = d.table(s.topic, "VIEW");
+         d.attribute(view, "a", "DATE");
+         d.relation(d.table(s.topic, "T1"), view, "", false, true);
+     },
+     {"INTERLIS: ??? Name <VIEW> der Tabelle ist ein reserviertes Wort von INTERLIS.",
+      "INTERLIS: ??? Name <VIEW> des Beziehungsattributs der Tabelle <T1> ist ein reserviertes Wort von INTERLIS."}},
+    {"empty type texts",
+     [](Drawing& d) {
+         Standard s{d};
+         d.domain(s.transfer, "Leer", "");
+         d.domain(s.topic, "Blank", " \t");
+         RoseClass t1 = d.table(s.topic, "T1");
+         d.attribute(t1, "a", "TEXT", {{"Wertebereich", ""}});
+         d.table(s.topic, "T2").newAttribute("b", "COORD2", "");   // never set
+     },
+     {"INTERLIS: ??? Wertebereich <Leer> hat keinen Typ (Wertebereich ist leer).",
+      "INTERLIS: ??? Wertebereich <Blank> hat keinen Typ (Wertebereich ist leer).",
+      "INTERLIS: ??? Attribut <T1.a> hat keinen Typ (Wertebereich ist leer).",
+      "INTERLIS: ??? Attribut <T2.b> hat keinen Typ (Wertebereich ist leer)."}},
+    {"type texts with what belongs to no type",
+     [](Drawing& d) {
+         Standard s{d};
+         d.domain(s.model, "Offen", "(a, b //offen)");
+         d.domain(s.model, "Kommentar", "TEXT*3 !! weg");
+         RoseClass g = d.table(s.topic, "Gebaeude");
+         d.attribute(g, "Name", "TEXT", {{"Wertebereich", "TEXT*6; END Gebaeude; TABLE Evil = X: TEXT*1"}});
+         d.attribute(g, "Art", "ENUM", {{"Wertebereich", "(a, b) TABLE"}});
+         d.attribute(g, "Ende", "AREA",
+                     {{"Wertebereich", "AREA WITH (STRAIGHTS) VERTEX P WITHOUT OVERLAPS > 0.1 END"}});
+         d.attribute(g, "Z", "RANGE", {{"Wertebereich", "[1..9] # 2"}});
+         d.attribute(g, "U", "TEXT", {{"Wertebereich", "TEXT*\xE4"}});
+     },
+     {"INTERLIS: ??? Wertebereich <Offen>: <//> geh\xF6rt zu keinem Typ (Wertebereich <(a, b //offen)>).",
+      "INTERLIS: ??? Wertebereich <Kommentar>: <!> geh\xF6rt zu keinem Typ (Wertebereich <TEXT*3 !! weg>).",
+      "INTERLIS: ??? Attribut <Gebaeude.Name>: <;> geh\xF6rt zu keinem Typ (Wertebereich <TEXT*6; END Gebaeude; "
+      "TABLE Evil = X: TEXT*1>).",
+      "INTERLIS: ??? Attribut <Gebaeude.Art>: <TABLE> geh\xF6rt zu keinem Typ (Wertebereich <(a, b) TABLE>).",
+      "INTERLIS: ??? Attribut <Gebaeude.Ende>: <END> geh\xF6rt zu keinem Typ (Wertebereich <AREA WITH (STRAIGHTS) "
+      "VERTEX P WITHOUT OVERLAPS > 0.1 END>).",
+      "INTERLIS: ??? Attribut <Gebaeude.Z>: <#> geh\xF6rt zu keinem Typ (Wertebereich <[1..9] # 2>).",
+      "INTERLIS: ??? Attribut <Gebaeude.U>: <\xE4> geh\xF6rt zu keinem Typ (Wertebereich <TEXT*\xE4>)."}},
+    {"tables without attributes",
+     [](Drawing& d) {
+         Standard s{d};
+         d.table(s.topic, "Leer");
+         RoseClass nurZiel = d.table(s.topic, "NurZiel", {{"TopicPos", "-1"}});
+         d.relation(d.filledTable(s.topic, "Von"), nurZiel, "Ziel", false, true);
+         RoseClass failed = d.table(s.topic, "Fehlt");   // its attribute fails, but it has one
+         d.attribute(failed, "x", "NUMERIC");
+     },
+     {"INTERLIS: ??? Tabelle <NurZiel> hat keine Attribute.",
+      "INTERLIS: ??? Tabelle <Leer> hat keine Attribute.",
+      "INTERLIS: ??? Attribut <Fehlt.x>: Wertebereich <NUMERIC> nicht definiert."}},
+    {"transfer without CodeTID", [](Drawing& d) {
+         RosePackage t = d.transfer("T", {{"CodeTID", ""}});
+         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+     },
+     {"INTERLIS: ??? Transfer <T> hat keine CodeTID."}},
+    {"transfer with a CodeTID of no kind", [](Drawing& d) {
+         RosePackage t = d.transfer("T", {{"CodeTID", "i16"}});
+         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+     },
+     {"INTERLIS: ??? Transfer <T>: CodeTID <i16> ist nicht I16, I32, ANY oder Erlaeuterung."}},
+    {"font that would end its explanation", [](Drawing& d) {
+         RosePackage t = d.transfer("T", {{"CodeFont", "a//b"}});
+         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+     },
+     {"INTERLIS: ??? Transfer <T>: CodeFont <a//b> enth\xE4lt <//>."}},
+    {"font whose last slash would close its explanation", [](Drawing& d) {
+         RosePackage t = d.transfer("T", {{"CodeFont", "ISO/"}});
+         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+     },
+     {"INTERLIS: ??? Transfer <T>: CodeFont <ISO/> endet mit </>."}},
+    {"transfer of domains only and without CodeTID",
+     [](Drawing& d) { d.domain(d.transfer("T", {{"CodeTID", ""}}), "Farbe", "(rot, gruen)"); },
+     {"INTERLIS: ??? Transfer <T> hat keine CodeTID.", "INTERLIS: ??? Transfer <T> enth\xE4lt kein Modell."}},
     {"transfer with domains only",
      [](Drawing& d) {
          RosePackage t = d.transfer("T");
@@ -270,6 +428,93 @@ TEST(Collect, EachViolationIsReportedWithItsLineAndSuppressesTheDefinition)
         EXPECT_EQ(r.errors, static_cast<int32_t>(v.lines.size()));
         EXPECT_EQ(r.definition, nullptr);
     }
+}
+
+// The component's old file stays as it was: the checks run before anything
+// of the new text is written.
+TEST(Collect, ViolationsOfTheNewChecksKeepTheOldFile)
+{
+    const std::function<void(Drawing&, Standard&)> draws[] = {
+        [](Drawing& d, Standard& s) { d.filledTable(s.topic, "TABLE"); },
+        [](Drawing& d, Standard& s) { d.attribute(d.table(s.topic, "P"), "L\xE4nge", "DIM1", {{"Wertebereich", "DIM1 0 9"}}); },
+        [](Drawing& d, Standard& s) { d.attribute(d.table(s.topic, "P"), "a", "TEXT", {{"Wertebereich", ""}}); },
+        [](Drawing& d, Standard& s) {
+            d.attribute(d.table(s.topic, "P"), "a", "TEXT", {{"Wertebereich", "TEXT*6; END P; TABLE Evil = X: TEXT*1"}});
+        },
+        [](Drawing& d, Standard& s) { d.table(s.topic, "P"); },
+        [](Drawing& d, Standard& s) {
+            setIliProperty(s.transfer, "CodeTID", "");
+            d.filledTable(s.topic, "P");
+        },
+        [](Drawing& d, Standard& s) {
+            RoseClass p = d.filledTable(s.topic, "P");
+            d.relation(p, d.filledTable(s.topic, "Q"), "q", false, true);
+        },
+    };
+    for (const auto& draw : draws) {
+        const TempDir dir("collect");
+        Drawing d;
+        Standard s{d};
+        draw(d, s);
+        setIliProperty(d.model, "Directory", dir.root());
+        std::ofstream(dir.root() + "/C.ili", std::ios::binary) << "alt";
+
+        const GenerateResult result = generateCommand(d.app);
+        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(result.errorLines, 1) << ::testing::PrintToString(d.rose->log());
+        EXPECT_EQ(slurp(dir.root() + "/C.ili"), "alt");
+        EXPECT_FALSE(std::filesystem::exists(dir.root() + "/qvgen.tmp"));
+    }
+}
+
+TEST(Collect, TypeTextsOfEveryKindPass)
+{
+    const char* const texts[] = {
+        "TEXT*12",
+        "DATE",
+        "(a, b (b1, b2), c)",
+        "(rot, gruen //mit Erl\xE4uterung; auch TABLE und END//)",
+        "[1 .. 9999]",
+        "[-1.5 .. +2.5S3]",
+        "DIM1 -100.0 4800.0",
+        "GRADS 0.0 400.0",
+        "COORD2 480000.000 70000.000\r\n\t850000.000 310000.000",
+        "COORD3 0 0 0 9 9 9",
+        "POLYLINE WITH (STRAIGHTS, ARCS) VERTEX LKoord WITHOUT OVERLAPS > 0.002",
+        "SURFACE WITH (STRAIGHTS, //Kurven//) VERTEX LKoord BASE //Grundriss//",
+        "AREA WITHIN LKoord VERTEX LKoord WITH (STRAIGHTS, ARCS) WITHOUT OVERLAPS > 0.05",
+        "AREA WITH (STRAIGHTS) VERTEX P WITHOUT OVERLAPS > 0.1 LINEATTR = Art: (a, b); Ref: -> X; NO IDENT END",
+        "HALIGNMENT",
+        "VALIGNMENT",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Drawing d;
+        Standard s{d};
+        d.domain(s.model, "Typ", text);
+        d.attribute(d.table(s.topic, "P"), "a", "TEXT", {{"Wertebereich", text}});
+        const Drawing::Result r = d.collect();
+        EXPECT_TRUE(r.log.empty()) << ::testing::PrintToString(r.log);
+        EXPECT_NE(r.definition, nullptr);
+    }
+}
+
+TEST(Collect, TopicsOfTheModelByModelPosThenByName)
+{
+    Drawing d;
+    Standard s{d};
+    const std::vector<std::pair<std::string, std::string>> topics = {
+        {"Z", "0"}, {"Y", "0"}, {"A", "3"}, {"B", "1"}, {"C", ""}, {"D", "-2"}, {"E", "1x"}};
+    for (const auto& [name, position] : topics)
+        d.filledTable(d.package(s.model, name, "ILITOPIC", {{"ModelPos", position}}), "T" + name);
+    d.filledTable(s.topic, "TN");   // N: no ModelPos at all
+    const Drawing::Result r = d.collect();
+    ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
+    std::vector<std::string> order;
+    for (const genThema* topic : Generate::topicOrder(*r.definition->get_datenmodell()))
+        order.push_back(topic->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"D", "C", "N", "Y", "Z", "B", "E", "A"}));
+    EXPECT_EQ(dynamic_cast<const genThema&>(*r.definition->get_datenmodell()->get_thema("E")).position, 1);
 }
 
 TEST(Collect, AllViolationsOfAComponentInOneRunInTheirOrder)
@@ -298,12 +543,13 @@ TEST(Collect, AllViolationsOfAComponentInOneRunInTheirOrder)
         "INTERLIS: ??? Beziehung A1->A1: darf nicht in beiden Richtungen nicht navigierbar sein.",
         "INTERLIS: ??? Beziehung A1->A1: darf nicht in beiden Richtungen nicht navigierbar sein.",
         "INTERLIS: ??? Attribut <T1.x>: Wertebereich <NUMERIC> nicht definiert.",
+        "INTERLIS: ??? Beziehungsattribut T1->T2: Zieltabelle muss vor der Tabelle stehen (TopicPos).",
         "INTERLIS: ??? Beziehungsattribut T1->T2: unzul\xE4ssige Kardinalit\xE4t (0..*).",
         "INTERLIS: ??? Attribut <T2.y>: Wertebereich <Farbe> nicht definiert.",
         "INTERLIS: ??? Beziehungsattribut T2->A1: Zieltabelle ist nicht im selben Thema definiert.",
     };
     EXPECT_EQ(r.log, expected);
-    EXPECT_EQ(r.errors, 9);
+    EXPECT_EQ(r.errors, 10);
     EXPECT_EQ(r.definition, nullptr);
 }
 
@@ -341,11 +587,12 @@ TEST(Collect, BuildsTheTreeOfTransferModelTopicsTablesAndDomains)
     RoseClass farbe = d.domain(s.transfer, "Farbe");
     RoseClass art = d.domain(s.model, "Art");
     RoseClass typ = d.domain(s.topic, "Typ");
-    RoseClass punkt = d.table(s.topic, "Punkt", {{"Optional", "True"}});
+    RoseClass punkt = d.filledTable(s.topic, "Punkt", {{"Optional", "True"}});
     RoseClass grossT = d.table(s.topic, "Gross", {{"Optional", "true"}}, "Type");   // a table
+    d.attribute(grossT, "Nr", "TEXT");
     RosePackage zweites = d.package(s.model, "N", "ILITOPIC");   // same name: same topic
-    d.table(zweites, "Linie", {{"Optional", "yes"}});
-    d.table(d.package(s.model, "B", "ILITOPIC"), "Fl\xE4" "che");
+    d.filledTable(zweites, "Linie", {{"Optional", "yes"}});
+    d.filledTable(d.package(s.model, "B", "ILITOPIC"), "Flaeche");
 
     const Drawing::Result r = d.collect();
     ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
@@ -379,7 +626,7 @@ TEST(Collect, BuildsTheTreeOfTransferModelTopicsTablesAndDomains)
     EXPECT_TRUE(dynamic_cast<const genTabelle&>(*n.tabellen[1]).roseElement == grossT);
     EXPECT_EQ(n.tabellen[1]->optional, 0);
     EXPECT_EQ(n.tabellen[2]->optional, 0);
-    EXPECT_EQ(names(m.get_thema("B")->tabellen), (std::vector<std::string>{"Fl\xE4" "che"}));
+    EXPECT_EQ(names(m.get_thema("B")->tabellen), (std::vector<std::string>{"Flaeche"}));
 }
 
 TEST(Collect, AttributeTypesDirectOrByDomainOfAnyScope)
@@ -421,19 +668,20 @@ TEST(Collect, RelationAttributesTakeNameAndMultiplicityFromTheTargetEndAndTheRes
 {
     Drawing d;
     Standard s{d};
-    RoseClass von = d.table(s.topic, "Von");
-    RoseClass nach = d.table(s.topic, "Nach");
+    RoseClass von = d.table(s.topic, "Von", {{"TopicPos", "1"}});
+    RoseClass nach = d.filledTable(s.topic, "Nach");
     d.relation(von, nach, "Ziel", false, true, "0..1",
                {{"Konsistenzbedingung", "k"}, {"TablePos", "1"}, {"Ident", "0"}});
     d.relation(von, nach, "", false, true, "1");         // unnamed target end: the class name
-    d.relation(nach, von, "Zurueck", true, true, "1");   // both ways: one on each side
+    d.relation(nach, von, "Zurueck", true, false, "1");   // navigable towards Nach: Von's
 
     const Drawing::Result r = d.collect();
     ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
     const Thema& n = onlyTopic(*r.definition);
-    const AttrDef& v = *n.tabellen[0]->get_attrdef();
+    ASSERT_EQ(names(n.tabellen), (std::vector<std::string>{"Nach", "Von"}));
+    const AttrDef& v = *n.tabellen[1]->get_attrdef();
     // Ziel (TablePos 1) after the two of TablePos 0: the unnamed end and the
-    // unnamed first end of the relation navigable both ways.
+    // unnamed end of the relation drawn from Nach.
     ASSERT_EQ(names(v.attribute), (std::vector<std::string>{"Nach", "Nach", "Ziel"}));
     const Attribut& ziel = *v.attribute[2];
     EXPECT_EQ(ziel.optional, 1);
@@ -441,14 +689,14 @@ TEST(Collect, RelationAttributesTakeNameAndMultiplicityFromTheTargetEndAndTheRes
     EXPECT_EQ(dynamic_cast<const genAttribut&>(ziel).position, 1);
     ASSERT_TRUE(ziel.has_bezattribut());
     EXPECT_FALSE(ziel.has_lokalattribut());
-    EXPECT_EQ(ziel.get_bezattribut()->get_Definition(), n.tabellen[1]);
+    EXPECT_EQ(ziel.get_bezattribut()->get_Definition(), n.tabellen[0]);
     EXPECT_EQ(v.attribute[0]->optional, 0);
+    EXPECT_EQ(v.attribute[1]->get_bezattribut()->get_Definition(), n.tabellen[0]);
     ASSERT_EQ(v.identdefs.size(), 1u);
     EXPECT_EQ(v.identdefs[0]->attribute, (std::vector<Attribut*>{v.attribute[2]}));
 
-    const AttrDef& b = *n.tabellen[1]->get_attrdef();
-    ASSERT_EQ(names(b.attribute), (std::vector<std::string>{"Zurueck"}));
-    EXPECT_EQ(b.attribute[0]->get_bezattribut()->get_Definition(), n.tabellen[0]);
+    const AttrDef& b = *n.tabellen[0]->get_attrdef();
+    ASSERT_EQ(names(b.attribute), (std::vector<std::string>{"Nr"}));
 }
 
 TEST(Collect, PositionsOrderAttributesAndTables)
@@ -456,12 +704,12 @@ TEST(Collect, PositionsOrderAttributesAndTables)
     Drawing d;
     Standard s{d};
     RoseClass c = d.table(s.topic, "C", {{"TopicPos", "2"}});
-    d.table(s.topic, "A", {{"TopicPos", "x"}});
-    d.table(s.topic, "B", {{"TopicPos", "1a"}});
+    d.filledTable(s.topic, "A", {{"TopicPos", "x"}});
+    d.filledTable(s.topic, "B", {{"TopicPos", "1a"}});
     d.attribute(c, "zwei", "TEXT", {{"TablePos", "2"}});
     d.attribute(c, "null", "TEXT", {{"TablePos", "0"}});
     d.attribute(c, "drei", "TEXT", {{"TablePos", "3a"}});
-    RoseClass dd = d.table(s.topic, "D", {{"TopicPos", "-1"}});
+    RoseClass dd = d.filledTable(s.topic, "D", {{"TopicPos", "-1"}});
     d.relation(c, dd, "eins", false, true, "1", {{"TablePos", " 1"}});
 
     const Drawing::Result r = d.collect();
@@ -505,7 +753,7 @@ TEST(Collect, FormatAndCodingFromTheTransferProperties)
         const char* erlaeuterung;
     };
     const Case cases[] = {
-        {"nothing set", {}, 0, 0, 0, "", 95, 64, 92, 0, ""},
+        {"nothing set but the drawing's CodeTID", {}, 0, 0, 0, "", 95, 64, 92, 3, ""},
         {"as the import writes a free format",
          {{"FmtFree", "True"}, {"FmtLinesize", ""}, {"FmtTIDsize", ""}, {"CodeFont", "ISO8859-1"},
           {"CodeBlank", "95"}, {"CodeUndefined", "64"}, {"CodeContinue", "92"}, {"CodeTID", "ANY"}},
@@ -515,19 +763,18 @@ TEST(Collect, FormatAndCodingFromTheTransferProperties)
           {"CodeUndefined", "0"}, {"CodeContinue", "_"}, {"CodeTID", "I16"}},
          0, 80, 12, "", 32, 64, 92, 1, ""},
         {"I32", {{"CodeTID", "I32"}}, 0, 0, 0, "", 95, 64, 92, 2, ""},
-        {"lower-case kind", {{"CodeTID", "i16"}}, 0, 0, 0, "", 95, 64, 92, 0, ""},
         {"explanation",
          {{"CodeTID", "Erlaeuterung"}, {"CodeTIDErlaeuterung", "eigene Nummern"}}, 0, 0, 0, "", 95, 64, 92, 4,
          "eigene Nummern"},
         {"explanation of another kind is not read",
          {{"CodeTID", "ANY"}, {"CodeTIDErlaeuterung", "vergessen"}}, 0, 0, 0, "", 95, 64, 92, 3, ""},
-        {"the underscore itself", {{"CodeBlank", "_"}, {"CodeUndefined", "95"}}, 0, 0, 0, "", 95, 95, 92, 0, ""},
+        {"the underscore itself", {{"CodeBlank", "_"}, {"CodeUndefined", "95"}}, 0, 0, 0, "", 95, 95, 92, 3, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         Drawing d;
         RosePackage t = d.transfer("T", c.properties);
-        d.table(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+        d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
         const Drawing::Result r = d.collect();
         ASSERT_NE(r.definition, nullptr);
         const Format& f = *r.definition->get_format();

@@ -96,6 +96,7 @@ struct Scene {
         for (int i = 0; i < 2; ++i) {
             RoseClass d = t.newClass("Farbe");
             d.setStereotype("type");
+            setIliProperty(d, "Wertebereich", "(rot, gruen)");
             d.assignToComponent(c);
         }
         return c;
@@ -361,8 +362,10 @@ TEST(Generate, TransferWithoutModelIsAViolation)
     const RoseComponent c = s.components.newComponent("Nur");
     RosePackage t = s.model.topPackage().newSubPackage("T");
     t.setStereotype("ILITRANSFER");
+    setIliProperty(t, "CodeTID", "ANY");
     RoseClass farbe = t.newClass("Farbe");
     farbe.setStereotype("type");
+    setIliProperty(farbe, "Wertebereich", "(rot, gruen)");
     farbe.assignToComponent(c);
     writeFile(s.file("Nur.ili"), "alt");
 
@@ -455,10 +458,9 @@ TEST(Generate, TextThatDoesNotReadBackReplacesNothing)
 {
     Scene s;
     const RoseComponent wege = s.component("Wege", "T");
-    // A type text that ends the table and starts another one.
+    // A type text the collection lets pass, which the reader refuses.
     RoseClass p = wege.componentClasses().itemAt(1);
-    setIliProperty(p.newAttribute("Name", "TEXT", ""), "Wertebereich",
-                   "TEXT*6; NO IDENT END P; TABLE Evil = X : TEXT*1");
+    setIliProperty(p.newAttribute("Name", "TEXT", ""), "Wertebereich", "TEXT*");
     s.component("Netz", "U");
     writeFile(s.file("Wege.ili"), "vorher\r\n");
     fs::create_directory(s.file("bak"));
@@ -470,8 +472,8 @@ TEST(Generate, TextThatDoesNotReadBackReplacesNothing)
     EXPECT_FALSE(result.succeeded());
     EXPECT_EQ(s.log(), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/Wege.ili*",
-                           "INTERLIS: ??? Komponente <Wege>: erzeugter Text wird anders gelesen: Tabelle <Evil> statt "
-                           "nichts mehr",
+                           "INTERLIS: ??? Komponente <Wege>: erzeugter Text nicht lesbar, Zeile 6: parse error: "
+                           "\"Name : TEXT*;\"",
                            "INTERLIS: erstelle *" + s.dir.root() + "/Netz.ili*",
                        }));
     EXPECT_EQ(slurp(s.file("Wege.ili")), "vorher\r\n");

@@ -184,6 +184,7 @@ TEST_F(ImportTest, DemoBuildsTheRoseTree)
               "#6 package \"Plan\" in #3 stereotype \"ILIMODEL\"\n"
               "#7 class diagram \"Main\" in #6 stereotype \"\" shows #8\n"
               "#8 package \"Netz\" in #6 stereotype \"ILITOPIC\"\n"
+              "  property \"INTERLIS\" \"ModelPos\" = \"0\"\n"
               "#9 class diagram \"Main\" in #8 stereotype \"\" shows #10 #11 #12\n"
               "#10 class \"Punkt\" in #8 stereotype \"\"\n"
               "  property \"INTERLIS\" \"Optional\" = \"False\"\n"
@@ -311,6 +312,10 @@ TEST_F(ImportFeatures, PackagesNestTransferModelTopicsInNameOrder)
         EXPECT_EQ(core(p["stereotype"]), "ILITOPIC");
         EXPECT_TRUE(listOf(p, "packages").empty());
     }
+    // Each topic package keeps the place of its topic in the file.
+    EXPECT_EQ(iliProperties(packageAt(m, {"Merkmale", "Basis", "Zweig"})), (Properties{{"ModelPos", "0"}}));
+    EXPECT_EQ(iliProperties(packageAt(m, {"Merkmale", "Basis", "Anlagen"})), (Properties{{"ModelPos", "1"}}));
+    EXPECT_EQ(iliProperties(packageAt(m, {"Merkmale", "Basis", "Leer"})), (Properties{{"ModelPos", "2"}}));
     // Every created package has exactly one class diagram "Main".
     for (const auto& path : std::vector<std::vector<std::string>>{{"Merkmale"},
                                                                   {"Merkmale", "Basis"},
@@ -523,6 +528,13 @@ TEST_F(ImportFeatures, GeneratesTheSameDefinitionsAgain)
               "\tMODEL Basis\r\n"
               "\t\tDOMAIN\r\n"
               "\t\t\tHoehe = DIM1 -100.0 4800.0;\r\n"
+              "\t\tTOPIC Zweig =\r\n"
+              "\t\t\tTABLE Ast =\r\n"
+              "\t\t\t\tNr : TEXT*4;\r\n"
+              "\t\t\tIDENT\r\n"
+              "\t\t\t\tNr;\r\n"
+              "\t\t\tEND Ast;\r\n"
+              "\t\tEND Zweig.\r\n"
               "\t\tTOPIC Anlagen =\r\n"
               "\t\t\tDOMAIN\r\n"
               "\t\t\t\tZustand = (gut,schlecht);\r\n"
@@ -548,16 +560,10 @@ TEST_F(ImportFeatures, GeneratesTheSameDefinitionsAgain)
               "\t\t\tDOMAIN\r\n"
               "\t\t\t\tStufe = [1..9];\r\n"
               "\t\tEND Leer.\r\n"
-              "\t\tTOPIC Zweig =\r\n"
-              "\t\t\tTABLE Ast =\r\n"
-              "\t\t\t\tNr : TEXT*4;\r\n"
-              "\t\t\tIDENT\r\n"
-              "\t\t\t\tNr;\r\n"
-              "\t\t\tEND Ast;\r\n"
-              "\t\tEND Zweig.\r\n"
               "\tEND Basis.\r\n"
               "FORMAT FIX WITH LINESIZE=80, TIDSIZE=12;\r\n"
               "CODE\r\n"
+              "\tFONT=//Schrift \xE4//;\r\n"
               "\tBLANK=32, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;\r\n"
               "\tTID=//Nummer gem\xE4ss \x80-Katalog//;\r\n"
               "END.\r\n");

@@ -584,6 +584,16 @@ TEST_F(ParserTest, TopicsAndDomainsIterateInByteOrder)
     EXPECT_EQ(domains, (Names{"A", "Z", "a", "b"}));
 }
 
+TEST_F(ParserTest, TopicsRememberTheirPlaceInTheModel)
+{
+    auto t = read(transfer(topic("Zeta", table("X", "a : DATE;\n")) + topic("beta", table("X", "a : DATE;\n")) +
+                           topic("Alpha", table("X", "a : DATE;\n"))));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(topicOf(*t, "Zeta")->position, 0);
+    EXPECT_EQ(topicOf(*t, "beta")->position, 1);
+    EXPECT_EQ(topicOf(*t, "Alpha")->position, 2);
+}
+
 TEST_F(ParserTest, RelationToAnEarlierTable)
 {
     auto t = read(transfer(topic("A", table("P", "n : DATE;\n") + table("Q", "r : OPTIONAL -> P //zu P//;\n"))));

@@ -1,7 +1,7 @@
 // The round trip on real models: a corpus file imported into a new model and
-// generated; the generated file reads back without a message; imported into
-// another new model it gives the same Rose model; generated again it gives the
-// same bytes.
+// generated; the generated file reads back without a message, with the topics
+// in the order of the file and the same FONT; imported into another new model
+// it gives the same Rose model; generated again it gives the same bytes.
 
 #include "generate/generateCommand.h"
 #include "import/import.h"
@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,11 +52,44 @@ std::unique_ptr<standin::Rose> importAndGenerate(const fs::path& ili, const fs::
     return rose;
 }
 
-class CorpusRoundTrip : public ::testing::TestWithParam<std::string> {};
+// What a read file says of the order of its topics and of its FONT.
+struct Outline {
+    std::vector<std::string> topics;   // in the order of the file
+    std::string font;
+    bool operator==(const Outline&) const = default;
+};
 
-TEST_P(CorpusRoundTrip, ImportGenerateReadImportGenerate)
+std::ostream& operator<<(std::ostream& out, const Outline& o)
 {
-    const fs::path source = corpus / GetParam();
+    return out << ::testing::PrintToString(o.topics) << " FONT " << ::testing::PrintToString(o.font);
+}
+
+// Reads `file`; a failure to read, or any message, fails the test.
+Outline readOutline(const fs::path& file)
+{
+    Outline outline;
+    yyerrListener listener;
+    yyerr::instance().subscribe(&listener);
+    DatenDefinitionFactory factory;
+    try {
+        std::unique_ptr<TransferDef> t(readTransfer(file.string(), &factory, listener));
+        std::vector<const Thema*> topics;
+        for (const auto& entry : t->get_datenmodell()->themen)
+            topics.push_back(entry.second);
+        std::sort(topics.begin(), topics.end(),
+                  [](const Thema* a, const Thema* b) { return a->position < b->position; });
+        for (const Thema* topic : topics)
+            outline.topics.push_back(topic->name);
+        outline.font = t->get_kodierung()->font;
+    } catch (const EXroot& e) {
+        ADD_FAILURE() << file << " does not read back: " << e.get_message();
+    }
+    yyerr::instance().unsubscribe(&listener);
+    return outline;
+}
+
+void roundTrip(const fs::path& source)
+{
     const TempDir temp("roundtrip-" + source.stem().string());
     const fs::path work = temp.root();
 
@@ -62,18 +97,9 @@ TEST_P(CorpusRoundTrip, ImportGenerateReadImportGenerate)
     auto rose1 = importAndGenerate(source, work / "first", first);
     ASSERT_FALSE(first.empty());
 
-    // The generated file reads without a message.
-    {
-        yyerrListener listener;
-        yyerr::instance().subscribe(&listener);
-        DatenDefinitionFactory factory;
-        try {
-            std::unique_ptr<TransferDef> t(readTransfer(first.string(), &factory, listener));
-        } catch (const EXroot& e) {
-            ADD_FAILURE() << first << " does not read back: " << e.get_message();
-        }
-        yyerr::instance().unsubscribe(&listener);
-    }
+    // The generated file reads without a message, its topics in the order of
+    // the source and with its FONT.
+    EXPECT_EQ(readOutline(first), readOutline(source));
 
     auto rose2 = importAndGenerate(first, work / "second", second);
     ASSERT_FALSE(second.empty());
@@ -82,6 +108,39 @@ TEST_P(CorpusRoundTrip, ImportGenerateReadImportGenerate)
     EXPECT_TRUE(standin::sameModel(*rose1, *rose2, &difference)) << "first difference: " << difference;
     EXPECT_EQ(first.filename(), second.filename());
     EXPECT_EQ(slurp(first), slurp(second)) << "second generation differs from the first";
+}
+
+class CorpusRoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CorpusRoundTrip, ImportGenerateReadImportGenerate)
+{
+    roundTrip(corpus / GetParam());
+}
+
+// A file of our own with what the corpus lacks: a FONT, and topics that are
+// not in name order (Zweig, Anlagen, Leer).
+TEST(RoundTrip, FontAndTopicOrderOfAFileOfOurOwn)
+{
+    const fs::path source = fs::path(VANTREL_TEST_DATA) / "import_features.ili";
+    const Outline outline = readOutline(source);
+    ASSERT_EQ(outline.topics, (std::vector<std::string>{"Zweig", "Anlagen", "Leer"}));
+    ASSERT_EQ(outline.font, "Schrift \xE4");
+    roundTrip(source);
+}
+
+// The first topic of the survey model is not the first by name.
+TEST(RoundTrip, SurveyModelKeepsItsFirstTopic)
+{
+    const fs::path source = corpus / "DM.01-AV-CH_LV95_24d_ili1.ili";
+    if (!fs::exists(source))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    const TempDir temp("roundtrip-first-topic");
+    fs::path generated;
+    auto rose = importAndGenerate(source, fs::path(temp.root()) / "first", generated);
+    ASSERT_FALSE(generated.empty());
+    const std::vector<std::string> topics = readOutline(generated).topics;
+    ASSERT_FALSE(topics.empty());
+    EXPECT_EQ(topics.front(), "FixpunkteKategorie1");
 }
 
 std::vector<std::string> corpusFiles()

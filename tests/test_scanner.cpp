@@ -1,6 +1,7 @@
 // The INTERLIS 1 scanner: token rules and priorities, token values, line
 // counting, explanations, comments, skipped characters, long tokens.
 
+#include "interlis/iliNames.h"
 #include "interlis/iliParser.h"
 #include "interlis/scanner.h"
 #include "interlis/textInput.h"
@@ -168,6 +169,52 @@ std::string skipped(int n)
 }
 
 // ---- keywords ---------------------------------------------------------------
+
+// The generation's list of reserved words is the scanner's: every word of it
+// scans as a keyword, and every keyword of the scanner is in it, in every
+// other spelling not.
+TEST(Scanner, TheReservedWordsOfTheGenerationAreExactlyTheKeywords)
+{
+    ASSERT_EQ(iliKeywords().size(), std::size(keywords));
+    for (const std::string_view word : iliKeywords()) {
+        SCOPED_TRACE(std::string(word));
+        EXPECT_TRUE(isIliKeyword(word));
+        const Tokens tokens = scan(std::string(word)).tokens;
+        ASSERT_EQ(tokens.size(), 1u);
+        EXPECT_EQ(tokens[0].rfind("NAME(", 0), std::string::npos);
+    }
+    for (const Keyword& k : keywords) {
+        SCOPED_TRACE(k.text);
+        EXPECT_TRUE(isIliKeyword(k.text));
+        std::string lower = k.text;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_FALSE(isIliKeyword(lower));
+        EXPECT_FALSE(isIliKeyword(std::string(k.text) + "S"));
+    }
+}
+
+TEST(Scanner, WhatIsOneName)
+{
+    struct Case {
+        std::string text;
+        bool name;
+    };
+    const Case cases[] = {
+        {"a", true}, {"Z9_", true}, {"Gew_2", true}, {"TABLE", true}, {"", false}, {"2a", false},
+        {"_a", false}, {"a-b", false}, {"a b", false}, {"L\xE4nge", false}, {"a.b", false}, {"\xC4", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(isIliName(c.text), c.name);
+        // A name is exactly what the scanner gives as one NAME.
+        const Tokens tokens = scan(c.text + " ").tokens;
+        const bool oneName = tokens.size() == 1 && tokens[0] == "NAME(" + c.text + ")";
+        if (!isIliKeyword(c.text)) {
+            EXPECT_EQ(oneName, c.name);
+        }
+    }
+}
 
 TEST(Scanner, EveryKeywordInCapitalsIsItsToken)
 {

@@ -40,8 +40,9 @@ void set(const RoseElement& e, const Properties& properties)
         setIliProperty(e, name, value);
 }
 
-// A model with the transfer T, model M and topic N and the component C that
-// the drawn classes are assigned to; generated into a directory of its own.
+// A model with the transfer T (transfer identifiers ANY), model M and topic N
+// and the component C that the drawn classes are assigned to; generated into
+// a directory of its own.
 struct Drawing {
     TempDir dir{"writer"};
     std::unique_ptr<standin::Rose> rose = standin::Rose::create();
@@ -51,6 +52,8 @@ struct Drawing {
     RosePackage transfer = package(model.topPackage(), "T", "ILITRANSFER");
     RosePackage datenmodell = package(transfer, "M", "ILIMODEL");
     RosePackage topic = package(datenmodell, "N", "ILITOPIC");
+
+    Drawing() { setIliProperty(transfer, "CodeTID", "ANY"); }
 
     static RosePackage package(const RosePackage& parent, const std::string& name, const std::string& stereotype)
     {
@@ -63,6 +66,13 @@ struct Drawing {
         RoseClass c = p.newClass(name);
         set(c, properties);
         c.assignToComponent(component);
+        return c;
+    }
+    // A table with the one attribute "a : TEXT*1;".
+    RoseClass filledTable(const RosePackage& p, const std::string& name, const Properties& properties = {})
+    {
+        RoseClass c = table(p, name, properties);
+        attribute(c, "a", "TEXT", {{"Wertebereich", "TEXT*1"}});
         return c;
     }
     RoseClass domain(const RosePackage& p, const std::string& name, const std::string& typeText)
@@ -82,12 +92,20 @@ struct Drawing {
     }
 
     // Generates and gives the text of C.ili.
+    // The writer's text is what is shown here, also where the reader
+    // would refuse it (generation reads it back and keeps the old file then).
     std::string generate()
     {
-        setIliProperty(model, "Directory", dir.root());
-        EXPECT_TRUE(generateCommand(app).completed);
-        EXPECT_EQ(rose->log(), std::vector<std::string>{"INTERLIS: erstelle *" + dir.root() + "/C.ili*"});
-        return slurp(dir.root() + "/C.ili");
+        Generate g(app);
+        int32_t violations = 0;
+        const std::unique_ptr<genTransferDef> definition = g.collect(component.componentClasses(), &violations);
+        EXPECT_EQ(violations, 0);
+        EXPECT_TRUE(rose->log().empty()) << ::testing::PrintToString(rose->log());
+        if (!definition)
+            return {};
+        const std::string path = dir.root() + "/C.ili";
+        EXPECT_TRUE(g.writeText(*definition, path));
+        return slurp(path);
     }
 };
 
@@ -95,6 +113,7 @@ const std::vector<std::string> fixedTail = {
     "FORMAT FIX WITH LINESIZE=0, TIDSIZE=0;",
     "CODE",
     "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;",
+    "\tTID=ANY;",
     "END.",
 };
 
@@ -167,8 +186,8 @@ const Section sections[] = {
          d.domain(d.transfer, "beta", "(b)");
          d.domain(d.transfer, "Alpha", "(a)");
          d.domain(d.datenmodell, "Art", "(x)");
-         d.domain(d.topic, "Typ", "");
-         d.table(d.topic, "P");
+         d.domain(d.topic, "Typ", "DATE");
+         d.filledTable(d.topic, "P");
      },
      std::vector<std::string>{
          "TRANSFER T;",
@@ -181,8 +200,9 @@ const Section sections[] = {
          "\t\t\tArt = (x);",
          "\t\tTOPIC N =",
          "\t\t\tDOMAIN",
-         "\t\t\t\tTyp = ;",
+         "\t\t\t\tTyp = DATE;",
          "\t\t\tTABLE P =",
+         "\t\t\t\ta : TEXT*1;",
          "\t\t\tNO IDENT",
          "\t\t\tEND P;",
          "\t\tEND N.",
@@ -195,7 +215,7 @@ const Section sections[] = {
          d.attribute(p, "b", "DATE",
                      {{"Wertebereich", "DATE"}, {"Ident", "0 1"}, {"Optional", "True"},
                       {"Konsistenzbedingung", "heute"}});
-         d.attribute(p, "c", "RADIANS", {{"Ident", "1"}});   // no type text
+         d.attribute(p, "c", "RADIANS", {{"Ident", "1"}, {"Wertebereich", "RADIANS 0.0 6.3"}});
      },
      std::vector<std::string>{
          "TRANSFER T;",
@@ -204,7 +224,7 @@ const Section sections[] = {
          "\t\t\tTABLE P =",
          "\t\t\t\ta : TEXT*1;",
          "\t\t\t\tb : OPTIONAL DATE //heute//;",
-         "\t\t\t\tc : ;",
+         "\t\t\t\tc : RADIANS 0.0 6.3;",
          "\t\t\tIDENT",
          "\t\t\t\ta, b;",
          "\t\t\t\tb, c;",
@@ -214,9 +234,9 @@ const Section sections[] = {
      } + fixedTail},
     {"topics by name, tables by position, relation attributes",
      [](Drawing& d) {
-         RoseClass u = d.table(d.topic, "U", {{"TopicPos", "1"}});
-         RoseClass p = d.table(d.topic, "P", {{"TopicPos", "0"}, {"Optional", "True"}});
-         d.table(Drawing::package(d.datenmodell, "A", "ILITOPIC"), "Q");
+         d.filledTable(d.topic, "U", {{"TopicPos", "0"}});
+         RoseClass p = d.table(d.topic, "P", {{"TopicPos", "1"}, {"Optional", "True"}});
+         d.filledTable(Drawing::package(d.datenmodell, "A", "ILITOPIC"), "Q");
          d.domain(d.datenmodell, "Art", "(x, y)");
          d.attribute(p, "Art", "Art", {{"TablePos", "1"}, {"Konsistenzbedingung", "Art der Sache"}});
          RoseRelation r = p.newRelation("Ziel", "U");
@@ -233,34 +253,75 @@ const Section sections[] = {
          "\t\t\tArt = (x, y);",
          "\t\tTOPIC A =",
          "\t\t\tTABLE Q =",
+         "\t\t\t\ta : TEXT*1;",
          "\t\t\tNO IDENT",
          "\t\t\tEND Q;",
          "\t\tEND A.",
          "\t\tTOPIC N =",
+         "\t\t\tTABLE U =",
+         "\t\t\t\ta : TEXT*1;",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND U;",
          "\t\t\tOPTIONAL TABLE P =",
          "\t\t\t\tZiel : OPTIONAL -> U //k//;",
          "\t\t\t\tArt : Art //Art der Sache//;",
          "\t\t\tNO IDENT",
          "\t\t\tEND P;",
-         "\t\t\tTABLE U =",
-         "\t\t\tNO IDENT",
-         "\t\t\tEND U;",
          "\t\tEND N.",
          "\tEND M.",
      } + fixedTail},
-    {"Windows-1252 bytes pass unchanged",
+    {"topics by ModelPos, topics of one place by name",
      [](Drawing& d) {
-         RoseClass g = d.table(d.topic, "Gew\xE4sser");
-         d.attribute(g, "Fl\xE4" "che", "DIM2", {{"Wertebereich", "DIM2 0 9"}, {"Konsistenzbedingung", "\x80 \xFC\x9F"}});
+         setIliProperty(d.topic, "ModelPos", "2");
+         d.filledTable(d.topic, "P");
+         for (const char* name : {"C", "B", "A"}) {
+             RosePackage topic = Drawing::package(d.datenmodell, name, "ILITOPIC");
+             setIliProperty(topic, "ModelPos", name[0] == 'A' ? "2" : name[0] == 'B' ? "1" : "x");
+             d.filledTable(topic, std::string("T") + name);
+         }
+     },
+     std::vector<std::string>{
+         "TRANSFER T;",
+         "\tMODEL M",
+         "\t\tTOPIC C =",
+         "\t\t\tTABLE TC =",
+         "\t\t\t\ta : TEXT*1;",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND TC;",
+         "\t\tEND C.",
+         "\t\tTOPIC B =",
+         "\t\t\tTABLE TB =",
+         "\t\t\t\ta : TEXT*1;",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND TB;",
+         "\t\tEND B.",
+         "\t\tTOPIC A =",
+         "\t\t\tTABLE TA =",
+         "\t\t\t\ta : TEXT*1;",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND TA;",
+         "\t\tEND A.",
+         "\t\tTOPIC N =",
+         "\t\t\tTABLE P =",
+         "\t\t\t\ta : TEXT*1;",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND P;",
+         "\t\tEND N.",
+         "\tEND M.",
+     } + fixedTail},
+    {"Windows-1252 bytes of explanations pass unchanged",
+     [](Drawing& d) {
+         RoseClass g = d.table(d.topic, "Gewaesser");
+         d.attribute(g, "Flaeche", "DIM2", {{"Wertebereich", "DIM2 0 9"}, {"Konsistenzbedingung", "\x80 \xFC\x9F"}});
      },
      std::vector<std::string>{
          "TRANSFER T;",
          "\tMODEL M",
          "\t\tTOPIC N =",
-         "\t\t\tTABLE Gew\xE4sser =",
-         "\t\t\t\tFl\xE4" "che : DIM2 0 9 //\x80 \xFC\x9F//;",
+         "\t\t\tTABLE Gewaesser =",
+         "\t\t\t\tFlaeche : DIM2 0 9 //\x80 \xFC\x9F//;",
          "\t\t\tNO IDENT",
-         "\t\t\tEND Gew\xE4sser;",
+         "\t\t\tEND Gewaesser;",
          "\t\tEND N.",
          "\tEND M.",
      } + fixedTail},
@@ -271,7 +332,7 @@ const Section sections[] = {
          d.domain(d.transfer, "Punkt", "COORD2 0 0 9 9");
          d.domain(d.transfer, "Kreis", "(Kreis, Nicht //Punkt//)");   // its own name and an explanation: no order
          d.domain(d.transfer, "A", "(x)");
-         d.table(d.topic, "P");
+         d.filledTable(d.topic, "P");
      },
      std::vector<std::string>{
          "TRANSFER T;",
@@ -284,6 +345,7 @@ const Section sections[] = {
          "\tMODEL M",
          "\t\tTOPIC N =",
          "\t\t\tTABLE P =",
+         "\t\t\t\ta : TEXT*1;",
          "\t\t\tNO IDENT",
          "\t\t\tEND P;",
          "\t\tEND N.",
@@ -293,7 +355,7 @@ const Section sections[] = {
      [](Drawing& d) {
          d.domain(d.transfer, "B", "POLYLINE WITH (STRAIGHTS) VERTEX A");
          d.domain(d.transfer, "A", "POLYLINE WITH (STRAIGHTS) VERTEX B");
-         d.table(d.topic, "P");
+         d.filledTable(d.topic, "P");
      },
      std::vector<std::string>{
          "TRANSFER T;",
@@ -303,6 +365,7 @@ const Section sections[] = {
          "\tMODEL M",
          "\t\tTOPIC N =",
          "\t\t\tTABLE P =",
+         "\t\t\t\ta : TEXT*1;",
          "\t\t\tNO IDENT",
          "\t\t\tEND P;",
          "\t\tEND N.",
@@ -344,18 +407,22 @@ TEST(Writer, FormatAndCodeSection)
     };
     const Case cases[] = {
         {{{"FmtFree", "True"}, {"FmtLinesize", "80"}, {"FmtTIDsize", "12"}},
-         {"FORMAT FREE;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;", "END."}},
+         {"FORMAT FREE;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;", "\tTID=ANY;", "END."}},
         {{{"FmtFree", "False"}, {"FmtLinesize", "80"}, {"FmtTIDsize", "12"}, {"CodeTID", "I16"}},
          {"FORMAT FIX WITH LINESIZE=80, TIDSIZE=12;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;",
           "\tTID=I16;", "END."}},
         {{{"FmtLinesize", "-5"}, {"CodeTID", "I32"}},
          {"FORMAT FIX WITH LINESIZE=-5, TIDSIZE=0;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;",
           "\tTID=I32;", "END."}},
-        {{{"CodeBlank", "32"}, {"CodeUndefined", "95"}, {"CodeContinue", "64"}, {"CodeFont", "nicht geschrieben"}},
-         {"FORMAT FIX WITH LINESIZE=0, TIDSIZE=0;", "CODE", "\tBLANK=32, UNDEFINED=95, CONTINUE=64;", "END."}},
-        {{{"CodeBlank", "_"}, {"CodeUndefined", "0"}, {"CodeContinue", "92"}, {"CodeTID", "i16"}},
+        {{{"CodeBlank", "32"}, {"CodeUndefined", "95"}, {"CodeContinue", "64"}, {"CodeFont", "ISO 8859-1"}},
+         {"FORMAT FIX WITH LINESIZE=0, TIDSIZE=0;", "CODE", "\tFONT=//ISO 8859-1//;",
+          "\tBLANK=32, UNDEFINED=95, CONTINUE=64;", "\tTID=ANY;", "END."}},
+        {{{"CodeFont", "Schrift \xE4 / \x80"}, {"CodeTID", "I32"}},
+         {"FORMAT FIX WITH LINESIZE=0, TIDSIZE=0;", "CODE", "\tFONT=//Schrift \xE4 / \x80//;",
+          "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;", "\tTID=I32;", "END."}},
+        {{{"CodeBlank", "_"}, {"CodeUndefined", "0"}, {"CodeContinue", "92"}, {"CodeFont", ""}},
          {"FORMAT FIX WITH LINESIZE=0, TIDSIZE=0;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;",
-          "END."}},
+          "\tTID=ANY;", "END."}},
         {{{"CodeTID", "Erlaeuterung"}, {"CodeTIDErlaeuterung", "Nummer je Amt"}},
          {"FORMAT FIX WITH LINESIZE=0, TIDSIZE=0;", "CODE", "\tBLANK=DEFAULT, UNDEFINED=DEFAULT, CONTINUE=DEFAULT;",
           "\tTID=//Nummer je Amt//;", "END."}},
@@ -364,10 +431,10 @@ TEST(Writer, FormatAndCodeSection)
         SCOPED_TRACE(::testing::PrintToString(c.properties));
         Drawing d;
         set(d.transfer, c.properties);
-        d.table(d.topic, "P");
+        d.filledTable(d.topic, "P");
         const std::vector<std::string> head = {
-            "TRANSFER T;", "\tMODEL M", "\t\tTOPIC N =", "\t\t\tTABLE P =", "\t\t\tNO IDENT", "\t\t\tEND P;",
-            "\t\tEND N.", "\tEND M.",
+            "TRANSFER T;", "\tMODEL M", "\t\tTOPIC N =", "\t\t\tTABLE P =", "\t\t\t\ta : TEXT*1;",
+            "\t\t\tNO IDENT", "\t\t\tEND P;", "\t\tEND N.", "\tEND M.",
         };
         EXPECT_EQ(d.generate(), text(head + c.lines));
     }
