@@ -179,8 +179,13 @@ std::string splitdir(const std::string& path, std::string* name) {
 
 std::string syserrtext() {
     const SystemError error = lastSystemError();
+    std::string reason = error.text;
+    // The system's texts may end with a line break (FormatMessage's do); a
+    // log line may not hold one.
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
     std::string text = std::to_string(error.code);
-    if (!error.text.empty()) text += ' ' + error.text;
+    if (!reason.empty()) text += ' ' + reason;
     return text;
 }
 

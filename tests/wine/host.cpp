@@ -803,8 +803,9 @@ void checkFailedGeneration(IDispatch* addin)
     const CallResult r = command(addin, addinid::OnGenerateCode, rose);
     check(r.status == S_OK, "OnGenerateCode into a missing directory returns normally",
           hex(r.status) + " " + r.description);
+    // The system's reason (ERROR_PATH_NOT_FOUND) follows, without a line break.
     const std::vector<std::string> expected = {"INTERLIS: ??? kann Verzeichnis <" + missing +
-                                               "\\bak> nicht erzeugen"};
+                                               "\\bak> nicht erzeugen: 3 Path not found."};
     check(rose.rose->log() == expected, "OnGenerateCode into a missing directory logs the file-tools error",
           joined(rose.rose->log()));
 }
