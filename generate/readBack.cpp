@@ -14,12 +14,10 @@ namespace {
 
 const char* const unreadable = "erzeugter Text nicht lesbar, ";
 
-// The lines of the file as the reader counts them (each ended by LF; a CR
-// before it is not part of the line).
-std::vector<std::string> linesOf(const std::string& path)
+// The lines of text, each ended by LF; a CR before the LF is not part of
+// the line. Empty lines are kept only when keepEmpty.
+std::vector<std::string> splitLines(const std::string& text, bool keepEmpty)
 {
-    std::ifstream in(nativePath(path), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -29,10 +27,18 @@ std::vector<std::string> linesOf(const std::string& path)
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(std::move(line));
+        if (keepEmpty || !line.empty())
+            lines.push_back(std::move(line));
         start = end + 1;
     }
     return lines;
+}
+
+// The lines of the file as the reader counts them.
+std::vector<std::string> linesOf(const std::string& path)
+{
+    std::ifstream in(nativePath(path), std::ios::binary);
+    return splitLines(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), true);
 }
 
 std::string withoutTabs(std::string line)
@@ -91,36 +97,12 @@ std::vector<std::string> outline(const TransferDef& transfer)
     return out;
 }
 
-// Subscribed to the reader's error channel while it lives.
-class Listening {
-public:
-    Listening() { yyerr::instance().subscribe(&listener); }
-    ~Listening() { yyerr::instance().unsubscribe(&listener); }
-    Listening(const Listening&) = delete;
-    Listening& operator=(const Listening&) = delete;
-    yyerrListener listener;
-};
-
-std::vector<std::string> messageLines(const std::string& messages)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < messages.size()) {
-        std::size_t end = messages.find('\n', start);
-        if (end == std::string::npos)
-            end = messages.size();
-        if (end > start)
-            out.push_back(messages.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
 
 }  // namespace
 
 std::vector<std::string> readBackProblems(const std::string& path, const TransferDef& written)
 {
-    Listening listening;
+    yyerrSubscription listening;
     std::unique_ptr<TransferDef> read;
     std::string failure;
     try {
@@ -130,7 +112,7 @@ std::vector<std::string> readBackProblems(const std::string& path, const Transfe
     }
     std::vector<std::string> problems;
     const std::vector<std::string> lines = linesOf(path);
-    for (const std::string& message : messageLines(listening.listener.messages))
+    for (const std::string& message : splitLines(listening.listener.messages, false))
         problems.push_back(describeMessage(message, lines));
     // A read that failed with messages says no more than they do.
     if (!read && problems.empty())

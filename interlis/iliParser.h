@@ -40,6 +40,17 @@ public:
     bool getMessages(std::string& out) const;
 };
 
+// A listener subscribed to the error channel for as long as it lives.
+class yyerrSubscription {
+public:
+    yyerrSubscription() { yyerr::instance().subscribe(&listener); }
+    ~yyerrSubscription() { yyerr::instance().unsubscribe(&listener); }
+    yyerrSubscription(const yyerrSubscription&) = delete;
+    yyerrSubscription& operator=(const yyerrSubscription&) = delete;
+
+    yyerrListener listener;
+};
+
 // Reports one message of the scanner or the parser, prefixed with the line
 // being scanned.
 void yyerror(const char* text);

@@ -65,6 +65,11 @@ public:
         attribute(c, "Nr", "TEXT", {{"Wertebereich", "TEXT*3"}});
         return c;
     }
+    // A transfer T with the given properties, model M, topic N and the filled table P.
+    void transferWithTable(const Properties& properties)
+    {
+        filledTable(package(package(transfer("T", properties), "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
+    }
     RoseClass domain(const RosePackage& p, const std::string& name, const std::string& text = "DATE")
     {
         return table(p, name, {{"Wertebereich", text}}, "type");
@@ -385,25 +390,13 @@ const Violation violations[] = {
      {"INTERLIS: ??? Tabelle <NurZiel> hat keine Attribute.",
       "INTERLIS: ??? Tabelle <Leer> hat keine Attribute.",
       "INTERLIS: ??? Attribut <Fehlt.x>: Wertebereich <NUMERIC> nicht definiert."}},
-    {"transfer without CodeTID", [](Drawing& d) {
-         RosePackage t = d.transfer("T", {{"CodeTID", ""}});
-         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
-     },
+    {"transfer without CodeTID", [](Drawing& d) { d.transferWithTable({{"CodeTID", ""}}); },
      {"INTERLIS: ??? Transfer <T> hat keine CodeTID."}},
-    {"transfer with a CodeTID of no kind", [](Drawing& d) {
-         RosePackage t = d.transfer("T", {{"CodeTID", "i16"}});
-         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
-     },
+    {"transfer with a CodeTID of no kind", [](Drawing& d) { d.transferWithTable({{"CodeTID", "i16"}}); },
      {"INTERLIS: ??? Transfer <T>: CodeTID <i16> ist nicht I16, I32, ANY oder Erlaeuterung."}},
-    {"font that would end its explanation", [](Drawing& d) {
-         RosePackage t = d.transfer("T", {{"CodeFont", "a//b"}});
-         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
-     },
+    {"font that would end its explanation", [](Drawing& d) { d.transferWithTable({{"CodeFont", "a//b"}}); },
      {"INTERLIS: ??? Transfer <T>: CodeFont <a//b> enth\xE4lt <//>."}},
-    {"font whose last slash would close its explanation", [](Drawing& d) {
-         RosePackage t = d.transfer("T", {{"CodeFont", "ISO/"}});
-         d.filledTable(d.package(d.package(t, "M", "ILIMODEL"), "N", "ILITOPIC"), "P");
-     },
+    {"font whose last slash would close its explanation", [](Drawing& d) { d.transferWithTable({{"CodeFont", "ISO/"}}); },
      {"INTERLIS: ??? Transfer <T>: CodeFont <ISO/> endet mit </>."}},
     {"transfer of domains only and without CodeTID",
      [](Drawing& d) { d.domain(d.transfer("T", {{"CodeTID", ""}}), "Farbe", "(rot, gruen)"); },

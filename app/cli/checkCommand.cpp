@@ -45,21 +45,12 @@ std::string summary(const std::string& file, const TransferDef& transfer)
            std::to_string(c.domains);
 }
 
-// Subscribes a listener to the reader's error channel for one check run.
-class Subscription {
-public:
-    Subscription() { yyerr::instance().subscribe(&listener); }
-    ~Subscription() { yyerr::instance().unsubscribe(&listener); }
-    Subscription(const Subscription&) = delete;
-    Subscription& operator=(const Subscription&) = delete;
-    yyerrListener listener;
-};
 
 } // namespace
 
 int runCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    Subscription channel;
+    yyerrSubscription channel;
     DatenDefinitionFactory factory;
     int status = 0;
     for (const std::string& argument : arguments) {
