@@ -53,6 +53,11 @@ const char* const importNotes =
     "A failed import leaves the model file exactly as it was. Warnings go to standard error.\n"
     "Exit status 0 imported and saved, 1 otherwise.";
 
+const char* const convertNotes =
+    "Loads the model file IN and saves it as OUT, in the format of OUT's extension (.json; Rose's own\n"
+    ".mdl files are not supported by this version). OUT is created, or replaced whole. Prints\n"
+    "\"converted IN to OUT\". Exit status 0 written, 1 otherwise (nothing is written then).";
+
 const char* const generateNotes =
     "Writes one .ili file per component beside the model file (or below its \"Directory\" property)\n"
     "and prints the system's log lines; the model file is never written. Exit status 0 when no error\n"
@@ -139,9 +144,16 @@ int main(int argc, char** argv)
     generate->footer(generateNotes);
     generate->add_option("--model", modelFile, "model file")->capture_default_str();
 
+    std::string convertFrom;
+    std::string convertTo;
+    CLI::App* convert = app.add_subcommand("convert", "load a model file and save it in the format of OUT");
+    convert->footer(convertNotes);
+    convert->add_option("IN", convertFrom, "model file to read")->required();
+    convert->add_option("OUT", convertTo, "model file to write")->required();
+
     std::vector<std::string> helpTopic;
     CLI::App* help = app.add_subcommand("help", "print this text, or the text of COMMAND (as COMMAND --help)");
-    help->add_option("COMMAND", helpTopic, "check, import, generate or help")->expected(0, 1);
+    help->add_option("COMMAND", helpTopic, "check, import, generate, convert or help")->expected(0, 1);
 
     try {
         app.parse(argc, argv);
@@ -162,13 +174,13 @@ int main(int argc, char** argv)
             std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
             return 0;
         }
-        for (CLI::App* command : {check, import, generate, help}) {
+        for (CLI::App* command : {check, import, generate, convert, help}) {
             if (command->get_name() == helpTopic[0]) {
                 std::cout << command->help("vantrel");
                 return 0;
             }
         }
-        std::cerr << "vantrel: no command \"" << helpTopic[0] << "\"; the commands are check, import, generate and help\n"
+        std::cerr << "vantrel: no command \"" << helpTopic[0] << "\"; the commands are check, import, generate, convert and help\n"
                   << "Run with --help for more information.\n";
         return usageError;
     }
@@ -183,6 +195,12 @@ int main(int argc, char** argv)
         if (!modelPath(modelFile, model))
             return failed;
         return reportStats(runImport(ili, model, std::cout, std::cerr));
+    }
+    if (convert->parsed()) {
+        std::string from, to;
+        if (!modelPath(convertFrom, from) || !modelPath(convertTo, to))
+            return failed;
+        return runConvert(from, to, std::cout, std::cerr);
     }
     if (generate->parsed()) {
         std::string model;

@@ -79,6 +79,21 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
     return 0;
 }
 
+int runConvert(const std::string& from, const std::string& to, std::ostream& out, std::ostream& err)
+{
+    std::unique_ptr<standin::Rose> rose = loadModel(from, false, err);
+    if (!rose)
+        return failed;
+    try {
+        rose->save(to);
+    } catch (const standin::ModelFileError& e) {
+        err << "vantrel: " << e.what() << '\n';
+        return failed;
+    }
+    out << "converted " << cp1252ToUtf8(from) << " to " << cp1252ToUtf8(to) << '\n';
+    return 0;
+}
+
 int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& err)
 {
     std::unique_ptr<standin::Rose> rose = loadModel(modelFile, false, err);

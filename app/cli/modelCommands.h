@@ -20,6 +20,11 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
 // line was logged and no error ended the run, 1 otherwise.
 int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& err);
 
+// Loads the model file `from` and saves it as `to` in the format of to's
+// extension (created, or replaced whole); then prints "converted FROM to TO".
+// Returns 0 when written, 1 otherwise (nothing is written then).
+int runConvert(const std::string& from, const std::string& to, std::ostream& out, std::ostream& err);
+
 // "imported FILE: TRANSFER T, MODEL M, topics n, tables m into MODEL" (UTF-8,
 // no line feed) for an import of iliFile into modelFile.
 std::string importSummary(const std::string& iliFile, const ImportReport& report, const std::string& modelFile);
