@@ -123,6 +123,11 @@ void Node::set(std::string_view field, Node value)
     add(std::string(field), std::move(value));
 }
 
+void Node::setString(std::string_view field, std::string text)
+{
+    set(field, string(std::move(text)));
+}
+
 void Node::add(std::string field, Node value)
 {
     value.fromSource_ = false;

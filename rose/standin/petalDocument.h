@@ -93,7 +93,7 @@ public:
     // field, one is added at the end.
     void set(std::string_view field, Node value);
     // The same with a string.
-    void setString(std::string_view field, std::string text) { set(field, string(std::move(text))); }
+    void setString(std::string_view field, std::string text);
     // Object: adds a field at the end, even when one of that name exists.
     void add(std::string field, Node value);
     // List: adds a value at the end.
