@@ -422,6 +422,14 @@ TEST(PetalEdit, AddedFieldsAndObjectsLookLikeRoses)
          "    logical_presentations \t(list unit_reference_list",
          "\n\t(object ClassDiagram \"Main\"\n\t    zoom       \t100\n\t    items      \t(list diagram_item_list)"
          "\n\t    documentation \t\n|a\n|b\n\t    )"},
+        {"object read elsewhere, at another level",
+         [](Document& d) {
+             const Node attribute = *findObject(d.objects[1], "Attribute");
+             d.objects[1].find("logical_presentations")->append(attribute);
+         },
+         "    logical_presentations \t(list unit_reference_list",
+         "\n\t(object Attribute\n\t    tool       \t\"Java\"\n\t    name       \t\"Final\"\n"
+         "\t    value      \t(\"VisibilitySet\" 45))"},
         {"tagged object and reference",
          [](Document& d) {
              Node view = Node::object("ClassView", {"Class", "Logical View::L"}, 3);

@@ -114,7 +114,7 @@ std::string Node::fieldText(std::string_view field) const
 
 void Node::set(std::string_view field, Node value)
 {
-    value.fromSource_ = false;
+    value.dropSource();
     for (Field& f : fields_)
         if (f.name == field) {
             f.value = std::move(value);
@@ -130,7 +130,7 @@ void Node::setString(std::string_view field, std::string text)
 
 void Node::add(std::string field, Node value)
 {
-    value.fromSource_ = false;
+    value.dropSource();
     Field f;
     f.name = std::move(field);
     f.value = std::move(value);
@@ -139,31 +139,36 @@ void Node::add(std::string field, Node value)
 
 void Node::append(Node value)
 {
-    value.fromSource_ = false;
+    value.dropSource();
     items_.push_back(std::move(value));
+}
+
+void Node::dropSource()
+{
+    fromSource_ = false;
+    lead_.clear();
+    raw_.clear();
+    tail_.clear();
+    for (Node& item : items_)
+        item.dropSource();
+    for (Field& f : fields_) {
+        f.fromSource = false;
+        f.lead.clear();
+        f.gap.clear();
+        f.value.dropSource();
+    }
 }
 
 Node Node::withoutSource() const
 {
     Node n = *this;
-    n.fromSource_ = false;
-    n.lead_.clear();
-    n.raw_.clear();
-    n.tail_.clear();
-    for (Node& item : n.items_)
-        item = item.withoutSource();
-    for (Field& f : n.fields_) {
-        f.fromSource = false;
-        f.lead.clear();
-        f.gap.clear();
-        f.value = f.value.withoutSource();
-    }
+    n.dropSource();
     return n;
 }
 
 void Document::append(Node object)
 {
-    object.fromSource_ = false;
+    object.dropSource();
     objects.push_back(std::move(object));
 }
 

@@ -88,9 +88,10 @@ public:
     // Object: the text of that field's value (text()), empty when none.
     std::string fieldText(std::string_view field) const;
 
-    // Object: the first field called name gets value (written in Rose's
-    // layout, the field's name and the blanks before it kept); without such a
-    // field, one is added at the end.
+    // Object: the first field called name gets value, written wholly in
+    // Rose's layout (the field's name and the blanks around it kept); without
+    // such a field, one is added at the end. set, add and append take a value
+    // read from a file without its source text, as withoutSource.
     void set(std::string_view field, Node value);
     // The same with a string.
     void setString(std::string_view field, std::string text);
@@ -106,6 +107,8 @@ public:
     bool fromSource() const { return fromSource_; }
 
 private:
+    void dropSource();
+
     friend class Reader;
     friend class Writer;
     friend struct Document;
