@@ -268,7 +268,9 @@ TEST(PetalReader, BadInputNamesTheFileAndTheLine)
         {"unterminated string", "(object Petal\n  name \"abc\n  x 1)", 2, "unterminated string"},
         {"string at the end", "(object Petal\n\n  name \"abc", 3, "unterminated string"},
         {"unknown word", "(object Petal\n  kind Public)", 2, "unknown value \"Public\""},
-        {"unknown construct", "(object Petal\n  x (frob 1 2))", 2, "unknown construct"},
+        {"unknown construct", "(object Petal\n  x (frob 1 2))", 2, "unknown construct \"(frob\""},
+        {"cut in a construct", "(object Petal\n  x (obj", 2, "a value is cut off at the end of the file: \"(obj\""},
+        {"cut in a word", "(object Petal\n  x TRU", 2, "a value is cut off at the end of the file: \"TRU\""},
         {"field without value", "(object Petal\n  version)", 2, "the field version has no value"},
         {"value without field", "(object Petal\n  \"abc\")", 2, "expected a field name of the object Petal"},
         {"not an object at the top", "\n\n(list Points)", 3, "expected \"(object\" at the top level"},
@@ -277,6 +279,7 @@ TEST(PetalReader, BadInputNamesTheFileAndTheLine)
         {"tag without number", "(object Class @ x 1)", 1, "tag"},
         {"malformed number", "(object Petal\n  version 4x2)", 2, "malformed number"},
         {"lone minus", "(object Petal\n  version -)", 2, "malformed number"},
+        {"cut in a number", "(object Petal\n  width 0.", 2, "a value is cut off at the end of the file: 0."},
         {"point of three", "(object Petal\n  at (1, 2, 3))", 2, "unexpected \",\""},
         {"point of a string", "(object Petal\n  at (\"a\", 2))", 2, "a point has two integers"},
         {"empty parentheses", "(object Petal\n  at ())", 2, "empty parentheses"},
@@ -307,6 +310,44 @@ TEST(PetalReader, BadInputNamesTheFileAndTheLine)
             const std::string start = "Rose model file \"x.mdl\", line " + std::to_string(c.line) + ": ";
             EXPECT_EQ(message.substr(0, start.size()), start) << message;
             EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+    }
+}
+
+// A corpus file cut inside its objects is refused as cut off; cut between
+// two objects it reads as the objects before the cut. Small files are cut
+// everywhere, the others at a few places.
+TEST(PetalReader, TruncatedCorpusFilesAreErrors)
+{
+    if (!fs::exists(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus << " (../shared/corpus is not part of this checkout)";
+    for (const fs::path& file : corpusFiles()) {
+        const std::string bytes = bytesOf(file);
+        const std::size_t last = bytes.rfind(')');
+        ASSERT_NE(last, std::string::npos);
+        std::vector<std::size_t> cuts;
+        if (bytes.size() < 1000)
+            for (std::size_t cut = 1; cut < last; ++cut)
+                cuts.push_back(cut);
+        else
+            cuts = {20, bytes.size() / 3, bytes.size() / 2, last};
+        const std::size_t betweenObjects = bytes.find(")" + std::string(bytes.find("\r\n") != std::string::npos ? "\r\n" : "\n"));
+        for (const std::size_t cut : cuts) {
+            SCOPED_TRACE(file.string() + " cut at " + std::to_string(cut));
+            const std::string_view part = std::string_view(bytes).substr(0, cut);
+            try {
+                const Document doc = readPetal(part, "cut.mdl");
+                EXPECT_EQ(doc.objects.size(), 1u);
+                EXPECT_GT(cut, betweenObjects);
+                EXPECT_EQ(part.find_first_not_of(" \t\r\n", betweenObjects + 1), std::string_view::npos);
+                EXPECT_EQ(writePetal(doc), part);
+            } catch (const standin::ModelFileError& e) {
+                const std::string message = e.what();
+                EXPECT_EQ(message.rfind("Rose model file \"cut.mdl\", line ", 0), 0u) << message;
+                EXPECT_TRUE(message.find("at the end of the file") != std::string::npos ||
+                            message.find("unterminated string") != std::string::npos)
+                    << message;
+            }
         }
     }
 }

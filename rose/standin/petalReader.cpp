@@ -49,6 +49,8 @@ public:
             }
             if (s_[pos_] == ')')
                 fail("unbalanced parenthesis: \")\" without its \"(\"");
+            if (std::string_view("(object").substr(0, s_.size() - pos_) == s_.substr(pos_))
+                fail("a value is cut off at the end of the file: " + describeHere());
             if (!startsWith("(object"))
                 fail("expected \"(object\" at the top level, found " + describeHere());
             Node object = composite(0);
@@ -118,6 +120,8 @@ private:
         const std::size_t begin = pos_;
         while (!atEnd() && isWordChar(s_[pos_]))
             ++pos_;
+        if (pos_ == begin && atEnd())
+            fail(std::string("cut off at the end of the file, where ") + what + " should follow");
         if (pos_ == begin)
             fail(std::string("expected ") + what + ", found " + describeHere());
         return std::string(s_.substr(begin, pos_ - begin));
@@ -193,7 +197,9 @@ private:
             n.content_ = quoted();
         } else if (c == '@') {
             ++pos_;
-            if (atEnd() || !isDigit(s_[pos_]))
+            if (atEnd())
+                fail("a value is cut off at the end of the file: \"@\"");
+            if (!isDigit(s_[pos_]))
                 fail("expected the number of a tag after \"@\"");
             while (!atEnd() && isDigit(s_[pos_]))
                 ++pos_;
@@ -209,12 +215,20 @@ private:
                     ++pos_;
                 n.kind_ = Kind::Float;
             }
+            if (atEnd() && !isDigit(s_[pos_ - 1]))
+                failAt(begin, "a value is cut off at the end of the file: " +
+                                  std::string(s_.substr(begin, pos_ - begin)));
             if (!isDigit(s_[pos_ - 1]) || (!atEnd() && isWordChar(s_[pos_])))
                 failAt(begin, "malformed number");
         } else if (startsWith("TRUE") || startsWith("FALSE")) {
             pos_ += s_[pos_] == 'T' ? 4 : 5;
             n.kind_ = Kind::Boolean;
         } else if (isWordChar(c)) {
+            std::size_t end = pos_;
+            while (end < s_.size() && isWordChar(s_[end]))
+                ++end;
+            if (end == s_.size())
+                fail("a value is cut off at the end of the file: " + describeHere());
             fail("unknown value " + describeHere());
         } else {
             fail("expected a value, found " + describeHere());
@@ -241,7 +255,10 @@ private:
             n.items_.push_back(part(begin));
             blanks();
         } else if (!atEnd() && isWordChar(s_[pos_]) && !isDigit(s_[pos_])) {
-            fail("unknown construct \"(" + cp1252ToUtf8(word("a word")) + "\"");
+            const std::string what = cp1252ToUtf8(word("a word"));
+            if (atEnd())
+                failAt(begin, "a value is cut off at the end of the file: \"(" + what + "\"");
+            fail("unknown construct \"(" + what + "\"");
         } else {
             n.kind_ = Kind::Tuple;
             for (;;) {
@@ -337,7 +354,8 @@ private:
                     while (!atEnd() && isDigit(s_[pos_]))
                         ++pos_;
                     if (pos_ == digits)
-                        fail("expected the number of a tag after \"@\"");
+                        fail(atEnd() ? "a value is cut off at the end of the file: \"@\""
+                                     : "expected the number of a tag after \"@\"");
                     n.tag_ = std::string(s_.substr(digits, pos_ - digits));
                 } else {
                     pos_ = before;
