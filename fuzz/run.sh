@@ -3,8 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/, prepares
 # their seed corpora there and runs each target for SECONDS (default 60).
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: fuzz_reader fuzz_import fuzz_modelfile
-#                                         (default all three, one after another;
+#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: fuzz_reader fuzz_import fuzz_modelfile fuzz_petal
+#                                         (default all four, one after another;
 #                                         FUZZ_PARALLEL=1 runs them at the same time)
 #
 # Prints one line per target (executions per second, coverage, corpus) and
@@ -31,7 +31,7 @@ if ! [[ $SECONDS_PER_TARGET =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 shift $(($# > 0 ? 1 : 0))
-ALL_TARGETS=(fuzz_reader fuzz_import fuzz_modelfile)
+ALL_TARGETS=(fuzz_reader fuzz_import fuzz_modelfile fuzz_petal)
 TARGETS=("$@")
 ((${#TARGETS[@]})) || TARGETS=("${ALL_TARGETS[@]}")
 for t in "${TARGETS[@]}"; do
@@ -65,7 +65,7 @@ ninja -C "$BUILD" "${ALL_TARGETS[@]}" vantrel >"$BUILD/build.log" 2>&1 ||
 # ---- seed corpora ------------------------------------------------------------
 SEEDS=$BUILD/seeds
 rm -rf "$SEEDS"
-mkdir -p "$SEEDS"/fuzz_reader "$SEEDS"/fuzz_import "$SEEDS"/fuzz_modelfile "$BUILD/artifacts"
+mkdir -p "$SEEDS"/fuzz_reader "$SEEDS"/fuzz_import "$SEEDS"/fuzz_modelfile "$SEEDS"/fuzz_petal "$BUILD/artifacts"
 shopt -s nullglob
 for f in examples/*.ili tests/data/*.ili ../shared/corpus/ili1/*.ili tests/data/fuzz/*.ili; do
     cp "$f" "$SEEDS/fuzz_reader/"
@@ -73,6 +73,9 @@ for f in examples/*.ili tests/data/*.ili ../shared/corpus/ili1/*.ili tests/data/
 done
 for f in tests/data/*.json tests/data/fuzz/*.json; do
     cp "$f" "$SEEDS/fuzz_modelfile/"
+done
+for f in ../shared/corpus/mdl/*.mdl ../shared/corpus/mdl/javaframework/*/*.cat tests/data/fuzz/*.mdl; do
+    cp "$f" "$SEEDS/fuzz_petal/"
 done
 # Model files as the import makes them, from small models (the seeds must fit -max_len).
 models=$BUILD/seed-models
@@ -90,10 +93,11 @@ shopt -u nullglob
 # Per target: longest input, and the options that differ. The reader's scanner
 # writes a line to stderr for every character it skips: the reader targets run
 # with the process's stderr closed (libFuzzer and the sanitizers keep their own).
-declare -A MAXLEN=([fuzz_reader]=65536 [fuzz_import]=32768 [fuzz_modelfile]=65536)
+declare -A MAXLEN=([fuzz_reader]=65536 [fuzz_import]=32768 [fuzz_modelfile]=65536 [fuzz_petal]=262144)
 declare -A EXTRA=([fuzz_reader]="-dict=fuzz/interlis.dict -close_fd_mask=2"
                   [fuzz_import]="-dict=fuzz/interlis.dict -close_fd_mask=2"
-                  [fuzz_modelfile]="")
+                  [fuzz_modelfile]=""
+                  [fuzz_petal]="-dict=fuzz/petal.dict")
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -1,0 +1,414 @@
+#include "rose/standin/petalReader.h"
+
+#include "rose/standin/modelFileIo.h"
+#include "rose/standin/standin.h"
+
+#include "basics/encoding.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace standin::petal {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+// One pass over the bytes. Objects and lists nest by recursion, bounded by
+// maxDepth; everything else is flat.
+class Reader {
+public:
+    Reader(std::string_view bytes, const std::string& path) : s_(bytes), path_(path) {}
+
+    Document read()
+    {
+        Document doc;
+        const auto lf = s_.find('\n');
+        doc.newline = lf != std::string_view::npos && lf > 0 && s_[lf - 1] == '\r' ? "\r\n" : "\n";
+        for (;;) {
+            std::string lead = blanks();
+            if (atEnd()) {
+                doc.tail = std::move(lead);
+                return doc;
+            }
+            if (s_[pos_] == ')')
+                fail("unbalanced parenthesis: \")\" without its \"(\"");
+            if (std::string_view("(object").substr(0, s_.size() - pos_) == s_.substr(pos_))
+                fail("a value is cut off at the end of the file: " + describeHere());
+            if (!startsWith("(object"))
+                fail("expected \"(object\" at the top level, found " + describeHere());
+            Node object = composite(0);
+            object.lead_ = std::move(lead);
+            doc.objects.push_back(std::move(object));
+        }
+    }
+
+private:
+    [[noreturn]] void failAt(std::size_t at, const std::string& what) const
+    {
+        const auto line = 1 + std::count(s_.begin(), s_.begin() + static_cast<std::ptrdiff_t>(std::min(at, s_.size())), '\n');
+        throw ModelFileError("Rose model file " + detail::shownPath(path_) + ", line " + std::to_string(line) + ": " + what);
+    }
+    [[noreturn]] void fail(const std::string& what) const { failAt(pos_, what); }
+
+    bool atEnd() const { return pos_ >= s_.size(); }
+
+    bool startsWith(std::string_view word) const
+    {
+        return s_.substr(pos_, word.size()) == word &&
+               (pos_ + word.size() >= s_.size() || !isWordChar(s_[pos_ + word.size()]));
+    }
+
+    // What stands at the reading position, for messages.
+    std::string describeHere() const
+    {
+        if (atEnd())
+            return "the end of the file";
+        const unsigned char c = static_cast<unsigned char>(s_[pos_]);
+        if (c == 0)
+            return "binary data (a NUL byte)";
+        if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", c);
+            return std::string("the byte ") + hex;
+        }
+        std::size_t end = pos_ + 1;
+        while (end < s_.size() && isWordChar(s_[end]) && isWordChar(s_[pos_]) && end - pos_ < 40)
+            ++end;
+        return "\"" + cp1252ToUtf8(s_.substr(pos_, end - pos_)) + "\"";
+    }
+
+    // Skips blanks and line breaks. Stops before the line break of a line
+    // starting with |: that break begins a multi-line text.
+    std::string blanks()
+    {
+        const std::size_t begin = pos_;
+        while (!atEnd() && isBlank(s_[pos_])) {
+            if (textStartsAt(pos_))
+                break;
+            ++pos_;
+        }
+        return std::string(s_.substr(begin, pos_ - begin));
+    }
+
+    // A line break at `at` followed by a line starting with |.
+    bool textStartsAt(std::size_t at) const
+    {
+        if (s_[at] == '\r' && at + 1 < s_.size() && s_[at + 1] == '\n')
+            ++at;
+        return s_[at] == '\n' && at + 1 < s_.size() && s_[at + 1] == '|';
+    }
+
+    std::string word(const char* what)
+    {
+        const std::size_t begin = pos_;
+        while (!atEnd() && isWordChar(s_[pos_]))
+            ++pos_;
+        if (pos_ == begin && atEnd())
+            fail(std::string("cut off at the end of the file, where ") + what + " should follow");
+        if (pos_ == begin)
+            fail(std::string("expected ") + what + ", found " + describeHere());
+        return std::string(s_.substr(begin, pos_ - begin));
+    }
+
+    // "..." with \" and \\; the content.
+    std::string quoted()
+    {
+        const std::size_t begin = pos_++;
+        std::string content;
+        for (;;) {
+            if (atEnd() || s_[pos_] == '\n' || s_[pos_] == '\r')
+                failAt(begin, "unterminated string");
+            const char c = s_[pos_++];
+            if (c == '"')
+                return content;
+            if (c == '\0')
+                fail("binary data (a NUL byte) in a string");
+            if (c == '\\' && !atEnd() && (s_[pos_] == '\\' || s_[pos_] == '"'))
+                content += s_[pos_++];
+            else
+                content += c;
+        }
+    }
+
+    // At the line break before the first | line: the lines up to the last
+    // one, its line break and the indentation after it.
+    Node text()
+    {
+        const std::size_t begin = pos_;
+        Node n;
+        n.kind_ = Kind::Text;
+        bool first = true;
+        while (!atEnd() && textStartsAt(pos_)) {
+            pos_ += s_[pos_] == '\r' ? 3 : 2;
+            const std::size_t lineBegin = pos_;
+            while (!atEnd() && s_[pos_] != '\n')
+                ++pos_;
+            std::size_t lineEnd = pos_;
+            if (lineEnd > lineBegin && s_[lineEnd - 1] == '\r' && !atEnd())
+                --lineEnd;
+            const std::string_view line = s_.substr(lineBegin, lineEnd - lineBegin);
+            if (line.find('\0') != std::string_view::npos)
+                fail("binary data (a NUL byte) in a text");
+            if (!first)
+                n.content_ += '\n';
+            n.content_ += line;
+            first = false;
+            pos_ = lineEnd;
+        }
+        // The line break after the last line and the indentation of the next.
+        if (!atEnd() && s_[pos_] == '\r' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n')
+            pos_ += 2;
+        else if (!atEnd() && s_[pos_] == '\n')
+            ++pos_;
+        while (!atEnd() && (s_[pos_] == ' ' || s_[pos_] == '\t'))
+            ++pos_;
+        n.raw_ = std::string(s_.substr(begin, pos_ - begin));
+        n.fromSource_ = true;
+        return n;
+    }
+
+    // A string, text, number, TRUE/FALSE or @N.
+    Node scalar()
+    {
+        const std::size_t begin = pos_;
+        const char c = s_[pos_];
+        Node n;
+        if (c == '\r' || c == '\n')
+            return text();
+        if (c == '"') {
+            n.kind_ = Kind::String;
+            n.content_ = quoted();
+        } else if (c == '@') {
+            ++pos_;
+            if (atEnd())
+                fail("a value is cut off at the end of the file: \"@\"");
+            if (!isDigit(s_[pos_]))
+                fail("expected the number of a tag after \"@\"");
+            while (!atEnd() && isDigit(s_[pos_]))
+                ++pos_;
+            n.kind_ = Kind::Reference;
+        } else if (isDigit(c) || c == '-' || c == '+') {
+            ++pos_;
+            while (!atEnd() && isDigit(s_[pos_]))
+                ++pos_;
+            n.kind_ = Kind::Integer;
+            if (!atEnd() && s_[pos_] == '.') {
+                ++pos_;
+                while (!atEnd() && isDigit(s_[pos_]))
+                    ++pos_;
+                n.kind_ = Kind::Float;
+            }
+            if (atEnd() && !isDigit(s_[pos_ - 1]))
+                failAt(begin, "a value is cut off at the end of the file: " +
+                                  std::string(s_.substr(begin, pos_ - begin)));
+            if (!isDigit(s_[pos_ - 1]) || (!atEnd() && isWordChar(s_[pos_])))
+                failAt(begin, "malformed number");
+        } else if (startsWith("TRUE") || startsWith("FALSE")) {
+            pos_ += s_[pos_] == 'T' ? 4 : 5;
+            n.kind_ = Kind::Boolean;
+        } else if (isWordChar(c)) {
+            std::size_t end = pos_;
+            while (end < s_.size() && isWordChar(s_[end]))
+                ++end;
+            if (end == s_.size())
+                fail("a value is cut off at the end of the file: " + describeHere());
+            fail("unknown value " + describeHere());
+        } else {
+            fail("expected a value, found " + describeHere());
+        }
+        n.raw_ = std::string(s_.substr(begin, pos_ - begin));
+        if (n.kind_ != Kind::String)
+            n.content_ = n.raw_;
+        n.fromSource_ = true;
+        return n;
+    }
+
+    // (value NAME scalar), ("a" 1 ...), (1, 2): flat, at "(".
+    Node flat()
+    {
+        const std::size_t begin = pos_++;
+        Node n;
+        blanks();
+        if (startsWith("value")) {
+            pos_ += 5;
+            n.kind_ = Kind::Typed;
+            blanks();
+            n.name_ = word("the type of the value");
+            blanks();
+            n.items_.push_back(part(begin));
+            blanks();
+        } else if (!atEnd() && isWordChar(s_[pos_]) && !isDigit(s_[pos_])) {
+            const std::string what = cp1252ToUtf8(word("a word"));
+            if (atEnd())
+                failAt(begin, "a value is cut off at the end of the file: \"(" + what + "\"");
+            fail("unknown construct \"(" + what + "\"");
+        } else {
+            n.kind_ = Kind::Tuple;
+            for (;;) {
+                if (atEnd())
+                    failAt(begin, "unbalanced parenthesis: the value begun here is not closed at the end of the file");
+                if (s_[pos_] == ')')
+                    break;
+                if (s_[pos_] == ',') {
+                    if (n.items_.size() != 1 || n.kind_ == Kind::Point)
+                        fail("unexpected \",\"");
+                    n.kind_ = Kind::Point;
+                    ++pos_;
+                } else {
+                    n.items_.push_back(part(begin));
+                }
+                blanks();
+            }
+            if (n.items_.empty())
+                failAt(begin, "empty parentheses");
+            if (n.kind_ == Kind::Point &&
+                (n.items_.size() != 2 || n.items_[0].kind_ != Kind::Integer || n.items_[1].kind_ != Kind::Integer))
+                failAt(begin, "a point has two integers");
+        }
+        if (atEnd())
+            failAt(begin, "unbalanced parenthesis: the value begun here is not closed at the end of the file");
+        if (s_[pos_] != ')')
+            fail("expected \")\" closing the value, found " + describeHere());
+        ++pos_;
+        n.raw_ = std::string(s_.substr(begin, pos_ - begin));
+        n.fromSource_ = true;
+        return n;
+    }
+
+    Node part(std::size_t begin)
+    {
+        if (atEnd())
+            failAt(begin, "unbalanced parenthesis: the value begun here is not closed at the end of the file");
+        if (s_[pos_] == '(')
+            fail("unknown construct: parentheses inside a tuple or typed value");
+        if (s_[pos_] == ')')
+            fail("expected a value, found \")\"");
+        return scalar();
+    }
+
+    // Any value, at its first character.
+    Node value(int depth)
+    {
+        if (s_[pos_] == '(') {
+            const std::size_t open = pos_++;
+            blanks();
+            const bool nested = startsWith("object") || startsWith("list");
+            pos_ = open;
+            return nested ? composite(depth + 1) : flat();
+        }
+        return scalar();
+    }
+
+    // (object ...) or (list ...), at "(".
+    Node composite(int depth)
+    {
+        if (depth >= maxDepth)
+            fail("objects and lists nest deeper than " + std::to_string(maxDepth) + " levels");
+        const std::size_t begin = pos_++;
+        Node n;
+        n.fromSource_ = true;
+        blanks();
+        const bool object = startsWith("object");
+        pos_ += object ? 6 : 4;
+        n.kind_ = object ? Kind::Object : Kind::List;
+        if (object) {
+            blanks();
+            n.name_ = word("the class of the object");
+        } else {
+            // Rose leaves some lists unnamed.
+            const std::size_t before = pos_;
+            blanks();
+            if (!atEnd() && isWordChar(s_[pos_]) && !isDigit(s_[pos_]) && !startsWith("TRUE") && !startsWith("FALSE"))
+                n.name_ = word("the name of the list");
+            else
+                pos_ = before;
+        }
+        if (object)
+            for (;;) {
+                // The labels and the tag stand on the line of the class name.
+                const std::size_t before = pos_;
+                while (!atEnd() && (s_[pos_] == ' ' || s_[pos_] == '\t'))
+                    ++pos_;
+                if (!atEnd() && s_[pos_] == '"' && n.tag_.empty()) {
+                    n.labels_.push_back(quoted());
+                } else if (!atEnd() && s_[pos_] == '@' && n.tag_.empty()) {
+                    ++pos_;
+                    const std::size_t digits = pos_;
+                    while (!atEnd() && isDigit(s_[pos_]))
+                        ++pos_;
+                    if (pos_ == digits)
+                        fail(atEnd() ? "a value is cut off at the end of the file: \"@\""
+                                     : "expected the number of a tag after \"@\"");
+                    n.tag_ = std::string(s_.substr(digits, pos_ - digits));
+                } else {
+                    pos_ = before;
+                    break;
+                }
+            }
+        n.raw_ = std::string(s_.substr(begin, pos_ - begin));
+        const std::string what = object ? "object " + cp1252ToUtf8(n.name_) : "list " + cp1252ToUtf8(n.name_);
+        for (;;) {
+            std::string lead = blanks();
+            if (atEnd())
+                failAt(begin, "unbalanced parenthesis: the " + what + " begun here is not closed at the end of the file");
+            if (s_[pos_] == ')') {
+                ++pos_;
+                n.tail_ = std::move(lead);
+                return n;
+            }
+            if (object) {
+                Field f;
+                f.fromSource = true;
+                f.lead = std::move(lead);
+                if (!isWordChar(s_[pos_]) || isDigit(s_[pos_]))
+                    fail("expected a field name of the " + what + ", found " + describeHere());
+                f.name = word("a field name");
+                f.gap = blanks();
+                if (atEnd())
+                    failAt(begin, "unbalanced parenthesis: the " + what + " begun here is not closed at the end of the file");
+                if (s_[pos_] == ')')
+                    fail("the field " + cp1252ToUtf8(f.name) + " has no value");
+                f.value = value(depth);
+                n.fields_.push_back(std::move(f));
+            } else {
+                Node item = value(depth);
+                item.lead_ = std::move(lead);
+                n.items_.push_back(std::move(item));
+            }
+        }
+    }
+
+    std::string_view s_;
+    const std::string& path_;
+    std::size_t pos_ = 0;
+};
+
+Document readPetal(std::string_view bytes, const std::string& path)
+{
+    return Reader(bytes, path).read();
+}
+
+Document readPetalFile(const std::string& path)
+{
+    const std::string bytes = detail::readWholeFile(path);
+    return readPetal(bytes, path);
+}
+
+}  // namespace standin::petal
