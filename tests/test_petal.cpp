@@ -195,6 +195,26 @@ TEST(PetalRoundTrip, CrLfSampleKeepsItsLineBreaks)
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), std::count(written.begin(), written.end(), '\r'));
 }
 
+// Found by fuzzing: a text line that ends with CR before its line break. The
+// CR is not part of the line's text, so the text reads the same when it is
+// written anew with either line break.
+TEST(PetalRoundTrip, CarriageReturnsAtTheEndOfTextLinesAreNotText)
+{
+    for (const std::string newline : {"\n", "\r\n"}) {
+        SCOPED_TRACE(newline == "\n" ? "LF" : "CR LF");
+        const std::string bytes = "(object Petal\n    documentation \n|eins\r\r" + newline + "|zwei\r" + newline +
+                                  "    version 42)\n";
+        const Document doc = readPetal(bytes, "cr.mdl");
+        EXPECT_EQ(writePetal(doc), bytes);
+        EXPECT_EQ(doc.objects[0].fieldText("documentation"), "eins\nzwei");
+        Document anew;
+        anew.newline = newline;
+        for (const Node& object : doc.objects)
+            anew.append(object.withoutSource());
+        EXPECT_EQ(readPetal(writePetal(anew), "anew.mdl").objects[0].fieldText("documentation"), "eins\nzwei");
+    }
+}
+
 // ---- values as text ---------------------------------------------------------
 
 TEST(PetalValues, ReadAsText)

@@ -163,7 +163,12 @@ private:
             std::size_t lineEnd = pos_;
             if (lineEnd > lineBegin && s_[lineEnd - 1] == '\r' && !atEnd())
                 --lineEnd;
-            const std::string_view line = s_.substr(lineBegin, lineEnd - lineBegin);
+            // A line's text never ends with CR: written again with CR LF or
+            // LF, such a CR could not be told from the line break.
+            std::size_t contentEnd = lineEnd;
+            while (contentEnd > lineBegin && s_[contentEnd - 1] == '\r')
+                --contentEnd;
+            const std::string_view line = s_.substr(lineBegin, contentEnd - lineBegin);
             if (line.find('\0') != std::string_view::npos)
                 fail("binary data (a NUL byte) in a text");
             if (!first)
