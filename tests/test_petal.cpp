@@ -44,6 +44,17 @@ std::vector<fs::path> corpusFiles()
     return files;
 }
 
+// The objects of doc made anew, without their source text, written with
+// the line break newline.
+Document madeAnew(const Document& doc, const std::string& newline)
+{
+    Document anew;
+    anew.newline = newline;
+    for (const Node& object : doc.objects)
+        anew.append(object.withoutSource());
+    return anew;
+}
+
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -155,10 +166,7 @@ TEST(PetalRoundTrip, CorpusFilesWrittenAnewInRosesLayoutAreTheSame)
         SCOPED_TRACE(file.string());
         const std::string bytes = bytesOf(file);
         Document doc = readPetalFile(file.string());
-        Document anew;
-        anew.newline = doc.newline;
-        for (const Node& object : doc.objects)
-            anew.append(object.withoutSource());
+        const Document anew = madeAnew(doc, doc.newline);
         // Rose begins a model with a blank line and a unit without; made
         // anew, a file begins with one.
         const std::string expected = bytes.rfind("(object", 0) == 0 ? doc.newline + bytes : bytes;
@@ -171,10 +179,7 @@ TEST(PetalRoundTrip, SampleIsWrittenBackAndAnew)
 {
     const Document doc = sampleDocument();
     EXPECT_EQ(writePetal(doc), sample);
-    Document anew;
-    anew.newline = "\n";
-    for (const Node& object : doc.objects)
-        anew.append(object.withoutSource());
+    const Document anew = madeAnew(doc, "\n");
     EXPECT_EQ(writePetal(anew), sample);
 }
 
@@ -207,10 +212,7 @@ TEST(PetalRoundTrip, CarriageReturnsAtTheEndOfTextLinesAreNotText)
         const Document doc = readPetal(bytes, "cr.mdl");
         EXPECT_EQ(writePetal(doc), bytes);
         EXPECT_EQ(doc.objects[0].fieldText("documentation"), "eins\nzwei");
-        Document anew;
-        anew.newline = newline;
-        for (const Node& object : doc.objects)
-            anew.append(object.withoutSource());
+        const Document anew = madeAnew(doc, newline);
         EXPECT_EQ(readPetal(writePetal(anew), "anew.mdl").objects[0].fieldText("documentation"), "eins\nzwei");
     }
 }
@@ -518,10 +520,7 @@ TEST(PetalEdit, AddedFieldsAndObjectsLookLikeRoses)
         // It reads back as the changed tree.
         const Document again = readPetal(written, "edited.mdl");
         EXPECT_EQ(writePetal(again), written);
-        Document anew;
-        anew.newline = "\n";
-        for (const Node& object : again.objects)
-            anew.append(object.withoutSource());
+        const Document anew = madeAnew(again, "\n");
         EXPECT_EQ(writePetal(anew), written);
     }
 }
