@@ -109,24 +109,33 @@ std::string nativePath(const std::string& path)
 }
 
 // s with every byte that is not part of valid UTF-8 replaced by "?".
+std::size_t utf8SequenceAt(std::string_view s, std::size_t i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > s.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
+            return 0;
+    if (length > 1) {
+        // no overlong forms, surrogates or values above U+10FFFF
+        const auto c1 = static_cast<unsigned char>(s[i + 1]);
+        if ((length == 2 && b < 0xC2) || (length == 3 && b == 0xE0 && c1 < 0xA0) ||
+            (length == 3 && b == 0xED && c1 >= 0xA0) || (length == 4 && b == 0xF0 && c1 < 0x90) ||
+            (length == 4 && (b > 0xF4 || (b == 0xF4 && c1 >= 0x90))))
+            return 0;
+    }
+    return length;
+}
+
 std::string utf8Safe(std::string_view s)
 {
     std::string out;
     std::size_t i = 0;
     while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        bool ok = length > 0 && i + length <= s.size();
-        for (std::size_t k = 1; ok && k < length; ++k)
-            ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
-        if (ok && length > 1) {
-            // no overlong forms, surrogates or values above U+10FFFF
-            const auto c1 = static_cast<unsigned char>(s[i + 1]);
-            ok = !(length == 2 && b < 0xC2) && !(length == 3 && b == 0xE0 && c1 < 0xA0) &&
-                 !(length == 3 && b == 0xED && c1 >= 0xA0) && !(length == 4 && b == 0xF0 && c1 < 0x90) &&
-                 !(length == 4 && (b > 0xF4 || (b == 0xF4 && c1 >= 0x90)));
-        }
-        if (!ok) {
+        const std::size_t length = utf8SequenceAt(s, i);
+        if (length == 0) {
             out += '?';
             ++i;
             continue;

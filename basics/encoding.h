@@ -7,6 +7,7 @@
 // controls of the same number, as on Windows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ std::string cp1252ToUtf8(std::string_view cp1252);
 // False when utf8 is not valid UTF-8 or holds a character that Windows-1252
 // cannot represent; out is then unspecified.
 bool utf8ToCp1252(std::string_view utf8, std::string& out);
+
+// The length of the valid UTF-8 sequence that starts at s[i] (1 for ASCII),
+// 0 when none does (overlong forms, surrogates and values above U+10FFFF
+// are not valid). i must be below s.size().
+std::size_t utf8SequenceAt(std::string_view s, std::size_t i);
 
 // s with every byte that is not part of valid UTF-8 (overlong forms,
 // surrogates and values above U+10FFFF included) replaced by "?": for texts

@@ -250,14 +250,15 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
     for (int32_t i = 1; i <= attributes.itemCount(); ++i) {
         const RoseAttribute roseAttribute = attributes.itemAt(static_cast<int16_t>(i));
         const std::string type = roseAttribute.attributeType();
-        checkName(roseAttribute.elementName(), "des Attributs " + owner);
+        const std::string attributeName = roseAttribute.elementName();
+        checkName(attributeName, "des Attributs " + owner);
         auto lokal = std::make_unique<LokalAttribut>();
         if (isBaseTypeKeyword(type)) {
             checkTypeText(iliProperty(roseAttribute, iliprop::Wertebereich),
-                          "Attribut <" + table.name + "." + roseAttribute.elementName() + ">");
+                          "Attribut <" + table.name + "." + attributeName + ">");
             lokal->attach_direct(std::make_unique<genAttributtyp>(roseAttribute).release());
         } else if (!topic.hasWertebereich(type)) {
-            collectError("Attribut <" + table.name + "." + roseAttribute.elementName() + ">: Wertebereich <" +
+            collectError("Attribut <" + table.name + "." + attributeName + ">: Wertebereich <" +
                          type + "> nicht definiert.");
             continue;
         } else {
@@ -267,7 +268,7 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
         }
         auto attribute = std::make_unique<genAttribut>();
         attribute->attach_lokalattribut(lokal.release());
-        attribute->name = roseAttribute.elementName();
+        attribute->name = attributeName;
         attribute->optional = iliFlag(iliProperty(roseAttribute, iliprop::Optional)) ? 1 : 0;
         attribute->erlaeuterung = iliProperty(roseAttribute, iliprop::Konsistenzbedingung);
         attribute->position = iliNumber(iliProperty(roseAttribute, iliprop::TablePos));

@@ -71,9 +71,11 @@ void Generate::generateComponents(const RoseList<RoseComponent>& components)
     // names are no safe file names are left to pass 2, which reports them.
     int32_t stops = 0;
     std::map<std::string, std::string> byTarget;   // the target's key and the first component's name
+    std::vector<std::string> nameProblems;         // per component, for pass 2
     for (int32_t i = 1; i <= components.itemCount(); ++i) {
         const RoseComponent component = components.itemAt(static_cast<int16_t>(i));
-        if (!outputNameProblem(component).empty())
+        nameProblems.push_back(outputNameProblem(component));
+        if (!nameProblems.back().empty())
             continue;
         const std::string target = joinPath(componentDirectory(component), componentFileName(component));
         if (ftools::exists(target) && ftools::readonly(target)) {
@@ -92,15 +94,14 @@ void Generate::generateComponents(const RoseList<RoseComponent>& components)
 
     // Pass 2.
     for (int32_t i = 1; i <= components.itemCount(); ++i) {
-        if (!generateComponent(components.itemAt(static_cast<int16_t>(i))))
+        if (!generateComponent(components.itemAt(static_cast<int16_t>(i)), nameProblems[static_cast<std::size_t>(i - 1)]))
             return;
     }
 }
 
-bool Generate::generateComponent(const RoseComponent& component)
+bool Generate::generateComponent(const RoseComponent& component, const std::string& nameProblem)
 {
     const std::string name = component.elementName();
-    const std::string nameProblem = outputNameProblem(component);
     if (!nameProblem.empty()) {
         logError("Komponente <" + name + ">: " + nameProblem);
         return true;

@@ -114,8 +114,9 @@ private:
     OutputFile output;             // the temporary file of the current component
     int32_t collectErrors = 0;     // violations counted by the running collect
 
-    // Generates one component (pass 2); false when the run must end.
-    bool generateComponent(const RoseComponent& component);
+    // Generates one component (pass 2), or reports nameProblem (from
+    // outputNameProblem) instead; false when the run must end.
+    bool generateComponent(const RoseComponent& component, const std::string& nameProblem);
     // Puts the temporary file in place of the target, and only then the old
     // target in place of the backup; false when the run must end.
     bool replaceTarget(const std::string& temporary, const std::string& target, const std::string& backup);

@@ -111,9 +111,13 @@ std::vector<std::string> readBackProblems(const std::string& path, const Transfe
         failure = e.get_message();
     }
     std::vector<std::string> problems;
-    const std::vector<std::string> lines = linesOf(path);
-    for (const std::string& message : splitLines(listening.listener.messages, false))
-        problems.push_back(describeMessage(message, lines));
+    const std::vector<std::string> messages = splitLines(listening.listener.messages, false);
+    if (!messages.empty()) {
+        // The file is read again only to quote the lines the messages name.
+        const std::vector<std::string> lines = linesOf(path);
+        for (const std::string& message : messages)
+            problems.push_back(describeMessage(message, lines));
+    }
     // A read that failed with messages says no more than they do.
     if (!read && problems.empty())
         problems.push_back(unreadable + (failure.empty() ? std::string("kein Transfer gelesen") : failure));

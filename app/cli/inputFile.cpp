@@ -28,23 +28,10 @@ bool isUtf8WithMultiByteSequences(const std::string& s)
 {
     bool multiByte = false;
     for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > s.size())
+        const std::size_t length = utf8SequenceAt(s, i);
+        if (length == 0)
             return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
-                return false;
-        const auto c1 = static_cast<unsigned char>(s[i + 1]);
-        if ((length == 2 && b < 0xC2) || (length == 3 && b == 0xE0 && c1 < 0xA0) ||
-            (length == 3 && b == 0xED && c1 >= 0xA0) || (length == 4 && b == 0xF0 && c1 < 0x90) ||
-            (length == 4 && (b > 0xF4 || (b == 0xF4 && c1 >= 0x90))))
-            return false;
-        multiByte = true;
+        multiByte = multiByte || length > 1;
         i += length;
     }
     return multiByte;

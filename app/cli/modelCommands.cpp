@@ -37,6 +37,18 @@ std::unique_ptr<standin::Rose> loadModel(const std::string& modelFile, bool crea
     return nullptr;
 }
 
+// Saves the model as path; false after the reason on err.
+bool saveModel(standin::Rose& rose, const std::string& path, std::ostream& err)
+{
+    try {
+        rose.save(path);
+    } catch (const standin::ModelFileError& e) {
+        err << "vantrel: " << e.what() << '\n';
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string importSummary(const std::string& iliFile, const ImportReport& report, const std::string& modelFile)
@@ -68,12 +80,8 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
     // A failed import leaves the model file as it was.
     if (report.result != ImportResult::imported)
         return failed;
-    try {
-        rose->save(modelFile);
-    } catch (const standin::ModelFileError& e) {
-        err << "vantrel: " << e.what() << '\n';
+    if (!saveModel(*rose, modelFile, err))
         return failed;
-    }
     out << importSummary(iliFile, report, modelFile) << '\n';
     out.flush();
     return 0;
@@ -84,12 +92,8 @@ int runConvert(const std::string& from, const std::string& to, std::ostream& out
     std::unique_ptr<standin::Rose> rose = loadModel(from, false, err);
     if (!rose)
         return failed;
-    try {
-        rose->save(to);
-    } catch (const standin::ModelFileError& e) {
-        err << "vantrel: " << e.what() << '\n';
+    if (!saveModel(*rose, to, err))
         return failed;
-    }
     out << "converted " << cp1252ToUtf8(from) << " to " << cp1252ToUtf8(to) << '\n';
     return 0;
 }
