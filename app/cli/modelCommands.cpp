@@ -10,7 +10,9 @@
 #include "rose/roseHandles.h"
 #include "rose/standin/standin.h"
 
+#include <cctype>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,32 @@ bool saveModel(standin::Rose& rose, const std::string& path, std::ostream& err)
     return true;
 }
 
+// A model whose units were not all found: a warning per unit for commands
+// that go on without them; for the others (refuse) the same as an error,
+// and false.
+bool unitsLoaded(const standin::Rose& rose, const char* refusal, std::ostream& err)
+{
+    const std::vector<std::string> missing = rose.missingUnits();
+    for (const std::string& line : missing) {
+        if (refusal)
+            err << "vantrel: " << line << "; " << refusal << '\n';
+        else
+            err << "vantrel: warning: " << line << "; it is kept as written\n";
+    }
+    return missing.empty() || !refusal;
+}
+
+bool isRoseFile(const std::string& path)
+{
+    std::string name;
+    ftools::splitdir(path, &name);
+    const std::size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "mdl" || ext == "cat" || ext == "sub";
+}
+
 } // namespace
 
 std::string importSummary(const std::string& iliFile, const ImportReport& report, const std::string& modelFile)
@@ -62,6 +90,8 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
 {
     std::unique_ptr<standin::Rose> rose = loadModel(modelFile, true, err);
     if (!rose)
+        return failed;
+    if (!unitsLoaded(*rose, "the import would not see its classes, so nothing is imported", err))
         return failed;
     printLines(*rose, out);
     RoseApplication app(RoseHandle::borrowed(rose->application()));
@@ -92,8 +122,17 @@ int runConvert(const std::string& from, const std::string& to, std::ostream& out
     std::unique_ptr<standin::Rose> rose = loadModel(from, false, err);
     if (!rose)
         return failed;
+    unitsLoaded(*rose, nullptr, err);
     if (!saveModel(*rose, to, err))
         return failed;
+    if (!isRoseFile(to)) {
+        const std::vector<std::string> leftOut = rose->contentNotModelled();
+        if (!leftOut.empty()) {
+            err << "vantrel: note: " << cp1252ToUtf8(to) << " leaves out the Rose content that its model does not hold:\n";
+            for (const std::string& line : leftOut)
+                err << "vantrel:   " << line << '\n';
+        }
+    }
     out << "converted " << cp1252ToUtf8(from) << " to " << cp1252ToUtf8(to) << '\n';
     return 0;
 }
@@ -102,6 +141,8 @@ int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& e
 {
     std::unique_ptr<standin::Rose> rose = loadModel(modelFile, false, err);
     if (!rose)
+        return failed;
+    if (!unitsLoaded(*rose, "the generation would miss its classes, so nothing is generated", err))
         return failed;
     printLines(*rose, out);
     RoseApplication app(RoseHandle::borrowed(rose->application()));

@@ -1,6 +1,7 @@
 #include "rose/standin/modelFile.h"
 
 #include "rose/standin/jsonFormat.h"
+#include "rose/standin/petalFormat.h"
 #include "rose/standin/modelFileIo.h"
 #include "rose/standin/standin.h"
 
@@ -19,35 +20,11 @@ struct FormatChoice {
     const ModelFormat& (*format)();
 };
 
-// Rose's own model files and their units, which this build cannot hold: a
-// clear refusal, rather than JSON under their name or a JSON parse error.
-class RoseFileFormat : public ModelFormat {
-public:
-    std::unique_ptr<Model> load(const std::string& path) const override
-    {
-        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + reason);
-    }
-    void save(const Model&, const std::string& path) const override
-    {
-        throw ModelFileError("cannot save model file " + shownPath(path) + ": " + reason);
-    }
-
-private:
-    static constexpr const char* reason =
-        "Rose's own model files (.mdl, .cat, .sub) are not supported by this version; use a JSON model file";
-};
-
-const ModelFormat& roseFileFormat()
-{
-    static const RoseFileFormat format;
-    return format;
-}
-
 const FormatChoice formats[] = {
     {"json", json::format},
-    {"mdl", roseFileFormat},
-    {"cat", roseFileFormat},
-    {"sub", roseFileFormat},
+    {"mdl", petal::format},
+    {"cat", petal::format},
+    {"sub", petal::format},
 };
 
 std::string lowerCase(std::string text)

@@ -12,8 +12,7 @@ namespace standin::detail {
 
 // The format of the model file at path (Windows-1252), by its extension
 // (compared without regard to case); JSON for every extension that names no
-// other format. Rose's own files (.mdl, .cat, .sub) are refused with a
-// ModelFileError that says so.
+// other format: Rose's own files for .mdl, .cat and .sub.
 const ModelFormat& formatOf(const std::string& path);
 
 // Loads the model file at path. Throws ModelFileError.

@@ -34,9 +34,10 @@ std::string systemError(const SystemError& error)
     return text.empty() ? "error " + std::to_string(error.code) : text;
 }
 
-// Writes content to the file at path through a temporary file beside it.
-// Returns "" or the reason of the failure (the temporary file is then gone).
-std::string replaceFile(const std::string& path, const std::string& content)
+// Writes content to a new temporary file beside the file at path and sets
+// *temporary to its path. Returns "" or the reason of the failure (the
+// temporary file is then gone).
+std::string writeTemporary(const std::string& path, const std::string& content, std::string* temporary)
 {
     namespace fs = std::filesystem;
     FileSystem& files = fileSystem();
@@ -49,13 +50,12 @@ std::string replaceFile(const std::string& path, const std::string& content)
 #else
     const long long pid = getpid();
 #endif
-    std::string temporary;
     FileSystem::File file = FileSystem::noFile;
     SystemError openError;
     for (int attempt = 0; attempt < 100 && file == FileSystem::noFile; ++attempt) {
         const std::string name = "." + baseName + ".tmp-" + std::to_string(pid) + "-" + std::to_string(++serial);
-        temporary = directory.empty() ? name : (directory / name).string();
-        file = files.openForWriting(temporary, FileSystem::Creation::exclusive);
+        *temporary = directory.empty() ? name : (directory / name).string();
+        file = files.openForWriting(*temporary, FileSystem::Creation::exclusive);
         if (file == FileSystem::noFile) {
             openError = lastSystemError();
             if (!openError.alreadyExists())
@@ -68,7 +68,7 @@ std::string replaceFile(const std::string& path, const std::string& content)
     const auto abandon = [&](std::string reason) {
         if (file != FileSystem::noFile)
             files.close(file);
-        files.remove(temporary);
+        files.remove(*temporary);
         return reason;
     };
 
@@ -80,8 +80,21 @@ std::string replaceFile(const std::string& path, const std::string& content)
     file = FileSystem::noFile;
     if (!files.close(closing))
         return abandon("cannot close the temporary file: " + systemError(lastSystemError()));
-    if (!files.replace(temporary, path))
-        return abandon("cannot replace it: " + systemError(lastSystemError()));
+    return {};
+}
+
+// Writes content to the file at path through a temporary file beside it.
+// Returns "" or the reason of the failure (the temporary file is then gone).
+std::string replaceFile(const std::string& path, const std::string& content)
+{
+    std::string temporary;
+    if (std::string reason = writeTemporary(path, content, &temporary); !reason.empty())
+        return reason;
+    if (!fileSystem().replace(temporary, path)) {
+        const std::string reason = "cannot replace it: " + systemError(lastSystemError());
+        fileSystem().remove(temporary);
+        return reason;
+    }
     return {};
 }
 
@@ -148,6 +161,33 @@ void writeWholeFile(const std::string& path, const std::string& content)
     const std::string reason = replaceFile(path, content);
     if (!reason.empty())
         throw ModelFileError("cannot save model file " + shownPath(path) + ": " + reason);
+}
+
+void writeWholeFiles(const std::vector<FileContent>& files)
+{
+    std::vector<std::string> temporaries;
+    const auto removeTemporaries = [&](std::size_t from) {
+        for (std::size_t i = from; i < temporaries.size(); ++i)
+            fileSystem().remove(temporaries[i]);
+    };
+    for (const FileContent& file : files) {
+        std::string temporary;
+        if (const std::string reason = writeTemporary(file.path, file.content, &temporary); !reason.empty()) {
+            removeTemporaries(0);
+            throw ModelFileError("cannot save model file " + shownPath(file.path) + ": " + reason);
+        }
+        temporaries.push_back(temporary);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!fileSystem().replace(temporaries[i], files[i].path)) {
+            std::string reason = "cannot replace it: " + systemError(lastSystemError());
+            if (i > 0)
+                reason += " (" + std::to_string(i) + " of the " + std::to_string(files.size()) +
+                          " files of the model were replaced already)";
+            removeTemporaries(i);
+            throw ModelFileError("cannot save model file " + shownPath(files[i].path) + ": " + reason);
+        }
+    }
 }
 
 }  // namespace standin::detail

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace standin::detail {
 
@@ -15,6 +16,18 @@ std::string readWholeFile(const std::string& path);
 // ModelFileError ("cannot save model file PATH: REASON"); the target and its
 // directory are then as they were.
 void writeWholeFile(const std::string& path, const std::string& content);
+
+struct FileContent {
+    std::string path;
+    std::string content;
+};
+
+// Puts each content in the place of its file, as writeWholeFile does, for a
+// model kept in several files: every temporary file is written first, and
+// only then are the files replaced one by one. A failure before the first
+// replacement leaves every file as it was; one in the midst of them (a
+// rename that fails) leaves the files replaced so far, and says so.
+void writeWholeFiles(const std::vector<FileContent>& files);
 
 // The absolute, lexically normal form of path (Windows-1252 both). Throws
 // ModelFileError when there is none, or when it cannot be held as

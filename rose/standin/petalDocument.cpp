@@ -1,5 +1,6 @@
 #include "rose/standin/petalDocument.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace standin::petal {
@@ -20,6 +21,14 @@ Node Node::integer(long long value)
     return n;
 }
 
+Node Node::decimal(std::string text)
+{
+    Node n;
+    n.kind_ = Kind::Float;
+    n.content_ = std::move(text);
+    return n;
+}
+
 Node Node::boolean(bool value)
 {
     Node n;
@@ -33,6 +42,15 @@ Node Node::reference(unsigned tag)
     Node n;
     n.kind_ = Kind::Reference;
     n.content_ = "@" + std::to_string(tag);
+    return n;
+}
+
+Node Node::point(long long x, long long y)
+{
+    Node n;
+    n.kind_ = Kind::Point;
+    n.items_.push_back(integer(x));
+    n.items_.push_back(integer(y));
     return n;
 }
 
@@ -135,6 +153,15 @@ void Node::add(std::string field, Node value)
     f.name = std::move(field);
     f.value = std::move(value);
     fields_.push_back(std::move(f));
+}
+
+void Node::insert(std::size_t index, std::string field, Node value)
+{
+    value.dropSource();
+    Field f;
+    f.name = std::move(field);
+    f.value = std::move(value);
+    fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(std::min(index, fields_.size())), std::move(f));
 }
 
 void Node::append(Node value)

@@ -48,9 +48,13 @@ public:
     // text (its lines separated by \n).
     static Node string(std::string text);
     static Node integer(long long value);
+    // A float as written, e.g. "0.250000".
+    static Node decimal(std::string text);
     static Node boolean(bool value);
     // A reference to the object tagged @tag.
     static Node reference(unsigned tag);
+    // A point (x, y), as a location is written.
+    static Node point(long long x, long long y);
     // (value typeName "text"), e.g. typed("cardinality", "0..n").
     static Node typed(std::string typeName, std::string text);
     // An object without fields; tag 0 is none.
@@ -97,6 +101,9 @@ public:
     void setString(std::string_view field, std::string text);
     // Object: adds a field at the end, even when one of that name exists.
     void add(std::string field, Node value);
+    // Object: adds a field before the field at index (at the end when index
+    // is past the last field).
+    void insert(std::size_t index, std::string field, Node value);
     // List: adds a value at the end.
     void append(Node value);
 
@@ -105,6 +112,8 @@ public:
 
     // False for what was made or replaced after reading.
     bool fromSource() const { return fromSource_; }
+    // Object read from a file: the line where it begins (0 for one made anew).
+    unsigned line() const { return line_; }
 
 private:
     void dropSource();
@@ -126,6 +135,7 @@ private:
     std::string lead_;          // blanks before the node in a list or the file
     std::string raw_;           // object and list: up to the first field or value; others: the whole value
     std::string tail_;          // object and list: blanks before the closing parenthesis
+    unsigned line_ = 0;         // object: line of "(object" in the file
 };
 
 struct Field {

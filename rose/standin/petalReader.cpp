@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace standin::petal {
 
@@ -59,6 +61,14 @@ public:
         }
     }
 
+    // Every reference @N names a tag of the file.
+    void checkReferences() const
+    {
+        for (const auto& [tag, at] : references_)
+            if (!tags_.count(tag))
+                failAt(at, "unknown tag: @" + tag + " refers to no object of the file");
+    }
+
 private:
     [[noreturn]] void failAt(std::size_t at, const std::string& what) const
     {
@@ -68,6 +78,15 @@ private:
     [[noreturn]] void fail(const std::string& what) const { failAt(pos_, what); }
 
     bool atEnd() const { return pos_ >= s_.size(); }
+
+    // The line of the byte at `at`, no earlier than the last one asked for.
+    unsigned lineAt(std::size_t at)
+    {
+        line_ += static_cast<unsigned>(std::count(s_.begin() + static_cast<std::ptrdiff_t>(lineScan_),
+                                                  s_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        lineScan_ = at;
+        return line_;
+    }
 
     bool startsWith(std::string_view word) const
     {
@@ -206,9 +225,11 @@ private:
                 fail("a value is cut off at the end of the file: \"@\"");
             if (!isDigit(s_[pos_]))
                 fail("expected the number of a tag after \"@\"");
+            const std::size_t digits = pos_;
             while (!atEnd() && isDigit(s_[pos_]))
                 ++pos_;
             n.kind_ = Kind::Reference;
+            references_.emplace_back(std::string(s_.substr(digits, pos_ - digits)), digits - 1);
         } else if (isDigit(c) || c == '-' || c == '+') {
             ++pos_;
             while (!atEnd() && isDigit(s_[pos_]))
@@ -329,6 +350,7 @@ private:
         const std::size_t begin = pos_++;
         Node n;
         n.fromSource_ = true;
+        n.line_ = lineAt(begin);
         blanks();
         const bool object = startsWith("object");
         pos_ += object ? 6 : 4;
@@ -362,6 +384,7 @@ private:
                         fail(atEnd() ? "a value is cut off at the end of the file: \"@\""
                                      : "expected the number of a tag after \"@\"");
                     n.tag_ = std::string(s_.substr(digits, pos_ - digits));
+                    tags_.insert(n.tag_);
                 } else {
                     pos_ = before;
                     break;
@@ -403,11 +426,18 @@ private:
     std::string_view s_;
     const std::string& path_;
     std::size_t pos_ = 0;
+    std::size_t lineScan_ = 0;
+    unsigned line_ = 1;
+    std::unordered_set<std::string> tags_;
+    std::vector<std::pair<std::string, std::size_t>> references_;   // tag, where
 };
 
 Document readPetal(std::string_view bytes, const std::string& path)
 {
-    return Reader(bytes, path).read();
+    Reader reader(bytes, path);
+    Document doc = reader.read();
+    reader.checkReferences();
+    return doc;
 }
 
 Document readPetalFile(const std::string& path)

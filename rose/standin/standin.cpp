@@ -2,8 +2,11 @@
 // look into objects that the automation members do not offer.
 #include "rose/standin/standin.h"
 
+#include "rose/standin/elementNames.h"
 #include "rose/standin/modelFile.h"
 #include "rose/standin/modelFileIo.h"
+#include "rose/standin/petalLeftOut.h"
+#include "rose/standin/petalStore.h"
 #include "rose/standin/standinObjects.h"
 
 #include "basics/encoding.h"
@@ -46,6 +49,21 @@ std::unique_ptr<Rose> Rose::load(const std::string& path)
 
 DispatchObject* Rose::application() const { return app.get(); }
 DispatchObject* Rose::model() const { return data.get(); }
+
+std::vector<std::string> Rose::missingUnits() const
+{
+    std::vector<std::string> lines;
+    if (const auto* files = dynamic_cast<const petal::ModelFiles*>(data->stored.get()))
+        for (const petal::MissingUnit& unit : files->missing)
+            lines.push_back("unit " + inQuotes(unit.name) + " (file_name " + inQuotes(unit.fileName) +
+                            ") is not loaded: " + unit.problem);
+    return lines;
+}
+
+std::vector<std::string> Rose::contentNotModelled() const
+{
+    return petal::contentLeftOut(*data);
+}
 
 void Rose::save(const std::string& path)
 {

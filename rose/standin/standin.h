@@ -73,6 +73,17 @@ public:
     // empty for a new model created without a path.
     const std::string& path() const;
 
+    // The units of a Rose model file whose files were not found, one line
+    // each (UTF-8) naming the unit, its file name as written and why: they
+    // are kept as written and their content is not in the model. Empty for
+    // every other model.
+    std::vector<std::string> missingUnits() const;
+
+    // What of the Rose model file the model was loaded from it does not
+    // hold, one line each (UTF-8): what a save in another format leaves out.
+    // Empty for a model that was not read from Rose's own files.
+    std::vector<std::string> contentNotModelled() const;
+
     // Every logMessage text, in order.
     const std::vector<std::string>& log() const;
     // Called with each logMessage text as it arrives; empty to stop.

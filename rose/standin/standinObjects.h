@@ -65,7 +65,9 @@ public:
 
 // What the model file's format keeps of an object for its next save (the
 // JSON file's unknown keys, say): opaque to everything but that format. An
-// object made after the load has none.
+// object made after the load has none. The slots are mutable: a format that
+// saves a model keeps there what it wrote (Rose's files do), and a save in
+// another format than the one loaded puts its own data in their place.
 class FormatData {
 public:
     virtual ~FormatData() = default;
@@ -88,7 +90,7 @@ public:
     std::string stereotype;
     std::string quid;   // empty for the model and relation ends, which have none
     std::vector<ToolProperties> properties;
-    std::unique_ptr<FormatData> stored;
+    mutable std::unique_ptr<FormatData> stored;
 };
 
 class Package;
@@ -143,7 +145,7 @@ public:
     int y = 0;
     int width = 0;
     int height = 0;
-    std::unique_ptr<FormatData> stored;
+    mutable std::unique_ptr<FormatData> stored;
 };
 
 class Package : public Element {

@@ -1,0 +1,52 @@
+#include "rose/standin/petalFormat.h"
+
+#include "rose/standin/modelFileIo.h"
+#include "rose/standin/petalLoad.h"
+#include "rose/standin/petalSave.h"
+#include "rose/standin/petalStore.h"
+#include "rose/standin/standin.h"
+
+namespace standin::petal {
+
+namespace {
+
+bool isUnitFile(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return ext == "cat" || ext == "sub";
+}
+
+class PetalFormat : public detail::ModelFormat {
+public:
+    std::unique_ptr<detail::Model> load(const std::string& path) const override { return loadPetalModel(path); }
+
+    void save(const detail::Model& model, const std::string& path) const override
+    {
+        const auto* files = dynamic_cast<const ModelFiles*>(model.stored.get());
+        const bool unitAlone = files && (files->logicalUnitAlone || files->componentUnitAlone);
+        if (isUnitFile(path) != unitAlone)
+            throw ModelFileError("cannot save model file " + detail::shownPath(path) + ": " +
+                                 (unitAlone ? "a unit opened alone is saved as a unit (.cat, .sub)"
+                                            : "a whole model is saved as a Rose model file (.mdl); .cat and .sub "
+                                              "files hold one unit"));
+        const std::string absolute = detail::absolutePath(path);
+        detail::writeWholeFiles(petalFilesToWrite(model, absolute));
+        markSaved(model, absolute);
+    }
+};
+
+}  // namespace
+
+const detail::ModelFormat& format()
+{
+    static const PetalFormat petal;
+    return petal;
+}
+
+}  // namespace standin::petal

@@ -1,0 +1,19 @@
+// What of a Rose model file the stand-in's model does not hold: what a save
+// in another format (a JSON model file) leaves out.
+#pragma once
+
+#include "rose/standin/standinObjects.h"
+
+#include <string>
+#include <vector>
+
+namespace standin::petal {
+
+// One line each (UTF-8), most frequent first: the objects of the files that
+// no element of the model stands for ("13 objects Operation"), the fields of
+// the elements the model has no place for ("documentation of 4 elements"),
+// the tool properties that are not texts, and the units not loaded. Empty
+// when the model was not read from petal files or holds all of them.
+std::vector<std::string> contentLeftOut(const detail::Model& model);
+
+}  // namespace standin::petal

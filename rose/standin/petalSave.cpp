@@ -1,0 +1,616 @@
+// The model into its petal trees, in two passes. The first walks the package
+// trees: for each package its elements that have an object already are
+// brought up to date first, then the package itself, then its new elements
+// are appended to its lists (a package's list moves its objects when it
+// grows, so the slots of its elements are pointed at them again). The second
+// pass brings the diagrams' items up to date, once every element it refers
+// to has its object.
+#include "rose/standin/petalSave.h"
+
+#include "rose/standin/elementNames.h"
+#include "rose/standin/modelFileIo.h"
+#include "rose/standin/petalLoad.h"
+#include "rose/standin/petalNewObjects.h"
+#include "rose/standin/petalStore.h"
+#include "rose/standin/petalWriter.h"
+#include "rose/standin/standin.h"
+
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace standin::petal {
+
+using namespace detail;
+
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool sameProperties(const std::vector<ToolProperties>& a, const std::vector<ToolProperties>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].tool != b[i].tool || a[i].values != b[i].values)
+            return false;
+    return true;
+}
+
+// The index of the first field of the names, or the end.
+std::size_t fieldIndex(const Node& object, std::initializer_list<const char*> names)
+{
+    const std::vector<Field>& fields = object.fields();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        for (const char* name : names)
+            if (fields[i].name == name)
+                return i;
+    return fields.size();
+}
+
+// The list field of the object, added before the first of the fields
+// before (at the end without them) when it is missing.
+Node& listField(Node& object, const char* field, const char* listName, std::initializer_list<const char*> before,
+                PetalFile& file)
+{
+    if (Node* list = object.find(field); list && list->isList())
+        return *list;
+    if (Node* other = object.find(field)) {
+        *other = Node::list(listName);
+    } else {
+        object.insert(fieldIndex(object, before), field, Node::list(listName));
+    }
+    file.changed = true;
+    return *object.find(field);
+}
+
+// Where the slots of the elements in a list point while the list grows.
+class Replacement {
+public:
+    explicit Replacement(Node& list) : list_(list) {}
+
+    // The slot points into the list: it is pointed again after it grew.
+    void keep(NodeSlot* slot)
+    {
+        std::vector<Node>& items = list_.items();
+        if (!slot || items.empty() || slot->node < items.data() || slot->node >= items.data() + items.size())
+            return;
+        kept_.emplace_back(slot, static_cast<std::size_t>(slot->node - items.data()));
+    }
+    // Appends node; the index it is at.
+    std::size_t append(Node node)
+    {
+        list_.append(std::move(node));
+        return list_.items().size() - 1;
+    }
+    void repoint()
+    {
+        for (auto& [slot, index] : kept_)
+            slot->node = &list_.items()[index];
+    }
+    Node* at(std::size_t index) { return &list_.items()[index]; }
+
+private:
+    Node& list_;
+    std::vector<std::pair<NodeSlot*, std::size_t>> kept_;
+};
+
+class Saver {
+public:
+    Saver(const Model& model, const std::string& path, const VariableLookup& lookup)
+        : model_(model), path_(path), lookup_(lookup)
+    {
+    }
+
+    std::vector<FileContent> run()
+    {
+        files_ = dynamic_cast<ModelFiles*>(model_.stored.get());
+        for (const auto& object : model_.objects)
+            if (const auto* e = dynamic_cast<const Element*>(object.get()); e && !e->quid.empty())
+                used_.insert(e->quid);
+        if (!files_)
+            startNewModelFile();
+        used_.insert(files_->quids.begin(), files_->quids.end());
+        assignComponents();
+        checkUnitAlone();
+
+        if (!files_->componentUnitAlone)
+            syncPackage(*model_.top);
+        if (!files_->logicalUnitAlone)
+            syncComponentPackage(*model_.topComponents);
+        if (!files_->logicalUnitAlone && !files_->componentUnitAlone)
+            syncModelProperties();
+        for (const Diagram* d : diagrams_)
+            syncItems(*d);
+
+        std::vector<FileContent> out;
+        for (const auto& file : files_->files) {
+            const std::string target = file->fileName.empty() ? path_ : unitTarget(*file);
+            if (file->fileName.empty() || file->changed || target != file->path)
+                out.push_back({target, writePetal(file->document)});
+        }
+        return out;
+    }
+
+    // Where the unit is written for a model file at path_.
+    std::string unitTarget(const PetalFile& unit) const
+    {
+        std::string variable;
+        std::string problem;
+        const std::string relative = unitPath(unit.fileName, folderOf(path_), &variable, &problem, lookup_);
+        if (variable == "$CURDIR" || (variable.empty() && !relative.empty()))
+            return relative;
+        return unit.path;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw ModelFileError("cannot save model file " + shownPath(path_) + ": " + what);
+    }
+
+    std::string freshQuid()
+    {
+        for (;;) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%012llX", nextQuid_++ & 0xFFFFFFFFFFFFULL);
+            if (used_.insert(text).second) {
+                files_->quids.insert(text);
+                return text;
+            }
+        }
+    }
+
+    unsigned nextUnnamed() { return files_->lastUnnamed++; }
+
+    unsigned nextTag(PetalFile& file) { return ++file.lastTag; }
+
+    // A model without petal trees: a new model file, whose top packages are
+    // the objects of its root_category and root_subsystem.
+    void startNewModelFile()
+    {
+        auto files = std::make_unique<ModelFiles>();
+        auto main = std::make_unique<PetalFile>();
+        main->path = path_;
+        main->changed = true;
+        files_ = files.get();
+        files_->files.push_back(std::move(main));
+        PetalFile& file = *files_->files.back();
+        file.document = newModelDocument(model_, [this] { return freshQuid(); });
+        Node& design = file.document.objects[1];
+        model_.top->stored = std::make_unique<NodeSlot>(design.find("root_category"), &file);
+        model_.topComponents->stored = std::make_unique<NodeSlot>(design.find("root_subsystem"), &file);
+        model_.stored = std::move(files);
+    }
+
+    // Each class's component; a Rose model file names one per class.
+    void assignComponents()
+    {
+        for (const auto& object : model_.objects) {
+            if (object->kind != detail::Kind::Component)
+                continue;
+            const auto* c = static_cast<const Component*>(object.get());
+            for (const Class* cls : c->classes) {
+                const auto [it, fresh] = componentOf_.emplace(cls, c);
+                if (!fresh && it->second != c)
+                    fail(describe(cls) + " is assigned to two components, " + describe(it->second) + " and " +
+                         describe(c) + "; a Rose model file holds one component per class");
+            }
+        }
+    }
+
+    void checkUnitAlone() const
+    {
+        if (files_->logicalUnitAlone) {
+            const ComponentPackage& p = *model_.topComponents;
+            if (!p.packages.empty() || !p.components.empty() || !p.diagrams.empty())
+                fail("the file is a unit of the logical view (.cat), which holds no components");
+        }
+        if (files_->componentUnitAlone) {
+            const Package& p = *model_.top;
+            if (!p.packages.empty() || !p.classes.empty() || !p.relations.empty() || !p.diagrams.empty())
+                fail("the file is a unit of the component view (.sub), which holds no classes");
+        }
+    }
+
+    // ---- what every element has ----
+
+    void syncStereotype(const Element& e, Node& node, PetalFile& file)
+    {
+        if (node.fieldText("stereotype") == e.stereotype)
+            return;
+        if (node.find("stereotype"))
+            node.setString("stereotype", e.stereotype);
+        else
+            node.insert(std::min(fieldIndex(node, {"documentation", "quid"}) + 1, node.fields().size()), "stereotype",
+                        Node::string(e.stereotype));
+        file.changed = true;
+    }
+
+    void syncProperties(const Element& e, Node& node, PetalFile& file)
+    {
+        Element read(detail::Kind::Class, nullptr);
+        readToolProperties(read, node);
+        if (sameProperties(read.properties, e.properties))
+            return;
+        file.changed = true;
+        if (!node.find("attributes") || !node.find("attributes")->isList())
+            node.insert(0, "attributes", Node::list("Attribute_Set"));
+        Node& list = *node.find("attributes");
+        for (const ToolProperties& set : e.properties) {
+            for (const auto& [name, value] : set.values) {
+                Node* found = nullptr;
+                for (Node& a : list.items())
+                    if (a.isObject() && a.name() == "Attribute" && a.fieldText("tool") == set.tool &&
+                        a.fieldText("name") == name && a.find("value") && isPropertyValue(*a.find("value")))
+                        found = &a;
+                if (found && found->find("value")->text() == value)
+                    continue;
+                if (found)
+                    found->setString("value", value);
+                else
+                    list.append(propertyNode(set.tool, name, value));
+            }
+        }
+    }
+
+    void syncBasics(const Element& e, Node& node, PetalFile& file)
+    {
+        syncStereotype(e, node, file);
+        syncProperties(e, node, file);
+    }
+
+    void syncText(Node& node, const char* field, const std::string& value, PetalFile& file)
+    {
+        if (node.fieldText(field) == value)
+            return;
+        node.setString(field, value);
+        file.changed = true;
+    }
+
+    void syncModelProperties()
+    {
+        Node& design = files_->files.front()->document.objects[1];
+        Node* properties = design.find("properties");
+        if (model_.properties.empty() && !properties)
+            return;
+        if (!properties || !properties->isObject()) {
+            design.set("properties", Node::object("Properties"));
+            properties = design.find("properties");
+            files_->files.front()->changed = true;
+        }
+        syncProperties(model_, *properties, *files_->files.front());
+    }
+
+    // ---- the logical view ----
+
+    void syncPackage(const Package& p)
+    {
+        NodeSlot* slot = slotOf(p.stored);
+        for (const Package* sub : p.packages)
+            if (slotOf(sub->stored))
+                syncPackage(*sub);
+        for (const Class* c : p.classes)
+            if (slotOf(c->stored))
+                syncClass(*c);
+        for (const Relation* r : p.relations)
+            if (slotOf(r->stored))
+                syncRelation(*r);
+        for (const ClassDiagram* d : p.diagrams)
+            if (slotOf(d->stored))
+                syncDiagram(*d);
+        Node& node = *slot->node;
+        PetalFile& file = *slot->file;
+        syncBasics(p, node, file);
+
+        listField(node, "logical_models", "unit_reference_list", {"logical_presentations"}, file);
+        listField(node, "logical_presentations", "unit_reference_list", {}, file);
+        Node& models = *node.find("logical_models");
+        Node& presentations = *node.find("logical_presentations");
+
+        Replacement inModels(models);
+        Replacement inPresentations(presentations);
+        std::vector<std::pair<const Element*, std::size_t>> added;
+        for (const Class* c : p.classes)
+            inModels.keep(slotOf(c->stored));
+        for (const Relation* r : p.relations)
+            inModels.keep(slotOf(r->stored));
+        for (const Package* sub : p.packages)
+            inModels.keep(slotOf(sub->stored));
+        for (const ClassDiagram* d : p.diagrams)
+            inPresentations.keep(slotOf(d->stored));
+        for (const Class* c : p.classes)
+            if (!slotOf(c->stored))
+                added.emplace_back(c, inModels.append(classNode(*c)));
+        for (const Relation* r : p.relations)
+            if (!slotOf(r->stored))
+                added.emplace_back(r, inModels.append(relationNode(
+                                          *r, [this] { return freshQuid(); }, [this] { return nextUnnamed(); })));
+        for (const Package* sub : p.packages)
+            if (!slotOf(sub->stored))
+                added.emplace_back(sub, inModels.append(packageNode(*sub)));
+        std::vector<std::pair<const Element*, std::size_t>> addedDiagrams;
+        for (const ClassDiagram* d : p.diagrams)
+            if (!slotOf(d->stored))
+                addedDiagrams.emplace_back(d, inPresentations.append(diagramNode(*d)));
+        if (!added.empty() || !addedDiagrams.empty())
+            file.changed = true;
+        inModels.repoint();
+        inPresentations.repoint();
+        for (const auto& [e, index] : added)
+            e->stored = std::make_unique<NodeSlot>(inModels.at(index), &file);
+        for (const auto& [d, index] : addedDiagrams) {
+            d->stored = std::make_unique<NodeSlot>(inPresentations.at(index), &file);
+            diagrams_.push_back(static_cast<const Diagram*>(d));
+        }
+
+        for (const auto& [e, index] : added) {
+            if (e->kind == detail::Kind::Class) {
+                syncClass(*static_cast<const Class*>(e));
+            } else if (e->kind == detail::Kind::Package) {
+                syncPackage(*static_cast<const Package*>(e));
+            } else {
+                const auto* r = static_cast<const Relation*>(e);
+                Node& roles = *slotOf(r->stored)->node->find("roles");
+                for (int i = 0; i < 2; ++i)
+                    r->ends[i]->stored = std::make_unique<NodeSlot>(&roles.items()[static_cast<std::size_t>(i)], &file);
+            }
+        }
+    }
+
+    void syncClass(const Class& c)
+    {
+        NodeSlot* slot = slotOf(c.stored);
+        Node& node = *slot->node;
+        PetalFile& file = *slot->file;
+        for (const Attribute* a : c.attributes) {
+            const NodeSlot* at = slotOf(a->stored);
+            if (!at)
+                continue;
+            syncBasics(*a, *at->node, file);
+            syncText(*at->node, "type", a->type, file);
+            syncText(*at->node, "initv", a->initialValue, file);
+        }
+        syncBasics(c, node, file);
+        if (const auto it = componentOf_.find(&c); it != componentOf_.end()) {
+            const Component& component = *it->second;
+            if (node.fieldText("module") != qualifiedName(&component) || moduleQuid(node) != component.quid) {
+                setModule(node, component);
+                file.changed = true;
+            }
+        }
+        bool anyNew = false;
+        for (const Attribute* a : c.attributes)
+            anyNew = anyNew || !slotOf(a->stored);
+        if (!anyNew)
+            return;
+        Node& list = listField(node, "class_attributes", "class_attribute_list", {"module", "language"}, file);
+        Replacement in(list);
+        std::vector<std::pair<const Attribute*, std::size_t>> added;
+        for (const Attribute* a : c.attributes)
+            in.keep(slotOf(a->stored));
+        for (const Attribute* a : c.attributes)
+            if (!slotOf(a->stored))
+                added.emplace_back(a, in.append(attributeNode(*a)));
+        file.changed = true;
+        in.repoint();
+        for (const auto& [a, index] : added)
+            a->stored = std::make_unique<NodeSlot>(in.at(index), &file);
+    }
+
+    // The quid after the class's module field (the component's).
+    static std::string moduleQuid(const Node& node)
+    {
+        const std::vector<Field>& fields = node.fields();
+        for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+            if (fields[i].name == "module" && fields[i + 1].name == "quidu")
+                return fields[i + 1].value.text();
+        return {};
+    }
+
+    void syncRelation(const Relation& r)
+    {
+        NodeSlot* slot = slotOf(r.stored);
+        PetalFile& file = *slot->file;
+        syncBasics(r, *slot->node, file);
+        for (const RelationEnd* end : r.ends) {
+            const NodeSlot* at = slotOf(end->stored);
+            if (!at)
+                continue;
+            Node& role = *at->node;
+            syncBasics(*end, role, file);
+            if ((role.fieldText("is_navigable") == "TRUE") != end->navigable) {
+                role.set("is_navigable", Node::boolean(end->navigable));
+                file.changed = true;
+            }
+            if (role.fieldText("client_cardinality") != end->multiplicity) {
+                role.set("client_cardinality", Node::typed("cardinality", end->multiplicity));
+                file.changed = true;
+            }
+        }
+    }
+
+    void syncDiagram(const Diagram& d)
+    {
+        const NodeSlot* slot = slotOf(d.stored);
+        syncBasics(d, *slot->node, *slot->file);
+        diagrams_.push_back(&d);
+    }
+
+    // ---- the component view ----
+
+    void syncComponentPackage(const ComponentPackage& p)
+    {
+        NodeSlot* slot = slotOf(p.stored);
+        for (const ComponentPackage* sub : p.packages)
+            if (slotOf(sub->stored))
+                syncComponentPackage(*sub);
+        for (const Component* c : p.components)
+            if (const NodeSlot* at = slotOf(c->stored)) {
+                syncBasics(*c, *at->node, *at->file);
+                syncText(*at->node, "language", c->language, *at->file);
+            }
+        for (const ComponentDiagram* d : p.diagrams)
+            if (slotOf(d->stored))
+                syncDiagram(*d);
+        Node& node = *slot->node;
+        PetalFile& file = *slot->file;
+        syncBasics(p, node, file);
+
+        listField(node, "physical_models", "unit_reference_list", {"physical_presentations"}, file);
+        listField(node, "physical_presentations", "unit_reference_list", {}, file);
+        Node& models = *node.find("physical_models");
+        Node& presentations = *node.find("physical_presentations");
+        Replacement inModels(models);
+        Replacement inPresentations(presentations);
+        for (const Component* c : p.components)
+            inModels.keep(slotOf(c->stored));
+        for (const ComponentPackage* sub : p.packages)
+            inModels.keep(slotOf(sub->stored));
+        for (const ComponentDiagram* d : p.diagrams)
+            inPresentations.keep(slotOf(d->stored));
+        std::vector<std::pair<const Element*, std::size_t>> added;
+        std::vector<std::pair<const Diagram*, std::size_t>> addedDiagrams;
+        for (const Component* c : p.components)
+            if (!slotOf(c->stored))
+                added.emplace_back(c, inModels.append(componentNode(*c)));
+        for (const ComponentPackage* sub : p.packages)
+            if (!slotOf(sub->stored))
+                added.emplace_back(sub, inModels.append(componentPackageNode(*sub)));
+        for (const ComponentDiagram* d : p.diagrams)
+            if (!slotOf(d->stored))
+                addedDiagrams.emplace_back(d, inPresentations.append(diagramNode(*d)));
+        if (!added.empty() || !addedDiagrams.empty())
+            file.changed = true;
+        inModels.repoint();
+        inPresentations.repoint();
+        for (const auto& [e, index] : added)
+            e->stored = std::make_unique<NodeSlot>(inModels.at(index), &file);
+        for (const auto& [d, index] : addedDiagrams) {
+            d->stored = std::make_unique<NodeSlot>(inPresentations.at(index), &file);
+            diagrams_.push_back(d);
+        }
+        for (const auto& [e, index] : added)
+            if (e->kind == detail::Kind::ComponentPackage)
+                syncComponentPackage(*static_cast<const ComponentPackage*>(e));
+    }
+
+    // ---- diagram items ----
+
+    static unsigned tagOf(const Node& view)
+    {
+        const std::string& tag = view.tag();
+        return tag.empty() || tag.size() > 9 ? 0 : static_cast<unsigned>(std::stoul(tag));
+    }
+
+    void syncItems(const Diagram& d)
+    {
+        const NodeSlot* slot = slotOf(d.stored);
+        PetalFile& file = *slot->file;
+        Node& list = listField(*slot->node, "items", "diagram_item_list", {}, file);
+        std::unordered_map<const Element*, unsigned> tags;
+        for (std::size_t i = 0; i < d.items.size(); ++i) {
+            const DiagramItem& item = *d.items[i];
+            const NodeSlot* at = slotOf(item.stored);
+            if (!at)
+                continue;
+            tags[item.element] = tagOf(*at->node);
+            syncGeometry(item, static_cast<int>(i), *at->node, file);
+        }
+        Replacement in(list);
+        for (const DiagramItem* item : d.items)
+            in.keep(slotOf(item->stored));
+        // Tags first: a new view of an association refers to the views of its classes.
+        std::unordered_map<const DiagramItem*, unsigned> newTags;
+        for (const DiagramItem* item : d.items) {
+            if (slotOf(item->stored))
+                continue;
+            newTags[item] = nextTag(file);
+            if (item->element->kind != detail::Kind::Relation)
+                tags[item->element] = newTags[item];
+        }
+        std::vector<std::pair<const DiagramItem*, std::size_t>> added;
+        for (const DiagramItem* item : d.items) {
+            if (slotOf(item->stored))
+                continue;
+            const unsigned tag = newTags[item];
+            if (item->element->kind != detail::Kind::Relation) {
+                added.emplace_back(item, in.append(elementView(*item, tag)));
+                continue;
+            }
+            const auto* r = static_cast<const Relation*>(item->element);
+            const NodeSlot* association = slotOf(r->stored);
+            const unsigned roleTags[2] = {nextTag(file), nextTag(file)};
+            unsigned endTags[2] = {0, 0};
+            for (int i = 0; i < 2; ++i)
+                if (const auto it = tags.find(r->ends[i]->endClass); it != tags.end())
+                    endTags[i] = it->second;
+            added.emplace_back(item, in.append(relationView(*item, *association->node, tag, roleTags, endTags)));
+        }
+        if (!added.empty())
+            file.changed = true;
+        in.repoint();
+        for (const auto& [item, index] : added)
+            item->stored = std::make_unique<NodeSlot>(in.at(index), &file);
+    }
+
+    void syncGeometry(const DiagramItem& item, int slotIndex, Node& view, PetalFile& file)
+    {
+        const Geometry fallback{Diagram::gridX(slotIndex), Diagram::gridY(slotIndex), item.fittedWidth(),
+                                item.fittedHeight()};
+        const Geometry read = geometryOf(view, fallback);
+        const Geometry now{item.x, item.y, item.width, item.height};
+        if (read == now)
+            return;
+        const int dx = (now.x + now.width / 2) - (read.x + read.width / 2);
+        const int dy = (now.y + now.height / 2) - (read.y + read.height / 2);
+        view.set("location", locationOf(item));
+        if (read.width != now.width || view.find("width"))
+            view.set("width", Node::integer(now.width));
+        if (read.height != now.height || view.find("height"))
+            view.set("height", Node::integer(now.height));
+        // The label moves with its item.
+        if (Node* label = view.find("label"); label && label->isObject() && (dx != 0 || dy != 0))
+            if (Node* at = label->find("location"); at && at->kind() == petal::Kind::Point && at->items().size() == 2) {
+                int lx = 0;
+                int ly = 0;
+                if (integerOf(&at->items()[0], &lx) && integerOf(&at->items()[1], &ly))
+                    label->set("location", Node::point(lx + dx, ly + dy));
+            }
+        file.changed = true;
+    }
+
+    const Model& model_;
+    const std::string path_;
+    const VariableLookup& lookup_;
+    ModelFiles* files_ = nullptr;
+    std::unordered_set<std::string> used_;
+    unsigned long long nextQuid_ = 0x3E5B00000001ULL;
+    std::unordered_map<const Class*, const Component*> componentOf_;
+    std::vector<const Diagram*> diagrams_;
+};
+
+}  // namespace
+
+std::vector<FileContent> petalFilesToWrite(const Model& model, const std::string& path, const VariableLookup& lookup)
+{
+    return Saver(model, path, lookup).run();
+}
+
+void markSaved(const Model& model, const std::string& path)
+{
+    auto* files = dynamic_cast<ModelFiles*>(model.stored.get());
+    if (!files)
+        return;
+    Saver saver(model, path, environmentVariable);
+    for (const auto& file : files->files) {
+        file->path = file->fileName.empty() ? path : saver.unitTarget(*file);
+        file->changed = false;
+    }
+}
+
+}  // namespace standin::petal
