@@ -108,6 +108,15 @@ void roundTrip(const fs::path& source)
     EXPECT_TRUE(standin::sameModel(*rose1, *rose2, &difference)) << "first difference: " << difference;
     EXPECT_EQ(first.filename(), second.filename());
     EXPECT_EQ(slurp(first), slurp(second)) << "second generation differs from the first";
+
+    // Kept in a Rose model file, the model is the same and generates the same bytes.
+    fs::create_directories(work / "petal");
+    rose1->save((work / "petal" / "model.mdl").string());
+    auto fromPetal = standin::Rose::load((work / "petal" / "model.mdl").string());
+    EXPECT_TRUE(standin::sameModel(*rose1, *fromPetal, &difference)) << "through .mdl: " << difference;
+    RoseApplication petalApp(RoseHandle::borrowed(fromPetal->application()));
+    EXPECT_TRUE(generateCommand(petalApp).completed);
+    EXPECT_EQ(slurp(work / "petal" / first.filename()), slurp(first)) << "generated from .mdl differs";
 }
 
 class CorpusRoundTrip : public ::testing::TestWithParam<std::string> {};

@@ -178,9 +178,16 @@ private:
         }
         case Kind::Component: {
             const auto* c = static_cast<const Component*>(e);
-            std::string classes;
+            // In the order of the model: a Rose model file does not keep the
+            // order in which classes were assigned.
+            std::vector<int> shown;
             for (const Class* cls : c->classes)
-                classes += " " + ref(cls);
+                if (const auto it = numbers.find(cls); it != numbers.end())
+                    shown.push_back(it->second);
+            std::sort(shown.begin(), shown.end());
+            std::string classes;
+            for (const int n : shown)
+                classes += " #" + std::to_string(n);
             line(head(e, "component", c->owner) + " language \"" + utf8(c->language) + "\" classes" + classes);
             properties(*e);
             break;

@@ -103,8 +103,9 @@ private:
 // True when the two models hold the same packages, classes, attributes,
 // relations and their ends, components with their classes, diagrams with the
 // elements they show, stereotypes and tool properties, in the same order;
-// quids, diagram geometry, diagram flags, the file path and unknown keys of
-// the model file do not count. difference, when given, receives the first
+// quids, diagram geometry, diagram flags, the file path, unknown keys of
+// the model file and the order in which classes were assigned to a component
+// (which a Rose model file does not keep) do not count. difference, when given, receives the first
 // line of outline() that differs.
 bool sameModel(const Rose& a, const Rose& b, std::string* difference = nullptr);
 
