@@ -510,7 +510,7 @@ private:
 
     const std::string path_;
     const std::string folder_;
-    const VariableLookup& lookup_;
+    const VariableLookup lookup_;
     std::unique_ptr<ModelFiles> files_;
     std::unique_ptr<Model> model_ = std::make_unique<Model>();
     References references_{*model_};

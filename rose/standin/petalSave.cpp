@@ -586,7 +586,7 @@ private:
 
     const Model& model_;
     const std::string path_;
-    const VariableLookup& lookup_;
+    const VariableLookup lookup_;
     ModelFiles* files_ = nullptr;
     std::unordered_set<std::string> used_;
     unsigned long long nextQuid_ = 0x3E5B00000001ULL;
