@@ -104,7 +104,7 @@ TEST(CliConvert, ImportIntoARoseFileAndGenerateGivesTheSameIli)
     dir.mkdir("json");
     const CliRun imported = runCli(dir, {"import", demo, "--model", "petal/neu.mdl"});
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_EQ(imported.out.substr(imported.out.size() - 18), "into petal/neu.mdl\n");
+    EXPECT_EQ(imported.out.substr(imported.out.size() - 19), "into petal/neu.mdl\n");
     EXPECT_EQ(runCli(dir, {"generate", "--model", "petal/neu.mdl"}).exitCode, 0);
     EXPECT_EQ(runCli(dir, {"import", demo, "--model", "json/neu.json"}).exitCode, 0);
     EXPECT_EQ(runCli(dir, {"generate", "--model", "json/neu.json"}).exitCode, 0);

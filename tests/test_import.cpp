@@ -217,7 +217,14 @@ TEST_F(ImportTest, DemoBuildsTheRoseTree)
               "  end 2 \"Von\" at #10 navigable true multiplicity \"1\" stereotype \"\"\n"
               "#13 component package \"Component View\" in - stereotype \"\"\n"
               "#14 component diagram \"Main\" in #13 stereotype \"\" shows #15\n"
-              "#15 component \"demo\" in #13 stereotype \"Generic Package\" language \"INTERLIS\" classes #10 #11 #5\n");
+              "#15 component \"demo\" in #13 stereotype \"Generic Package\" language \"INTERLIS\" classes #5 #10 #11\n");
+    // The outline lists a component's classes in model order; they were
+    // assigned tables first, then the domain.
+    const RoseList<RoseClass> assigned = app().activeModel().allComponents().itemAt(1).componentClasses();
+    ASSERT_EQ(assigned.itemCount(), 3);
+    EXPECT_EQ(assigned.itemAt(1).elementName(), "Punkt");
+    EXPECT_EQ(assigned.itemAt(2).elementName(), "Strecke");
+    EXPECT_EQ(assigned.itemAt(3).elementName(), "Farbe");
 }
 
 TEST_F(ImportTest, DemoWritesThePropertiesInTheirOrder)
