@@ -2,8 +2,13 @@
 // Reading either fails with a ModelFileError or gives a tree; the tree must
 // be written back as the very input bytes; made anew without its source text,
 // it must be written in Rose's layout as a text that reads again as the same
-// tree, and is written the same again. A difference, a crash, a leak, a
-// sanitizer report, any other exception or a hang is a finding.
+// tree, and is written the same again. Loaded as a Rose model file, the input
+// either fails with a ModelFileError or gives a model, which saved without a
+// change gives the input's bytes, and loads again as the same model. A
+// difference, a crash, a leak, a sanitizer report, any other exception or a
+// hang is a finding.
+
+#include "fuzz/support.h"
 
 #include "rose/standin/petalDocument.h"
 #include "rose/standin/petalReader.h"
@@ -14,6 +19,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 using namespace standin::petal;
@@ -83,5 +91,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (writePetal(again) != written)
         finding("a file made anew and read again is not written back byte for byte", written);
+
+    // The model of the file, saved without a change.
+    static const std::string file = (fuzzing::scratchDir("fuzz_petal") / "input.mdl").string();
+    static const std::string saved = (fuzzing::scratchDir("fuzz_petal") / "saved.mdl").string();
+    fuzzing::writeInput(file, data, size);
+    std::unique_ptr<standin::Rose> first;
+    try {
+        first = standin::Rose::load(file);
+    } catch (const standin::ModelFileError&) {
+        return 0;
+    }
+    std::unique_ptr<standin::Rose> second;
+    try {
+        first->save(saved);
+        std::ifstream in(saved, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (bytes.str() != input)
+            finding("a model saved without a change is not its file's bytes", bytes.str());
+        second = standin::Rose::load(saved);
+    } catch (const standin::ModelFileError& e) {
+        finding("a loaded model does not save and load again", e.what());
+    }
+    std::string d;
+    if (!standin::sameModel(*first, *second, &d))
+        finding("the model saved and loaded again differs", d);
     return 0;
 }

@@ -19,7 +19,8 @@
 # The corpora grow in build-fuzz/corpus/TARGET and are kept between runs; the
 # seeds (build-fuzz/seeds/TARGET) are made anew each time from examples/*.ili,
 # tests/data/*.ili, ../shared/corpus/ili1/*.ili when present, tests/data/*.json,
-# tests/data/fuzz/* and model files made by importing a few of them.
+# tests/data/fuzz/*, the Rose files of ../shared/corpus/mdl and model files (JSON
+# and Rose's) made by importing a few of them.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 2
 ROOT=$PWD
@@ -86,6 +87,8 @@ for f in examples/*.ili tests/data/demo.ili ../shared/corpus/ili1/{Beispiel,Test
     name=$(basename "$f" .ili)
     (cd "$models" && ASAN_OPTIONS=detect_leaks=0 "$BUILD/app/vantrel" import "$ROOT/$f" --model "$name.json") \
         >"$models/$name.log" 2>&1 && cp "$models/$name.json" "$SEEDS/fuzz_modelfile/imported-$name.json"
+    (cd "$models" && ASAN_OPTIONS=detect_leaks=0 "$BUILD/app/vantrel" import "$ROOT/$f" --model "$name.mdl") \
+        >>"$models/$name.log" 2>&1 && cp "$models/$name.mdl" "$SEEDS/fuzz_petal/imported-$name.mdl"
 done
 shopt -u nullglob
 

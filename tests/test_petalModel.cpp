@@ -261,6 +261,19 @@ TEST(PetalModel, AChangeRewritesOnlyTheObjectsThatChanged)
     EXPECT_TRUE(standin::sameModel(*rose, *again, &difference)) << difference;
 }
 
+// Found by fuzzing: lists that a package leaves out are not added by a save.
+TEST(PetalModel, APackageWithoutItsListsIsSavedAsItWas)
+{
+    TempDir dir{"petal"};
+    dir.write("units/Bauten.cat", unitFixture());
+    std::string text = fixture();
+    const std::string lists = "\tlogical_presentations \t(list unit_reference_list))\r\n";
+    text.replace(text.find(lists), lists.size(), "\tquidu      \t\"3C0000000010\")\r\n");
+    const std::string path = dir.write("plan.mdl", text);
+    standin::Rose::load(path)->save(dir.path("copy.mdl"));
+    EXPECT_EQ(slurp(dir.path("copy.mdl")), text);
+}
+
 TEST(PetalModel, AUnitNotFoundIsKeptAsWrittenAndNamed)
 {
     const struct {

@@ -450,8 +450,10 @@ private:
                 auto* component = static_cast<Component*>(
                     resolve(node, node.fieldText("module"), {detail::Kind::Component}, View::components));
                 if (component && std::find(component->classes.begin(), component->classes.end(), c) ==
-                                     component->classes.end())
+                                     component->classes.end()) {
                     component->classes.push_back(c);
+                    slotOf(c->stored)->component = component->quid;
+                }
             }
             for (auto it = p->packages.rbegin(); it != p->packages.rend(); ++it)
                 pending.push_back(*it);

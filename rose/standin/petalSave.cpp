@@ -71,7 +71,8 @@ Node& listField(Node& object, const char* field, const char* listName, std::init
 // Where the slots of the elements in a list point while the list grows.
 class Replacement {
 public:
-    explicit Replacement(Node& list) : list_(list) {}
+    // list: null when nothing is added to it.
+    explicit Replacement(Node* list) : list_(*(list ? list : &none_)) {}
 
     // The slot points into the list: it is pointed again after it grew.
     void keep(NodeSlot* slot)
@@ -95,9 +96,19 @@ public:
     Node* at(std::size_t index) { return &list_.items()[index]; }
 
 private:
+    Node none_;
     Node& list_;
     std::vector<std::pair<NodeSlot*, std::size_t>> kept_;
 };
+
+template <class T>
+bool anyNew(const std::vector<T*>& elements)
+{
+    for (const T* e : elements)
+        if (!slotOf(e->stored))
+            return true;
+    return false;
+}
 
 class Saver {
 public:
@@ -307,13 +318,15 @@ private:
         PetalFile& file = *slot->file;
         syncBasics(p, node, file);
 
-        listField(node, "logical_models", "unit_reference_list", {"logical_presentations"}, file);
-        listField(node, "logical_presentations", "unit_reference_list", {}, file);
-        Node& models = *node.find("logical_models");
-        Node& presentations = *node.find("logical_presentations");
-
-        Replacement inModels(models);
-        Replacement inPresentations(presentations);
+        // A list is added only for what is new: a package as read stays as it was.
+        const bool newModels = anyNew(p.classes) || anyNew(p.relations) || anyNew(p.packages);
+        const bool newDiagrams = anyNew(p.diagrams);
+        if (newModels)
+            listField(node, "logical_models", "unit_reference_list", {"logical_presentations"}, file);
+        if (newDiagrams)
+            listField(node, "logical_presentations", "unit_reference_list", {}, file);
+        Replacement inModels(newModels ? node.find("logical_models") : nullptr);
+        Replacement inPresentations(newDiagrams ? node.find("logical_presentations") : nullptr);
         std::vector<std::pair<const Element*, std::size_t>> added;
         for (const Class* c : p.classes)
             inModels.keep(slotOf(c->stored));
@@ -378,18 +391,15 @@ private:
         syncBasics(c, node, file);
         if (const auto it = componentOf_.find(&c); it != componentOf_.end()) {
             const Component& component = *it->second;
-            if (node.fieldText("module") != qualifiedName(&component) || moduleQuid(node) != component.quid) {
+            if (slot->component != component.quid) {
                 setModule(node, component);
+                slot->component = component.quid;
                 file.changed = true;
             }
         }
-        bool anyNew = false;
-        for (const Attribute* a : c.attributes)
-            anyNew = anyNew || !slotOf(a->stored);
-        if (!anyNew)
+        if (!anyNew(c.attributes))
             return;
-        Node& list = listField(node, "class_attributes", "class_attribute_list", {"module", "language"}, file);
-        Replacement in(list);
+        Replacement in(&listField(node, "class_attributes", "class_attribute_list", {"module", "language"}, file));
         std::vector<std::pair<const Attribute*, std::size_t>> added;
         for (const Attribute* a : c.attributes)
             in.keep(slotOf(a->stored));
@@ -400,16 +410,6 @@ private:
         in.repoint();
         for (const auto& [a, index] : added)
             a->stored = std::make_unique<NodeSlot>(in.at(index), &file);
-    }
-
-    // The quid after the class's module field (the component's).
-    static std::string moduleQuid(const Node& node)
-    {
-        const std::vector<Field>& fields = node.fields();
-        for (std::size_t i = 0; i + 1 < fields.size(); ++i)
-            if (fields[i].name == "module" && fields[i + 1].name == "quidu")
-                return fields[i + 1].value.text();
-        return {};
     }
 
     void syncRelation(const Relation& r)
@@ -461,12 +461,14 @@ private:
         PetalFile& file = *slot->file;
         syncBasics(p, node, file);
 
-        listField(node, "physical_models", "unit_reference_list", {"physical_presentations"}, file);
-        listField(node, "physical_presentations", "unit_reference_list", {}, file);
-        Node& models = *node.find("physical_models");
-        Node& presentations = *node.find("physical_presentations");
-        Replacement inModels(models);
-        Replacement inPresentations(presentations);
+        const bool newModels = anyNew(p.components) || anyNew(p.packages);
+        const bool newDiagrams = anyNew(p.diagrams);
+        if (newModels)
+            listField(node, "physical_models", "unit_reference_list", {"physical_presentations"}, file);
+        if (newDiagrams)
+            listField(node, "physical_presentations", "unit_reference_list", {}, file);
+        Replacement inModels(newModels ? node.find("physical_models") : nullptr);
+        Replacement inPresentations(newDiagrams ? node.find("physical_presentations") : nullptr);
         for (const Component* c : p.components)
             inModels.keep(slotOf(c->stored));
         for (const ComponentPackage* sub : p.packages)
@@ -511,7 +513,6 @@ private:
     {
         const NodeSlot* slot = slotOf(d.stored);
         PetalFile& file = *slot->file;
-        Node& list = listField(*slot->node, "items", "diagram_item_list", {}, file);
         std::unordered_map<const Element*, unsigned> tags;
         for (std::size_t i = 0; i < d.items.size(); ++i) {
             const DiagramItem& item = *d.items[i];
@@ -521,7 +522,9 @@ private:
             tags[item.element] = tagOf(*at->node);
             syncGeometry(item, static_cast<int>(i), *at->node, file);
         }
-        Replacement in(list);
+        if (!anyNew(d.items))
+            return;
+        Replacement in(&listField(*slot->node, "items", "diagram_item_list", {}, file));
         for (const DiagramItem* item : d.items)
             in.keep(slotOf(item->stored));
         // Tags first: a new view of an association refers to the views of its classes.
