@@ -54,9 +54,11 @@ const char* const importNotes =
     "Exit status 0 imported and saved, 1 otherwise.";
 
 const char* const convertNotes =
-    "Loads the model file IN and saves it as OUT, in the format of OUT's extension (.json; Rose's own\n"
-    ".mdl files are not supported by this version). OUT is created, or replaced whole. Prints\n"
-    "\"converted IN to OUT\". Exit status 0 written, 1 otherwise (nothing is written then).";
+    "Loads the model file IN and saves it as OUT, in the format of OUT's extension (.mdl a Rose model\n"
+    "file, .cat and .sub a unit opened alone, anything else the JSON model file). OUT is created, or\n"
+    "replaced whole. Prints \"converted IN to OUT\"; from a Rose file to JSON, standard error says\n"
+    "what the JSON model file leaves out. A unit whose file is not found is kept as written, with a\n"
+    "warning. Exit status 0 written, 1 otherwise (nothing is written then).";
 
 const char* const generateNotes =
     "Writes one .ili file per component beside the model file (or below its \"Directory\" property)\n"
