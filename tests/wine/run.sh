@@ -132,6 +132,27 @@ else
     result FAIL "vantrel.exe import writes the model file"
 fi
 
+# Rose's own files on Windows: an import into a new .mdl generates the bytes
+# of the Linux tool, and a Rose file with units found through a path-map
+# variable (a Windows path) is saved back unchanged.
+mkdir -p "$DATA/cli/mdl"
+(cd "$DATA/cli/mdl" && wine 60 "$BUILD/app/vantrel.exe" import ..\\..\\ili\\Wanderwege.ili --model Wanderwege.mdl >/dev/null)
+(cd "$DATA/cli/mdl" && wine 60 "$BUILD/app/vantrel.exe" generate --model Wanderwege.mdl >/dev/null)
+cmp -s "$DATA/cli/mdl/Wanderwege.ili" "$DATA/linux-gen/Wanderwege.ili" &&
+    result ok "vantrel.exe import into a Rose model file and generate write the bytes the Linux tool writes" ||
+    result FAIL "vantrel.exe import into a Rose model file and generate write the bytes the Linux tool writes"
+ROSE_CORPUS=$ROOT/../shared/corpus/mdl
+if [ -f "$ROSE_CORPUS/JDK-12_01.mdl" ]; then
+    cp "$ROSE_CORPUS/JDK-12_01.mdl" "$DATA/cli/mdl/"
+    got=$(cd "$DATA/cli/mdl" && FRAMEWORK_PATH=$(winpath "$ROSE_CORPUS/javaframework") \
+          timeout 60 "$WINE" "$BUILD/app/vantrel.exe" convert JDK-12_01.mdl copy.mdl 2>&1 >/dev/null | tr -d '\r')
+    # Only the component units (.sub), which the sample lacks, are missing.
+    cmp -s "$DATA/cli/mdl/copy.mdl" "$ROSE_CORPUS/JDK-12_01.mdl" && [ "$(grep -c 'warning: unit' <<<"$got")" = 3 ] &&
+        [ "$(grep -c '\.sub") is not loaded' <<<"$got")" = 3 ] &&
+        result ok "vantrel.exe loads the units of a Rose file through a path-map variable and saves it unchanged" ||
+        result FAIL "vantrel.exe loads the units of a Rose file through a path-map variable and saves it unchanged" "$got"
+fi
+
 # What the Linux tool prints, and its exit status, as "STATUS|OUTPUT".
 linux_says() { local out; out=$(cd "$1" && "$CLI" "${@:2}" 2>/dev/null); echo "$?|$out"; }
 windows_says() { local out; out=$(cd "$1" && wine 60 "$BUILD/app/vantrel.exe" "${@:2}"); echo "$?|$out"; }
