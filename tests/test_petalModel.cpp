@@ -274,6 +274,28 @@ TEST(PetalModel, APackageWithoutItsListsIsSavedAsItWas)
     EXPECT_EQ(slurp(dir.path("copy.mdl")), text);
 }
 
+TEST(PetalModel, NewElementsWithoutNamesGetRoseNamesNotInUse)
+{
+    TempDir dir{"petal"};
+    dir.write("units/Bauten.cat", unitFixture());
+    // An association of classes the model does not hold: kept, and its name taken.
+    std::string text = fixture();
+    const std::string before = "\t\t    (object Class_Category \"Bauten\"";
+    text.insert(text.find(before), crlf({"\t\t    (object Association \"$UNNAMED$7\"",
+                                         "\t\t\tquid       \t\"3C0000000030\")"}));
+    const std::string path = dir.write("plan.mdl", text);
+    auto rose = standin::Rose::load(path);
+    RoseApplication app(RoseHandle::borrowed(rose->application()));
+    componentClasses(app)[0].newRelation("", "Haus");
+    rose->save();
+    const std::string saved = slurp(path);
+    for (const char* name : {"\"$UNNAMED$8\"", "\"$UNNAMED$9\"", "\"$UNNAMED$10\""})
+        EXPECT_NE(saved.find(name), std::string::npos) << name;
+    EXPECT_EQ(saved.find("$UNNAMED$7"), saved.rfind("$UNNAMED$7"));
+    std::string difference;
+    EXPECT_TRUE(standin::sameModel(*rose, *standin::Rose::load(path), &difference)) << difference;
+}
+
 TEST(PetalModel, AUnitNotFoundIsKeptAsWrittenAndNamed)
 {
     const struct {

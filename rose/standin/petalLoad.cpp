@@ -366,8 +366,8 @@ private:
                     if (!n->tag().empty())
                         file->lastTag = std::max(file->lastTag, static_cast<unsigned>(std::stoul(n->tag().substr(0, 9))));
                     if (!n->labels().empty() && isUnnamed(n->labels()[0]))
-                        files_->lastUnnamed = std::max(
-                            files_->lastUnnamed, static_cast<unsigned>(std::stoul(n->labels()[0].substr(9, 9))));
+                        files_->nextUnnamed = std::max(
+                            files_->nextUnnamed, 1 + static_cast<unsigned>(std::stoul(n->labels()[0].substr(9, 9))));
                     for (const Field& f : n->fields())
                         pending.push_back(&f.value);
                 } else {

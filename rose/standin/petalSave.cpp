@@ -176,7 +176,7 @@ private:
         }
     }
 
-    unsigned nextUnnamed() { return files_->lastUnnamed++; }
+    unsigned nextUnnamed() { return files_->nextUnnamed++; }
 
     unsigned nextTag(PetalFile& file) { return ++file.lastTag; }
 

@@ -49,8 +49,8 @@ public:
 
     // Every quid of the files, also of what the model does not hold.
     std::set<std::string> quids;
-    // The largest $UNNAMED$k in use, for new ones.
-    unsigned lastUnnamed = 0;
+    // The k of the next $UNNAMED$k: one above the largest in use.
+    unsigned nextUnnamed = 0;
 };
 
 // On an element or a diagram item: the object it was read from, and its file.
