@@ -11,6 +11,9 @@ namespace {
 // Gaps between boxes side by side and between layers, in inches.
 constexpr double boxGap = 0.5;
 constexpr double layerGap = 0.7;
+// Boxes that only start lines: how many to a layer, in at most how many layers.
+constexpr std::size_t sourcesPerLayer = 6;
+constexpr std::size_t maxSpread = 8;
 
 std::string number(double value, int decimals = 2)
 {
@@ -104,13 +107,33 @@ std::string dotText(const DiagramGraph& graph, bool keep)
         dot += "];\n";
     }
 
+    // Boxes that only start lines (tables that refer to others) would all sit
+    // in the first layer, one long row when many refer to a few; their lines
+    // are made longer in turn, so that they spread over a few layers.
     std::vector<bool> linked(graph.boxes.size(), false);
+    std::vector<bool> target(graph.boxes.size(), false);
+    for (const Line& line : graph.lines)
+        if (line.from < graph.boxes.size() && line.to < graph.boxes.size() && line.from != line.to) {
+            linked[line.from] = linked[line.to] = true;
+            target[line.to] = true;
+        }
+    std::vector<int> layers(graph.boxes.size(), 1);
+    std::size_t sources = 0;
+    for (std::size_t i = 0; i < graph.boxes.size(); ++i)
+        sources += linked[i] && !target[i];
+    const std::size_t spread = std::clamp<std::size_t>((sources + sourcesPerLayer - 1) / sourcesPerLayer, 1, maxSpread);
+    for (std::size_t i = 0, k = 0; i < graph.boxes.size(); ++i)
+        if (linked[i] && !target[i])
+            layers[i] = static_cast<int>(1 + k++ % spread);
+
     for (const Line& line : graph.lines) {
         if (line.from >= graph.boxes.size() || line.to >= graph.boxes.size())
             continue;
         linked[line.from] = linked[line.to] = true;
         dot += "  " + boxName(line.from) + " -> " + boxName(line.to) + " [arrowtail=" +
                (line.fromArrow ? "vee" : "none") + ", arrowhead=" + (line.toArrow ? "vee" : "none");
+        if (layers[line.from] > 1)
+            dot += ", minlen=" + std::to_string(layers[line.from]);
         if (!line.fromLabel.empty())
             dot += ", taillabel=<" + line.fromLabel + ">";
         if (!line.toLabel.empty())
