@@ -77,7 +77,7 @@ std::string dotText(const DiagramGraph& graph, bool keep)
     const std::string font = quoted(graph.font);
     const std::string size = number(graph.fontSize);
     std::string dot = "digraph diagram {\n";
-    dot += "  newrank=true; charset=\"UTF-8\"; pad=0.2; nodesep=" + number(boxGap) + "; ranksep=" + number(layerGap) + ";\n";
+    dot += "  newrank=true; charset=\"UTF-8\"; outputorder=nodesfirst; pad=0.2; nodesep=" + number(boxGap) + "; ranksep=" + number(layerGap) + ";\n";
     dot += "  fontname=" + font + "; fontsize=" + size + ";\n";
     if (keep)
         dot += "  splines=line;\n";

@@ -11,6 +11,8 @@
 // The columns are kept by invisible edges: Graphviz's own packing of
 // components (pack, packmode) crashes in Debian 12's Graphviz 2.42 when
 // combined with newrank on a graph whose lines lie in more than one component.
+// Lines and their end labels are drawn over the boxes, so that a label that
+// dot puts at the edge of a box stays readable.
 // Texts are UTF-8; extents and positions are in points.
 #pragma once
 

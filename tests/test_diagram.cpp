@@ -67,10 +67,17 @@ bool svgTexts(const std::string& svg, std::vector<std::string>& texts, std::stri
         problem = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
                   std::to_string(XML_GetCurrentLineNumber(parser));
     XML_ParserFree(parser);
-    const std::string continued = "\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0";
+    // no-break spaces pad the texts; four start a continued line
+    const std::string blank = "\xC2\xA0";
+    const std::string continued = blank + blank + blank + blank;
     for (std::string& t : state.texts) {
-        if (t.starts_with(continued) && !texts.empty())
-            texts.back() += " " + t.substr(continued.size());
+        while (t.ends_with(blank))
+            t.resize(t.size() - blank.size());
+        const bool continuation = t.starts_with(continued) && !texts.empty();
+        while (t.starts_with(blank))
+            t = t.substr(blank.size());
+        if (continuation)
+            texts.back() += " " + t;
         else
             texts.push_back(t);
     }

@@ -25,6 +25,7 @@ struct PackageEntry {
     std::string stereotype;
     struct Picture {
         std::string name;
+        std::string title;
         std::string path;   // relative to the output folder
     };
     std::vector<Picture> pictures;
@@ -137,7 +138,7 @@ public:
                 throw FileWriteError("cannot draw diagram \"" + cp1252ToUtf8(title) + "\": " + e.what());
             }
             write(file, picture);
-            entry.pictures.push_back({name, file});
+            entry.pictures.push_back({name, title, file});
         }
         for (DispatchObject* sub : standin::subPackages(package.dispatch())) {
             std::vector<std::string> below = path;
@@ -164,7 +165,7 @@ public:
         } else {
             page += "<nav>\n<ul>\n" + tree(top) + "</ul>\n</nav>\n";
             std::size_t number = 0;
-            figures(top, {}, number, page);
+            figures(top, number, page);
         }
         page += "</body>\n</html>\n";
         write("index.html", page);
@@ -193,17 +194,15 @@ private:
         return item + "</ul>\n</li>\n";
     }
 
-    void figures(const PackageEntry& p, std::vector<std::string> path, std::size_t& number, std::string& page)
+    void figures(const PackageEntry& p, std::size_t& number, std::string& page)
     {
-        path.push_back(p.name);
         for (const PackageEntry::Picture& picture : p.pictures) {
             const std::string anchor = "d" + std::to_string(++number);
-            page += "<figure id=\"" + anchor + "\">\n<figcaption>" + html(joined(path, "::")) + " \xE2\x80\x94 <b>" +
-                    html(picture.name) + "</b></figcaption>\n<img src=\"" + urlOf(picture.path) +
-                    "\" alt=\"" + html(picture.name) + "\" loading=\"lazy\">\n</figure>\n";
+            page += "<figure id=\"" + anchor + "\">\n<figcaption>" + html(picture.title) + "</figcaption>\n<img src=\"" +
+                    urlOf(picture.path) + "\" alt=\"" + html(picture.title) + "\" loading=\"lazy\">\n</figure>\n";
         }
         for (const PackageEntry& sub : p.packages)
-            figures(sub, path, number, page);
+            figures(sub, number, page);
     }
 
     const DiagramCommandOptions& options;

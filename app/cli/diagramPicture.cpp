@@ -22,6 +22,29 @@ std::string html(const std::string& cp1252)
     return layout::htmlText(cp1252ToUtf8(cp1252));
 }
 
+// Graphviz measures text with hinted font metrics, which at small sizes come
+// out up to a tenth narrower than a browser draws the same text; a line gets
+// no-break spaces for that tenth (on both sides when it is centred), so that
+// no text runs over its box.
+std::string padding(const std::string& cp1252, int sides)
+{
+    std::string blanks;
+    for (std::size_t i = 0; i < cp1252.size() / (10 * sides) + 1; ++i)
+        blanks += "&#160;";
+    return blanks;
+}
+
+std::string padded(const std::string& cp1252)
+{
+    return html(cp1252) + padding(cp1252, 1);
+}
+
+std::string centred(const std::string& cp1252, const char* tag = nullptr)
+{
+    const std::string text = tag ? "<" + std::string(tag) + ">" + html(cp1252) + "</" + tag + ">" : html(cp1252);
+    return padding(cp1252, 2) + text + padding(cp1252, 2);
+}
+
 // The text in lines of at most longestLine bytes where it can be broken.
 std::vector<std::string> brokenLines(const std::string& text)
 {
@@ -49,7 +72,7 @@ std::string compartment(const std::vector<std::string>& entries)
             if (!first)
                 cell += "<BR/>";
             first = false;
-            cell += (continued ? "&#160;&#160;&#160;&#160;" : "") + html(line);
+            cell += (continued ? "&#160;&#160;&#160;&#160;" : "") + padded(line);
             continued = true;
         }
     }
@@ -61,8 +84,8 @@ std::string heading(const RoseElement& element, bool optionalTable)
     std::string cell = "<TR><TD>";
     const std::string stereotype = element.stereotype();
     if (!stereotype.empty())
-        cell += "\xC2\xAB" + html(stereotype) + "\xC2\xBB<BR/>";
-    cell += "<B>" + html(element.elementName()) + "</B>";
+        cell += centred("\xAB" + stereotype + "\xBB") + "<BR/>";
+    cell += centred(element.elementName(), "B");
     if (optionalTable)
         cell += "<BR/><I>{optional}</I>";
     return cell + "</TD></TR>";
@@ -139,8 +162,8 @@ layout::Box packageBox(const RosePackage& package, double fontSize)
     std::string label = "<TABLE BORDER=\"0\" CELLPADDING=\"2\">";
     const std::string stereotype = package.stereotype();
     if (!stereotype.empty())
-        label += "<TR><TD>\xC2\xAB" + html(stereotype) + "\xC2\xBB</TD></TR>";
-    label += "<TR><TD><B>" + html(package.elementName()) + "</B></TD></TR></TABLE>";
+        label += "<TR><TD>" + centred("\xAB" + stereotype + "\xBB") + "</TD></TR>";
+    label += "<TR><TD>" + centred(package.elementName(), "B") + "</TD></TR></TABLE>";
     box.label = label;
     estimateExtent(box, {stereotype, package.elementName()}, fontSize);
     box.width += 20;
