@@ -79,7 +79,7 @@ case "$cmd" in
         echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
         build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+            LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
             run_tests build-sanitize
         echo "== Windows build and the COM tests under Wine"
         tests/wine/run.sh --cli build/app/vantrel
