@@ -12,8 +12,11 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
+# libgraphviz-dev: Graphviz's library (libgvc), with which `vantrel diagram`
+# draws and the stand-in lays out diagrams; libexpat1-dev: the tests read the
+# pictures as XML.
 PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
-          nlohmann-json3-dev libcli11-dev)
+          nlohmann-json3-dev libcli11-dev libgraphviz-dev libexpat1-dev)
 # Only for the tests: the Windows cross build and Wine, and clang's libFuzzer.
 TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev)
 
@@ -76,6 +79,7 @@ case "$cmd" in
         echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
         build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
             run_tests build-sanitize
         echo "== Windows build and the COM tests under Wine"
         tests/wine/run.sh --cli build/app/vantrel

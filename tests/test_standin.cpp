@@ -351,7 +351,7 @@ TEST_F(StandinTest, ClassDiagramsShowEachElementOnceWithTheExtentsItsTextNeeds)
     EXPECT_EQ(standin::itemGeometry(item.dispatch()).height, -5);
 }
 
-TEST_F(StandinTest, ArrangeDiagramPlacesBoxesInRowsOfFourAndRelationsBetweenTheirClasses)
+TEST_F(StandinTest, ArrangeDiagramLaysOutBoxesApartAlongTheirRelationsAndPutsRelationsBetweenTheirClasses)
 {
     RoseClassDiagram main = top.classDiagramList().itemAt(1);
     const char* names[] = {"A", "B", "Langername", "D", "E"};
@@ -365,18 +365,24 @@ TEST_F(StandinTest, ArrangeDiagramPlacesBoxesInRowsOfFourAndRelationsBetweenThei
     main.refreshDiagram();
     main.redrawDiagram();
 
-    // cells of the largest box (140 x 56) and 40 between them
-    const struct {
-        int x, y;
-    } expected[] = {{40, 40}, {220, 40}, {400, 40}, {580, 40}, {40, 136}, {155, 68}};
     RoseList<RoseDiagramItem> items = main.diagramItems();
     ASSERT_EQ(items.itemCount(), 6);
-    for (int16_t i = 1; i <= 6; ++i) {
-        SCOPED_TRACE(i);
-        const standin::ItemGeometry g = standin::itemGeometry(items.itemAt(i).dispatch());
-        EXPECT_EQ(g.x, expected[i - 1].x);
-        EXPECT_EQ(g.y, expected[i - 1].y);
+    std::vector<standin::ItemGeometry> g;
+    for (int16_t i = 1; i <= 6; ++i)
+        g.push_back(standin::itemGeometry(items.itemAt(i).dispatch()));
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_GE(g[i].x, 40);
+        EXPECT_GE(g[i].y, 40);
+        for (std::size_t j = i + 1; j < 5; ++j)
+            EXPECT_TRUE(g[i].x + g[i].width <= g[j].x || g[j].x + g[j].width <= g[i].x ||
+                        g[i].y + g[i].height <= g[j].y || g[j].y + g[j].height <= g[i].y)
+                << names[i] << " overlaps " << names[j];
     }
+    // the relation's client above its supplier, the relation between their centres
+    EXPECT_GE(g[1].y, g[0].y + g[0].height);
+    EXPECT_EQ(g[5].x, (g[0].x + g[0].width / 2 + g[1].x + g[1].width / 2) / 2);
+    EXPECT_EQ(g[5].y, (g[0].y + g[0].height / 2 + g[1].y + g[1].height / 2) / 2);
 
     EXPECT_FALSE(standin::diagramFlag(main.dispatch()));
     main.setDiagramFlag(true);

@@ -2,6 +2,9 @@
 // without Rose; see `vantrel --help`.
 
 #include "app/cli/checkCommand.h"
+#ifdef VANTREL_GRAPHVIZ
+#include "app/cli/diagramCommand.h"
+#endif
 #include "app/cli/modelCommands.h"
 #include "app/cli/paths.h"
 
@@ -64,6 +67,20 @@ const char* const generateNotes =
     "Writes one .ili file per component beside the model file (or below its \"Directory\" property)\n"
     "and prints the system's log lines; the model file is never written. Exit status 0 when no error\n"
     "line was logged and no error ended the run, 1 otherwise.";
+
+#ifdef VANTREL_GRAPHVIZ
+const char* const commandNames = "check, import, generate, convert, diagram";
+#else
+const char* const commandNames = "check, import, generate, convert";
+#endif
+
+#ifdef VANTREL_GRAPHVIZ
+const char* const diagramNotes =
+    "Draws every class diagram of the model with Graphviz, one picture per diagram at the path of its\n"
+    "package below the top package (the top package's diagram \"Main\" is Main.svg), and index.html,\n"
+    "which lists and shows them. Prints the path of each file written. --layout keep draws the items\n"
+    "where the model puts them. Exit status 0 when every file was written, 1 otherwise.";
+#endif
 
 // The model file's path for the core; false after a message on standard error.
 bool modelPath(const std::string& argument, std::string& core)
@@ -153,9 +170,22 @@ int main(int argc, char** argv)
     convert->add_option("IN", convertFrom, "model file to read")->required();
     convert->add_option("OUT", convertTo, "model file to write")->required();
 
+#ifdef VANTREL_GRAPHVIZ
+    DiagramCommandOptions diagramOptions;
+    std::string diagramOut;
+    std::string diagramLayout = "auto";
+    CLI::App* diagram = app.add_subcommand("diagram", "draw every class diagram of the model file, with an index.html");
+    diagram->footer(diagramNotes);
+    diagram->add_option("--model", modelFile, "model file")->capture_default_str();
+    diagram->add_option("--out", diagramOut, "folder of the pictures; default: diagrams beside the model file");
+    diagram->add_option("--format", diagramOptions.format, "svg or png")->check(CLI::IsMember({"svg", "png"}))->capture_default_str();
+    diagram->add_option("--layout", diagramLayout, "auto: lay out afresh; keep: the positions in the model")
+        ->check(CLI::IsMember({"auto", "keep"}))->capture_default_str();
+#endif
+
     std::vector<std::string> helpTopic;
     CLI::App* help = app.add_subcommand("help", "print this text, or the text of COMMAND (as COMMAND --help)");
-    help->add_option("COMMAND", helpTopic, "check, import, generate, convert or help")->expected(0, 1);
+    help->add_option("COMMAND", helpTopic, commandNames + std::string(" or help"))->expected(0, 1);
 
     try {
         app.parse(argc, argv);
@@ -176,13 +206,13 @@ int main(int argc, char** argv)
             std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
             return 0;
         }
-        for (CLI::App* command : {check, import, generate, convert, help}) {
+        for (CLI::App* command : app.get_subcommands({})) {
             if (command->get_name() == helpTopic[0]) {
                 std::cout << command->help("vantrel");
                 return 0;
             }
         }
-        std::cerr << "vantrel: no command \"" << helpTopic[0] << "\"; the commands are check, import, generate, convert and help\n"
+        std::cerr << "vantrel: no command \"" << helpTopic[0] << "\"; the commands are " << commandNames << " and help\n"
                   << "Run with --help for more information.\n";
         return usageError;
     }
@@ -204,6 +234,17 @@ int main(int argc, char** argv)
             return failed;
         return runConvert(from, to, std::cout, std::cerr);
     }
+#ifdef VANTREL_GRAPHVIZ
+    if (diagram->parsed()) {
+        std::string model;
+        if (!modelPath(modelFile, model))
+            return failed;
+        if (!diagramOut.empty() && !modelPath(diagramOut, diagramOptions.outDirectory))
+            return failed;
+        diagramOptions.keepPositions = diagramLayout == "keep";
+        return runDiagram(model, diagramOptions, std::cout, std::cerr);
+    }
+#endif
     if (generate->parsed()) {
         std::string model;
         if (!modelPath(modelFile, model))

@@ -141,6 +141,13 @@ ItemGeometry itemGeometry(DispatchObject* item);
 // The element a diagram item shows (borrowed: no reference is added).
 DispatchObject* itemElement(DispatchObject* item);
 
+// What an element is, for tools that walk the model (Rose's automation tells
+// it by the object's type, which the handles do not ask).
+enum class ElementKind { Package, Class, Relation, Other };
+ElementKind elementKind(DispatchObject* element);
+// The packages directly inside a package, in model order (borrowed).
+std::vector<DispatchObject*> subPackages(DispatchObject* package);
+
 // A new component package inside componentPackage (Rose's automation offers
 // no member for it). The result holds a reference.
 DispatchRef newComponentSubPackage(DispatchObject* componentPackage, const std::string& name);

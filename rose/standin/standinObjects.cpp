@@ -6,6 +6,7 @@
 // rejects a wrong call the same way. Elements also answer the element table.
 #include "rose/standin/standinObjects.h"
 
+#include "layout/boxLayout.h"
 #include "rose/roseIds.h"
 
 #include <algorithm>
@@ -153,27 +154,41 @@ int Diagram::gridY(int index)
     return gap + (index / perRow) * 150;
 }
 
-// A grid of rows of at most four boxes, the cells as large as the largest box;
-// a relation sits between the boxes of its two classes when both are shown.
+// The boxes (classes, packages, relations not drawn as a line) laid out by
+// layout::arrangeBoxes at the extents their texts need, the relations between
+// two shown classes as links; a relation drawn as a line sits between the
+// boxes of its two classes.
 void Diagram::arrange()
 {
     std::vector<DiagramItem*> boxes;
     std::vector<DiagramItem*> lines;
-    int cellWidth = 0;
-    int cellHeight = 0;
     for (DiagramItem* item : items) {
         const Relation* r = item->element->kind == Kind::Relation ? static_cast<const Relation*>(item->element) : nullptr;
-        if (r && itemOf(r->ends[0]->endClass) && itemOf(r->ends[1]->endClass)) {
+        if (r && itemOf(r->ends[0]->endClass) && itemOf(r->ends[1]->endClass))
             lines.push_back(item);
-            continue;
-        }
-        boxes.push_back(item);
-        cellWidth = std::max(cellWidth, item->width);
-        cellHeight = std::max(cellHeight, item->height);
+        else
+            boxes.push_back(item);
+    }
+    std::vector<layout::Extent> extents;
+    for (const DiagramItem* item : boxes)
+        extents.push_back({item->fittedWidth(), item->fittedHeight()});
+    std::vector<layout::Link> links;
+    const auto indexOf = [&boxes, this](const Class* c) {
+        return static_cast<std::size_t>(std::find(boxes.begin(), boxes.end(), itemOf(c)) - boxes.begin());
+    };
+    for (const DiagramItem* item : lines) {
+        const Relation* r = static_cast<const Relation*>(item->element);
+        links.push_back({indexOf(r->ends[0]->endClass), indexOf(r->ends[1]->endClass)});
+    }
+    std::vector<layout::Point> positions;
+    try {
+        positions = layout::arrangeBoxes(extents, links);
+    } catch (const layout::LayoutError& e) {
+        throw AutomationError(std::string("arrangeDiagram: ") + e.what());
     }
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        boxes[i]->x = gap + static_cast<int>(i % perRow) * (cellWidth + gap);
-        boxes[i]->y = gap + static_cast<int>(i / perRow) * (cellHeight + gap);
+        boxes[i]->x = positions[i].x;
+        boxes[i]->y = positions[i].y;
     }
     for (DiagramItem* item : lines) {
         const Relation* r = static_cast<const Relation*>(item->element);

@@ -1,0 +1,24 @@
+// `vantrel diagram [--model MODEL] [--out DIR] [--format svg|png] [--layout auto|keep]`:
+// a picture of every class diagram of the model file (app/cli/diagramPicture.h)
+// at its package path below DIR (app/cli/diagramFiles.h), and DIR/index.html,
+// which lists them in the package tree by their names and shows each. Every
+// file is written whole (through a temporary file beside it) and its path is
+// printed on `out` (UTF-8) once written. Not in the Windows build, which has
+// no Graphviz.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+struct DiagramCommandOptions {
+    // Where the pictures go (Windows-1252); empty: "diagrams" beside the model file.
+    std::string outDirectory;
+    std::string format = "svg";   // or "png"
+    bool keepPositions = false;   // --layout keep
+};
+
+// Returns the exit status: 0 when every file was written; 1 when the model
+// file cannot be read or a file cannot be drawn or written (the reason on
+// err; the files written before stay, each of them whole). Items left out
+// are warned about on err.
+int runDiagram(const std::string& modelFile, const DiagramCommandOptions& options, std::ostream& out, std::ostream& err);

@@ -1,0 +1,249 @@
+#include "app/cli/diagramPicture.h"
+
+#include "basics/encoding.h"
+#include "layout/graphviz.h"
+#include "rose/iliRepresentation.h"
+#include "rose/standin/standin.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// Texts longer than this are broken into lines (at a blank or after a comma).
+constexpr std::size_t longestLine = 100;
+
+const char* const classColour = "#FFFBE8";
+const char* const domainColour = "#EEF6EE";
+const char* const packageColour = "#E8EFFA";
+
+std::string html(const std::string& cp1252)
+{
+    return layout::htmlText(cp1252ToUtf8(cp1252));
+}
+
+// Graphviz measures text with hinted font metrics, which at small sizes come
+// out up to a tenth narrower than a browser draws the same text; a line gets
+// no-break spaces for that tenth (on both sides when it is centred), so that
+// no text runs over its box.
+std::string padding(const std::string& cp1252, int sides)
+{
+    std::string blanks;
+    for (std::size_t i = 0; i < cp1252.size() / (10 * sides) + 1; ++i)
+        blanks += "&#160;";
+    return blanks;
+}
+
+std::string padded(const std::string& cp1252)
+{
+    return html(cp1252) + padding(cp1252, 1);
+}
+
+std::string centred(const std::string& cp1252, const char* tag = nullptr)
+{
+    const std::string text = tag ? "<" + std::string(tag) + ">" + html(cp1252) + "</" + tag + ">" : html(cp1252);
+    return padding(cp1252, 2) + text + padding(cp1252, 2);
+}
+
+// The text in lines of at most longestLine bytes where it can be broken.
+std::vector<std::string> brokenLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string rest = text;
+    while (rest.size() > longestLine) {
+        std::size_t cut = rest.find_last_of(", ", longestLine - 1);
+        if (cut == std::string::npos || cut == 0)
+            cut = longestLine - 1;
+        lines.push_back(rest.substr(0, cut + 1));
+        rest = rest.substr(cut + 1);
+    }
+    lines.push_back(rest);
+    return lines;
+}
+
+// A compartment of left-aligned lines, continuation lines indented.
+std::string compartment(const std::vector<std::string>& entries)
+{
+    std::string cell = "<TR><TD ALIGN=\"LEFT\" BALIGN=\"LEFT\">";
+    bool first = true;
+    for (const std::string& entry : entries) {
+        bool continued = false;
+        for (const std::string& line : brokenLines(entry)) {
+            if (!first)
+                cell += "<BR/>";
+            first = false;
+            cell += (continued ? "&#160;&#160;&#160;&#160;" : "") + padded(line);
+            continued = true;
+        }
+    }
+    return cell + (entries.empty() ? " " : "") + "</TD></TR>";
+}
+
+std::string heading(const RoseElement& element, bool optionalTable)
+{
+    std::string cell = "<TR><TD>";
+    const std::string stereotype = element.stereotype();
+    if (!stereotype.empty())
+        cell += centred("\xAB" + stereotype + "\xBB") + "<BR/>";
+    cell += centred(element.elementName(), "B");
+    if (optionalTable)
+        cell += "<BR/><I>{optional}</I>";
+    return cell + "</TD></TR>";
+}
+
+std::string table(const std::string& colour, const std::string& rows)
+{
+    return "<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"4\" BGCOLOR=\"" + colour + "\">" +
+           rows + "</TABLE>";
+}
+
+// "name : type" of each attribute in "TablePos" order, "[0..1]" for OPTIONAL.
+std::vector<std::string> attributeLines(const RoseClass& cls)
+{
+    struct Entry {
+        int32_t position;
+        std::string line;
+    };
+    std::vector<Entry> entries;
+    const RoseList<RoseAttribute> attributes = cls.attributeList();
+    const int16_t count = attributes.itemCount();
+    for (int16_t i = 1; i <= count; ++i) {
+        const RoseAttribute a = attributes.itemAt(i);
+        const std::string type = a.attributeType();
+        std::string shownType = type;
+        if (isBaseTypeKeyword(type)) {
+            const std::string range = iliProperty(a, iliprop::Wertebereich);
+            if (!range.empty())
+                shownType = range;
+        }
+        std::string line = a.elementName() + " : " + shownType;
+        if (iliFlag(iliProperty(a, iliprop::Optional)))
+            line += " [0..1]";
+        entries.push_back({iliNumber(iliProperty(a, iliprop::TablePos)), line});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& x, const Entry& y) { return x.position < y.position; });
+    std::vector<std::string> lines;
+    for (const Entry& e : entries)
+        lines.push_back(e.line);
+    return lines;
+}
+
+// A guess at the extent Graphviz will give a label of these lines (it
+// measures them itself); it only sets how boxes without lines are stacked.
+void estimateExtent(layout::Box& box, const std::vector<std::string>& lines, double fontSize)
+{
+    std::size_t longest = 0;
+    for (const std::string& line : lines)
+        longest = std::max(longest, std::min(line.size(), longestLine));
+    box.width = static_cast<double>(longest) * fontSize * 0.6 + 16;
+    box.height = static_cast<double>(lines.size()) * fontSize * 1.3 + 16;
+}
+
+layout::Box classBox(const RoseClass& cls, double fontSize)
+{
+    const bool domain = cls.stereotype() == ilistereo::Domain;
+    const bool optional = !domain && iliFlag(iliProperty(cls, iliprop::Optional));
+    const std::vector<std::string> lines =
+        domain ? std::vector<std::string>{iliProperty(cls, iliprop::Wertebereich)} : attributeLines(cls);
+    layout::Box box;
+    box.label = table(domain ? domainColour : classColour, heading(cls, optional) + compartment(lines));
+    std::vector<std::string> shown = lines;
+    shown.push_back(cls.elementName());
+    shown.push_back(cls.stereotype());
+    estimateExtent(box, shown, fontSize);
+    return box;
+}
+
+layout::Box packageBox(const RosePackage& package, double fontSize)
+{
+    layout::Box box;
+    box.shape = "tab";
+    std::string label = "<TABLE BORDER=\"0\" CELLPADDING=\"2\">";
+    const std::string stereotype = package.stereotype();
+    if (!stereotype.empty())
+        label += "<TR><TD>" + centred("\xAB" + stereotype + "\xBB") + "</TD></TR>";
+    label += "<TR><TD>" + centred(package.elementName(), "B") + "</TD></TR></TABLE>";
+    box.label = label;
+    estimateExtent(box, {stereotype, package.elementName()}, fontSize);
+    box.width += 20;
+    return box;
+}
+
+// Role name over multiplicity.
+std::string endLabel(const RoseRelationEnd& end)
+{
+    std::string label = html(end.elementName());
+    const std::string multiplicity = end.endMultiplicity();
+    if (!multiplicity.empty())
+        label += (label.empty() ? "" : "<BR/>") + html(multiplicity);
+    return label;
+}
+
+}  // namespace
+
+layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::string& title,
+                                  const DiagramPictureOptions& options, std::vector<std::string>& warnings)
+{
+    layout::DiagramGraph graph;
+    graph.title = "<B>" + html(title) + "</B>";
+    const RoseList<RoseDiagramItem> items = diagram.diagramItems();
+    const int16_t count = items.itemCount();
+    std::map<const void*, std::size_t> boxOfClass;
+    std::vector<RoseRelation> relations;
+    for (int16_t i = 1; i <= count; ++i) {
+        const RoseDiagramItem item = items.itemAt(i);
+        DispatchObject* element = standin::itemElement(item.dispatch());
+        const standin::ElementKind kind = element ? standin::elementKind(element) : standin::ElementKind::Other;
+        if (kind == standin::ElementKind::Relation) {
+            relations.push_back(RoseRelation(RoseHandle::borrowed(element)));
+            continue;
+        }
+        layout::Box box;
+        if (kind == standin::ElementKind::Class) {
+            boxOfClass[element->identity()] = graph.boxes.size();
+            box = classBox(RoseClass(RoseHandle::borrowed(element)), graph.fontSize);
+        } else if (kind == standin::ElementKind::Package) {
+            box = packageBox(RosePackage(RoseHandle::borrowed(element)), graph.fontSize);
+        } else {
+            warnings.push_back("diagram \"" + cp1252ToUtf8(title) + "\": item " + std::to_string(i) +
+                               " shows no class, package or relation; left out");
+            continue;
+        }
+        if (options.keepPositions) {
+            const standin::ItemGeometry g = standin::itemGeometry(item.dispatch());
+            box.at = {g.x + g.width / 2.0, g.y + g.height / 2.0};
+        }
+        graph.boxes.push_back(box);
+    }
+    for (const RoseRelation& relation : relations) {
+        const RoseRelationEnd ends[2] = {relation.firstEnd(), relation.secondEnd()};
+        std::size_t at[2];
+        bool shown = true;
+        for (int e = 0; e < 2; ++e) {
+            const RoseClass cls = ends[e].endClass();
+            const auto found = cls.empty() ? boxOfClass.end() : boxOfClass.find(cls.dispatch()->identity());
+            shown = shown && found != boxOfClass.end();
+            at[e] = shown ? found->second : 0;
+        }
+        if (!shown)
+            continue;
+        graph.lines.push_back(
+            {at[0], at[1], endLabel(ends[0]), endLabel(ends[1]), ends[0].endNavigable(), ends[1].endNavigable()});
+    }
+    if (graph.boxes.empty()) {
+        layout::Box note;
+        note.shape = "plaintext";
+        note.label = "<I>This diagram shows nothing.</I>";
+        note.at = std::pair<double, double>{0, 0};
+        graph.boxes.push_back(note);
+    }
+    return graph;
+}
+
+std::string drawDiagram(const layout::DiagramGraph& graph, const std::string& format, const DiagramPictureOptions& options)
+{
+    const layout::GraphvizGraph laidOut(layout::dotText(graph, options.keepPositions),
+                                        options.keepPositions ? layout::Engine::keep : layout::Engine::dot);
+    return laidOut.render(format);
+}

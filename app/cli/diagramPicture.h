@@ -1,0 +1,38 @@
+// One class diagram of a model drawn in UML notation, laid out and rendered by
+// Graphviz (layout/diagramGraph.h):
+// - a class item is a box with the stereotype in guillemets, the name in bold,
+//   "{optional}" for an optional table, and a compartment with one line
+//   "name : type" per attribute in "TablePos" order, the type being the
+//   "Wertebereich" text of a base type or else the domain's name, followed by
+//   "[0..1]" for an OPTIONAL attribute; a domain class (stereotype "type")
+//   shows its "Wertebereich" text in the compartment;
+// - a package item is a package shape with its stereotype and name;
+// - a relation item whose two classes are both shown is a line between them,
+//   role name and multiplicity at each end, an open arrowhead at a navigable
+//   end; relations to classes not on the diagram are left out;
+// - a diagram without items says so.
+// The handles are those of the Rose stand-in (the items are read with
+// standin::itemElement). Texts of the model are Windows-1252; the pictures
+// are UTF-8.
+#pragma once
+
+#include "layout/diagramGraph.h"
+#include "rose/roseHandles.h"
+
+#include <string>
+#include <vector>
+
+struct DiagramPictureOptions {
+    // Keep the positions the model gives the items instead of laying out afresh.
+    bool keepPositions = false;
+};
+
+// The diagram as a graph to lay out. title (Windows-1252) is drawn above it.
+// An item that shows no class, package or relation is left out with a
+// warning (UTF-8, without line feed) in warnings.
+layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::string& title,
+                                  const DiagramPictureOptions& options, std::vector<std::string>& warnings);
+
+// The drawing of the graph in a Graphviz format ("svg", "png"). Throws
+// layout::GraphvizError.
+std::string drawDiagram(const layout::DiagramGraph& graph, const std::string& format, const DiagramPictureOptions& options);

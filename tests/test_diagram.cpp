@@ -1,0 +1,447 @@
+// `vantrel diagram` and the layout behind it: the pictures (XML, their text,
+// PNG), where they go, the index, bad input; no two boxes of any corpus
+// diagram overlapping, in the drawing and in the positions an import stores.
+#include "app/cli/diagramFiles.h"
+#include "app/cli/diagramPicture.h"
+#include "import/import.h"
+#include "layout/boxLayout.h"
+#include "layout/diagramGraph.h"
+#include "layout/graphviz.h"
+#include "rose/roseHandles.h"
+#include "rose/standin/standin.h"
+
+#include "testSupport.h"
+
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CliRun runCli(const TempDir& dir, const std::vector<std::string>& args)
+{
+    const std::string errFile = dir.path("stderr");
+    CliRun r = runTool(VANTREL_CLI, args, dir.root(), errFile);
+    fs::remove(errFile);
+    return r;
+}
+
+// The texts of an SVG's <text> elements, a line broken by the picture
+// (continued with four no-break spaces) joined again; false when it is not
+// well-formed XML.
+bool svgTexts(const std::string& svg, std::vector<std::string>& texts, std::string& problem)
+{
+    struct State {
+        std::vector<std::string> texts;
+        int inText = 0;
+    } state;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char* name, const XML_Char**) {
+            auto* s = static_cast<State*>(data);
+            if (std::string(name) == "text") {
+                ++s->inText;
+                s->texts.emplace_back();
+            }
+        },
+        [](void* data, const XML_Char* name) {
+            if (std::string(name) == "text")
+                --static_cast<State*>(data)->inText;
+        });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* chars, int length) {
+        auto* s = static_cast<State*>(data);
+        if (s->inText)
+            s->texts.back().append(chars, static_cast<std::size_t>(length));
+    });
+    const bool ok = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+    if (!ok)
+        problem = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                  std::to_string(XML_GetCurrentLineNumber(parser));
+    XML_ParserFree(parser);
+    // no-break spaces pad the texts; four start a continued line
+    const std::string blank = "\xC2\xA0";
+    const std::string continued = blank + blank + blank + blank;
+    for (std::string& t : state.texts) {
+        while (t.ends_with(blank))
+            t.resize(t.size() - blank.size());
+        const bool continuation = t.starts_with(continued) && !texts.empty();
+        while (t.starts_with(blank))
+            t = t.substr(blank.size());
+        if (continuation)
+            texts.back() += " " + t;
+        else
+            texts.push_back(t);
+    }
+    return ok;
+}
+
+struct Rect {
+    double left, top, right, bottom;
+};
+
+bool overlap(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// "i and j overlap" for the first two of the rectangles that do; "" when none.
+std::string firstOverlap(const std::vector<Rect>& rects, const std::vector<std::string>& names)
+{
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        for (std::size_t j = i + 1; j < rects.size(); ++j)
+            if (overlap(rects[i], rects[j]))
+                return names[i] + " and " + names[j] + " overlap";
+    return "";
+}
+
+// ---- the command ------------------------------------------------------------------------------
+
+TEST(CliDiagram, WanderwegeSvgsAreXmlAndShowEveryClassAttributeLineAndRoleName)
+{
+    TempDir dir{"diagram"};
+    ASSERT_EQ(runCli(dir, {"import", std::string(VANTREL_SOURCE) + "/examples/Wanderwege.ili", "--model", "w.json"}).exitCode, 0);
+    const CliRun r = runCli(dir, {"diagram", "--model", "w.json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "diagrams/Main.svg\n"
+              "diagrams/Wanderwege/Main.svg\n"
+              "diagrams/Wanderwege/Wanderwegnetz/Main.svg\n"
+              "diagrams/Wanderwege/Wanderwegnetz/Infrastruktur/Main.svg\n"
+              "diagrams/Wanderwege/Wanderwegnetz/Netz/Main.svg\n"
+              "diagrams/index.html\n");
+
+    const struct {
+        const char* file;
+        std::vector<std::string> shown;   // classes, attribute lines, role names, packages
+    } cases[] = {
+        {"Main.svg", {"\xC2\xABILITRANSFER\xC2\xBB", "Wanderwege"}},
+        {"Wanderwege/Main.svg", {"\xC2\xABILIMODEL\xC2\xBB", "Wanderwegnetz", "LKoord", "HKoord",
+                                 "COORD2 2480000.000 1070000.000 2850000.000 1310000.000"}},
+        {"Wanderwege/Wanderwegnetz/Main.svg", {"\xC2\xABILITOPIC\xC2\xBB", "Netz", "Infrastruktur", "\xC2\xABtype\xC2\xBB",
+                                               "Datum", "DATE", "Hoehe", "DIM1 -200.0 4800.0", "Zustand",
+                                               "(gut,maessig,schlecht (begehbar,gesperrt))"}},
+        {"Wanderwege/Wanderwegnetz/Netz/Main.svg",
+         {"Wegweiser", "Nummer : TEXT*12", "Lage : LKoord", "Hoehe : Hoehe [0..1]", "Ausrichtung : Richtung [0..1]",
+          "Gesetzt : Datum [0..1]", "Wegabschnitt", "Kategorie : Wegkategorie", "Verlauf : Wegachse",
+          "Laenge : DIM1 0.0 99999.9", "Zustand : Zustand [0..1]", "Von", "Nach", "Route", "{optional}",
+          "Name : TEXT*60", "Schwierigkeit : [1..6]", "Beschreibung : TEXT*240 [0..1]", "Wegachse",
+          "POLYLINE WITH (STRAIGHTS,ARCS) VERTEX LKoord WITHOUT OVERLAPS > 0.05", "Wegkategorie",
+          "(Wanderweg,Bergwanderweg,Alpinwanderweg)"}},
+        {"Wanderwege/Wanderwegnetz/Infrastruktur/Main.svg",
+         {"Rastplatz", "Name : TEXT*40", "Punkt : HKoord",
+          "Gelaende : AREA WITH (STRAIGHTS) VERTEX LKoord WITHOUT OVERLAPS > 0.10 LINEATTR = Grenztyp: (Zaun, "
+          "Hecke,offen);Gesichert: OPTIONAL (ja,nein);NO IDENT END",
+          "Beschriftung : HALIGNMENT [0..1]", "Feuerstelle", "Lage : LKoord",
+          "Art : (Grillrost,Ring,Bank (mit_Tisch,ohne_Tisch))", "Platz"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string svg = slurp(dir.path(std::string("diagrams/") + c.file));
+        EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\""));
+        EXPECT_NE(svg.find("font-family=\"DejaVu Sans\""), std::string::npos);
+        std::vector<std::string> texts;
+        std::string problem;
+        ASSERT_TRUE(svgTexts(svg, texts, problem)) << problem;
+        for (const std::string& s : c.shown)
+            EXPECT_NE(std::find(texts.begin(), texts.end(), s), texts.end()) << s;
+    }
+    // the relation attributes are lines, not attribute lines
+    std::vector<std::string> texts;
+    std::string problem;
+    svgTexts(slurp(dir.path("diagrams/Wanderwege/Wanderwegnetz/Netz/Main.svg")), texts, problem);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("Von"); }), 1);
+
+    const std::string index = slurp(dir.path("diagrams/index.html"));
+    for (const char* shown : {"<img src=\"Wanderwege/Wanderwegnetz/Netz/Main.svg\"", "<li>Wanderwegnetz <span",
+                              "\xC2\xABILITOPIC\xC2\xBB", "<meta charset=\"utf-8\">"})
+        EXPECT_NE(index.find(shown), std::string::npos) << shown;
+}
+
+TEST(CliDiagram, PngFormatWritesPngPicturesAndIndexShowsThem)
+{
+    TempDir dir{"diagram"};
+    ASSERT_EQ(runCli(dir, {"import", std::string(VANTREL_SOURCE) + "/examples/Wanderwege.ili", "--model", "w.json"}).exitCode, 0);
+    const CliRun r = runCli(dir, {"diagram", "--model", "w.json", "--format", "png", "--out", "bilder/"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("bilder/Wanderwege/Wanderwegnetz/Netz/Main.png\n"), std::string::npos) << r.out;
+    const std::string png = slurp(dir.path("bilder/Wanderwege/Wanderwegnetz/Netz/Main.png"));
+    EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1A\n")) << png.substr(0, 8);
+    EXPECT_GT(png.size(), 1000u);
+    EXPECT_NE(slurp(dir.path("bilder/index.html")).find("<img src=\"Wanderwege/Wanderwegnetz/Netz/Main.png\""),
+              std::string::npos);
+}
+
+TEST(CliDiagram, OddModelsGiveAPictureOrAnIndexThatSaysWhatIsThere)
+{
+    // A package name that is no file name, two diagrams of one name, an empty diagram.
+    const std::string odd = R"({"format": "vantrel-model", "version": 1,
+        "logicalView": {"name": "Logical View", "packages": [
+            {"name": "A/B: \u00fcber", "classes": [{"name": "K\u00e4se", "attributes": [{"name": "x", "type": "TEXT"}]}],
+             "classDiagrams": [{"name": "Main", "items": [{"element": "A/B: \u00fcber::K\u00e4se"}]}, {"name": "main"}]}],
+          "classDiagrams": [{"name": "Main"}]},
+        "componentView": {"name": "Component View"}})";
+    const std::string none = R"({"format": "vantrel-model", "version": 1,
+        "logicalView": {"name": "Logical View"}, "componentView": {"name": "Component View"}})";
+    const struct {
+        const char* name;
+        std::string model;
+        std::string out;
+        std::map<std::string, std::string> shows;   // file -> a text it holds
+    } cases[] = {
+        {"odd names and an empty diagram", odd,
+         "d/Main.svg\nd/A_B_ \xC3\xBC" "ber/Main.svg\nd/A_B_ \xC3\xBC" "ber/main_2.svg\nd/index.html\n",
+         {{"d/Main.svg", "This diagram shows nothing."},
+          {"d/A_B_ \xC3\xBC" "ber/Main.svg", "K\xC3\xA4se"},
+          {"d/index.html", "<li>A/B: \xC3\xBC" "ber\n"},
+          {"d/index.html", "src=\"A_B_%20%C3%BC" "ber/main_2.svg\""}}},
+        {"no class diagrams", none, "d/index.html\n", {{"d/index.html", "The model has no class diagrams."}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir{"diagram"};
+        dir.write("m.json", c.model);
+        const CliRun r = runCli(dir, {"diagram", "--model", "m.json", "--out", "d"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        for (const auto& [file, text] : c.shows)
+            EXPECT_NE(slurp(dir.path(file)).find(text), std::string::npos) << file << ": " << text;
+    }
+}
+
+TEST(CliDiagram, FailuresAreClearAndExitOne)
+{
+    TempDir dir{"diagram"};
+    ASSERT_EQ(runCli(dir, {"import", std::string(VANTREL_SOURCE) + "/examples/Wanderwege.ili", "--model", "w.json"}).exitCode, 0);
+    dir.write("datei", "x");
+    dir.mkdir("besetzt/Main.svg");   // a folder where the picture goes
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"diagram", "--model", "w.json", "--out", "datei/sub"}, 1, "vantrel: cannot make the folder datei/sub: "},
+        {{"diagram", "--model", "w.json", "--out", "besetzt"}, 1, "vantrel: cannot write besetzt/Main.svg: "},
+        {{"diagram", "--model", "fehlt.json"}, 1, "vantrel: cannot read model file"},
+        {{"diagram", "--model", "w.json", "--format", "gif"}, 2, "--format: gif not in {svg,png}"},
+        {{"diagram", "--model", "w.json", "--layout", "neu"}, 2, "--layout: neu not in {auto,keep}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CliRun r = runCli(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.path("besetzt/index.html")));
+    EXPECT_FALSE(fs::exists(dir.path("besetzt/Main.svg.tmp")));
+}
+
+// ---- file names ---------------------------------------------------------------------------------
+
+TEST(DiagramFiles, NamesBecomeValidFileNamesAndClashingPathsGetANumber)
+{
+    const struct {
+        const char* name;
+        const char* file;
+    } names[] = {
+        {"Main", "Main"},     {"a/b\\c", "a_b_c"}, {"Was?*<>|\":", "Was_______"}, {"Ende. ", "Ende"},
+        {"", "_"},            {"..", "_"},         {"CON", "CON_"},              {"com1.txt", "com1.txt_"},
+        {"Console", "Console"}, {"K\xE4se", "K\xE4se"}, {"tab\there", "tab_here"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(validFileName(n.name), n.file) << n.name;
+
+    DiagramFiles files;
+    EXPECT_EQ(files.add({}, "Main", "svg"), "Main.svg");
+    EXPECT_EQ(files.add({"T", "M"}, "Main", "svg"), "T/M/Main.svg");
+    EXPECT_EQ(files.add({"T", "M"}, "main", "svg"), "T/M/main_2.svg");
+    EXPECT_EQ(files.add({"T", "M"}, "Main_2", "svg"), "T/M/Main_2_2.svg");
+    EXPECT_EQ(files.add({"T", "M"}, "Main?", "svg"), "T/M/Main_.svg");
+    EXPECT_EQ(files.add({"T/M"}, "Main", "svg"), "T_M/Main.svg");
+}
+
+// ---- the layout -----------------------------------------------------------------------------------
+
+std::vector<Rect> rectsOf(const std::vector<layout::Extent>& boxes, const std::vector<layout::Point>& at)
+{
+    std::vector<Rect> rects;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        rects.push_back({double(at[i].x), double(at[i].y), double(at[i].x + boxes[i].width),
+                         double(at[i].y + boxes[i].height)});
+    return rects;
+}
+
+TEST(BoxLayout, BoxesNeverOverlapLinkedOnesLayerAndLoneOnesMakeABlock)
+{
+    const auto many = [](std::size_t n, layout::Extent e) { return std::vector<layout::Extent>(n, e); };
+    std::vector<layout::Link> star;
+    for (std::size_t i = 1; i < 40; ++i)
+        star.push_back({i, 0});
+    const struct {
+        const char* name;
+        std::vector<layout::Extent> boxes;
+        std::vector<layout::Link> links;
+        double widest;   // most width per height of the whole block
+    } cases[] = {
+        {"none", {}, {}, 0},
+        {"one", {{120, 56}}, {}, 10},
+        {"a chain", {{120, 56}, {300, 200}, {80, 40}}, {{0, 1}, {1, 2}}, 10},
+        {"a link to itself and one to a box that is not there", {{120, 56}, {90, 40}}, {{0, 0}, {1, 7}}, 10},
+        {"1100 topics without relations", many(1100, {110, 56}), {}, 3},
+        {"forty tables referring to one", many(40, {160, 120}), star, 3},
+        {"boxes of all sizes", {{40, 40}, {900, 30}, {60, 700}, {200, 200}, {10, 10}}, {{3, 4}}, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<layout::Point> at = layout::arrangeBoxes(c.boxes, c.links);
+        ASSERT_EQ(at.size(), c.boxes.size());
+        const std::vector<Rect> rects = rectsOf(c.boxes, at);
+        EXPECT_EQ(firstOverlap(rects, std::vector<std::string>(rects.size(), "a box")), "");
+        double right = 0, bottom = 0;
+        for (const Rect& r : rects) {
+            EXPECT_GE(r.left, layout::margin);
+            EXPECT_GE(r.top, layout::margin);
+            right = std::max(right, r.right);
+            bottom = std::max(bottom, r.bottom);
+        }
+        if (!rects.empty()) {
+            EXPECT_LE(right / bottom, c.widest) << right << " x " << bottom;
+        }
+    }
+    // along a link the supplier lies below its client
+    const std::vector<layout::Point> chain = layout::arrangeBoxes({{120, 56}, {300, 200}, {80, 40}}, {{0, 1}, {1, 2}});
+    EXPECT_GE(chain[1].y, chain[0].y + 56);
+    EXPECT_GE(chain[2].y, chain[1].y + 200);
+}
+
+TEST(DiagramPicture, KeptPositionsStayWhereTheModelPutsThem)
+{
+    const std::string model = R"({"format": "vantrel-model", "version": 1,
+        "logicalView": {"name": "Logical View", "classes": [{"name": "A"}, {"name": "B"}, {"name": "C"}],
+          "classDiagrams": [{"name": "Main", "items": [
+            {"element": "A", "x": 40, "y": 40, "width": 100, "height": 60},
+            {"element": "B", "x": 600, "y": 40, "width": 100, "height": 60},
+            {"element": "C", "x": 40, "y": 500, "width": 100, "height": 60}]}]},
+        "componentView": {"name": "Component View"}})";
+    TempDir dir{"diagram"};
+    const std::unique_ptr<standin::Rose> rose = standin::Rose::load(dir.write("m.json", model));
+    const RoseApplication app(RoseHandle::borrowed(rose->application()));
+    const RoseClassDiagram main = app.activeModel().topPackage().classDiagramList().itemAt(1);
+    std::vector<std::string> warnings;
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        const layout::DiagramGraph graph = diagramGraph(main, "Main", {keep}, warnings);
+        const std::vector<layout::NodeBox> n =
+            layout::GraphvizGraph(layout::dotText(graph, keep), keep ? layout::Engine::keep : layout::Engine::dot).nodes();
+        ASSERT_EQ(n.size(), 3u);
+        if (keep) {
+            EXPECT_DOUBLE_EQ(n[1].x - n[0].x, 560);
+            EXPECT_DOUBLE_EQ(n[2].y - n[0].y, 460);
+            EXPECT_DOUBLE_EQ(n[1].y, n[0].y);
+        } else {   // three boxes without relations: one column
+            EXPECT_DOUBLE_EQ(n[1].x, n[0].x);
+        }
+    }
+    EXPECT_TRUE(warnings.empty());
+}
+
+// ---- the corpus -------------------------------------------------------------------------------------
+
+std::vector<std::string> corpusFiles()
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(std::string(VANTREL_CORPUS) + "/ili1", error))
+        if (entry.path().extension() == ".ili")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    if (names.empty())
+        names.push_back("none");
+    return names;
+}
+
+struct Diagram {
+    std::string title;
+    RoseClassDiagram diagram;
+};
+
+void collectDiagrams(const RosePackage& package, const std::string& path, std::vector<Diagram>& diagrams)
+{
+    const RoseList<RoseClassDiagram> list = package.classDiagramList();
+    for (int16_t i = 1; i <= list.itemCount(); ++i)
+        diagrams.push_back({path + "::" + package.elementName(), list.itemAt(i)});
+    for (DispatchObject* sub : standin::subPackages(package.dispatch()))
+        collectDiagrams(RosePackage(RoseHandle::borrowed(sub)), path + "::" + package.elementName(), diagrams);
+}
+
+class CorpusDiagrams : public testing::TestWithParam<std::string> {};
+
+TEST_P(CorpusDiagrams, NoTwoBoxesOverlapInTheStoredPositionsOrTheDrawing)
+{
+    if (GetParam() == "none")
+        GTEST_SKIP() << "no corpus in " << VANTREL_CORPUS;
+    const std::string file = std::string(VANTREL_CORPUS) + "/ili1/" + GetParam() + ".ili";
+    TempDir dir{"diagram"};
+    {
+        const std::unique_ptr<standin::Rose> rose = standin::Rose::create(dir.path("m.json"));
+        const RoseApplication app(RoseHandle::borrowed(rose->application()));
+        const ImportReport report = importCommand(app, [&file](std::string& chosen) {
+            chosen = file;
+            return true;
+        });
+        if (report.result != ImportResult::imported)
+            GTEST_SKIP() << GetParam() << " does not import";
+        rose->save();
+    }
+    const std::unique_ptr<standin::Rose> rose = standin::Rose::load(dir.path("m.json"));
+    const RoseApplication app(RoseHandle::borrowed(rose->application()));
+    std::vector<Diagram> diagrams;
+    collectDiagrams(app.activeModel().topPackage(), "", diagrams);
+    ASSERT_GE(diagrams.size(), 4u);
+    for (const Diagram& d : diagrams) {
+        SCOPED_TRACE(d.title);
+        // the model file: every item but the relations drawn as lines
+        std::vector<Rect> stored;
+        std::vector<std::string> names;
+        const RoseList<RoseDiagramItem> items = d.diagram.diagramItems();
+        for (int16_t i = 1; i <= items.itemCount(); ++i) {
+            DispatchObject* item = items.itemAt(i).dispatch();
+            if (standin::elementKind(standin::itemElement(item)) == standin::ElementKind::Relation)
+                continue;
+            const standin::ItemGeometry g = standin::itemGeometry(item);
+            stored.push_back({double(g.x), double(g.y), double(g.x + g.width), double(g.y + g.height)});
+            names.push_back(RoseElement(RoseHandle::borrowed(standin::itemElement(item))).elementName());
+        }
+        EXPECT_EQ(firstOverlap(stored, names), "") << "in the model file";
+
+        // the drawing
+        std::vector<std::string> warnings;
+        const layout::DiagramGraph graph = diagramGraph(d.diagram, d.title, {}, warnings);
+        EXPECT_TRUE(warnings.empty());
+        std::vector<Rect> drawn;
+        for (const layout::NodeBox& n : layout::GraphvizGraph(layout::dotText(graph), layout::Engine::dot).nodes())
+            drawn.push_back({n.x - n.width / 2, n.y - n.height / 2, n.x + n.width / 2, n.y + n.height / 2});
+        EXPECT_EQ(drawn.size(), std::max<std::size_t>(names.size(), 1));
+        EXPECT_EQ(firstOverlap(drawn, names), "") << "in the drawing";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CorpusDiagrams, testing::ValuesIn(corpusFiles()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
