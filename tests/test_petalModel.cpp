@@ -394,6 +394,37 @@ TEST(PetalModel, AJsonModelThroughARoseFileIsTheSameModelWithItsQuids)
     EXPECT_EQ(slurp(dir.path("again.mdl")), slurp(dir.path("model.mdl")));
 }
 
+// What the reader would refuse is not written: packages nested deeper than a
+// Rose model file holds are refused, the ones below that limit read again.
+TEST(PetalModel, PackagesNestedTooDeepAreRefusedBeforeAnythingIsWritten)
+{
+    for (const int depth : {89, 90}) {
+        SCOPED_TRACE(depth);
+        TempDir dir{"petal"};
+        auto rose = standin::Rose::create();
+        RoseApplication app(RoseHandle::borrowed(rose->application()));
+        RosePackage p = app.activeModel().topPackage();
+        for (int i = 0; i < depth; ++i)
+            p = p.newSubPackage("P" + std::to_string(i));
+        p.newClass("K").newAttribute("a", "TEXT", "");
+        const std::string path = dir.path("tief.mdl");
+        if (depth < 90) {
+            rose->save(path);
+            std::string difference;
+            EXPECT_TRUE(standin::sameModel(*rose, *standin::Rose::load(path), &difference)) << difference;
+            continue;
+        }
+        try {
+            rose->save(path);
+            ADD_FAILURE() << "saved";
+        } catch (const standin::ModelFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot save model file \"" + path +
+                                                 "\": its packages nest 91 levels deep; a Rose model file holds at most 90");
+        }
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
 TEST(PetalModel, ANewModelIsWrittenWithTheNewestHeader)
 {
     TempDir dir{"petal"};

@@ -15,6 +15,7 @@
 #include "rose/standin/petalWriter.h"
 #include "rose/standin/standin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
@@ -123,6 +124,7 @@ public:
         for (const auto& object : model_.objects)
             if (const auto* e = dynamic_cast<const Element*>(object.get()); e && !e->quid.empty())
                 used_.insert(e->quid);
+        checkNesting();
         if (!files_)
             startNewModelFile();
         used_.insert(files_->quids.begin(), files_->quids.end());
@@ -196,6 +198,30 @@ private:
         model_.top->stored = std::make_unique<NodeSlot>(design.find("root_category"), &file);
         model_.topComponents->stored = std::make_unique<NodeSlot>(design.find("root_subsystem"), &file);
         model_.stored = std::move(files);
+    }
+
+    // Packages nest in the file two levels of objects and lists each; what
+    // the reader would refuse (or the writer need too deep a stack for) is
+    // refused before anything is changed.
+    void checkNesting() const
+    {
+        constexpr int maxPackageDepth = 90;
+        const auto deepest = [](const auto* top) {
+            int depth = 0;
+            std::vector<std::pair<decltype(top), int>> pending{{top, 1}};
+            while (!pending.empty()) {
+                const auto [p, d] = pending.back();
+                pending.pop_back();
+                depth = std::max(depth, d);
+                for (const auto* sub : p->packages)
+                    pending.emplace_back(sub, d + 1);
+            }
+            return depth;
+        };
+        const int depth = std::max(deepest(model_.top), deepest(model_.topComponents));
+        if (depth > maxPackageDepth)
+            fail("its packages nest " + std::to_string(depth) + " levels deep; a Rose model file holds at most " +
+                 std::to_string(maxPackageDepth));
     }
 
     // Each class's component; a Rose model file names one per class.
