@@ -7,6 +7,7 @@
 #                    the default model file and generate it back (in build/demo)
 #   ./dev.sh test    build and run every test, then again under ASan + UBSan,
 #                    then the Windows build with its COM tests under Wine,
+#                    then Umbrello opening the Rose files we write,
 #                    then a bounded fuzzing run
 #   ./dev.sh build   build only (into build/)
 set -euo pipefail
@@ -17,8 +18,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # pictures as XML.
 PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
           nlohmann-json3-dev libcli11-dev libgraphviz-dev libexpat1-dev)
-# Only for the tests: the Windows cross build and Wine, and clang's libFuzzer.
-TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev)
+# Only for the tests: the Windows cross build and Wine, clang's libFuzzer, and
+# Umbrello run headless (X server, session bus) to read the Rose files we write.
+TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev
+               umbrello xvfb xauth dbus python3)
 
 install_missing() {
     local missing=() p
@@ -83,6 +86,8 @@ case "$cmd" in
             run_tests build-sanitize
         echo "== Windows build and the COM tests under Wine"
         tests/wine/run.sh --cli build/app/vantrel
+        echo "== Umbrello reads the Rose files we write"
+        tests/umbrello/run.sh --cli build/app/vantrel
         echo "== fuzzing (60 s per target)"
         fuzz/run.sh 60
         ;;

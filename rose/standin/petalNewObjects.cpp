@@ -213,11 +213,14 @@ Node classNode(const Class& c)
     return n;
 }
 
-Node attributeNode(const Attribute& a)
+Node attributeNode(const Attribute& a, const Class* typeClass)
 {
     Node n = Node::object("ClassAttribute", {a.name});
     beginElement(n, a);
     n.setString("type", a.type);
+    // As Rose links a type to its class: other tools take the name alone for a data type.
+    if (typeClass)
+        n.setString("quidu", typeClass->quid);
     if (!a.initialValue.empty())
         n.setString("initv", a.initialValue);
     return n;

@@ -38,7 +38,8 @@ Node propertyNode(const std::string& tool, const std::string& name, const std::s
 Node packageNode(const detail::Package& p);
 Node componentPackageNode(const detail::ComponentPackage& p);
 Node classNode(const detail::Class& c);
-Node attributeNode(const detail::Attribute& a);
+// typeClass: the class the attribute's type names, null when it names none.
+Node attributeNode(const detail::Attribute& a, const detail::Class* typeClass);
 Node componentNode(const detail::Component& c);
 Node diagramNode(const detail::Diagram& d);
 // The association with both roles; unnamed ones are called $UNNAMED$k,

@@ -431,7 +431,7 @@ private:
             in.keep(slotOf(a->stored));
         for (const Attribute* a : c.attributes)
             if (!slotOf(a->stored))
-                added.emplace_back(a, in.append(attributeNode(*a)));
+                added.emplace_back(a, in.append(attributeNode(*a, model_.findClass(c.owner, a->type))));
         file.changed = true;
         in.repoint();
         for (const auto& [a, index] : added)
