@@ -274,7 +274,7 @@ TEST(PetalModel, APackageWithoutItsListsIsSavedAsItWas)
     EXPECT_EQ(slurp(dir.path("copy.mdl")), text);
 }
 
-TEST(PetalModel, NewElementsWithoutNamesGetRoseNamesNotInUse)
+TEST(PetalModel, NewElementsGetRoseNamesNotInUseAndTheirTypesClasses)
 {
     TempDir dir{"petal"};
     dir.write("units/Bauten.cat", unitFixture());
@@ -287,8 +287,14 @@ TEST(PetalModel, NewElementsWithoutNamesGetRoseNamesNotInUse)
     auto rose = standin::Rose::load(path);
     RoseApplication app(RoseHandle::borrowed(rose->application()));
     componentClasses(app)[0].newRelation("", "Haus");
+    // A new attribute typed by a class is linked to it, as Rose links it.
+    componentClasses(app)[0].newAttribute("Gebaeude", "Haus", "");
     rose->save();
     const std::string saved = slurp(path);
+    const std::size_t type = saved.find("type       \t\"Haus\"\r\n");
+    ASSERT_NE(type, std::string::npos);
+    const std::size_t next = saved.find('\n', type) + 1;
+    EXPECT_EQ(saved.substr(next, saved.find('\n', next) - next), "\t\t\t\tquidu      \t\"3C0000000008\"))\r");
     for (const char* name : {"\"$UNNAMED$8\"", "\"$UNNAMED$9\"", "\"$UNNAMED$10\""})
         EXPECT_NE(saved.find(name), std::string::npos) << name;
     EXPECT_EQ(saved.find("$UNNAMED$7"), saved.rfind("$UNNAMED$7"));
