@@ -261,17 +261,30 @@ TEST(PetalModel, AChangeRewritesOnlyTheObjectsThatChanged)
     EXPECT_TRUE(standin::sameModel(*rose, *again, &difference)) << difference;
 }
 
-// Found by fuzzing: lists that a package leaves out are not added by a save.
-TEST(PetalModel, APackageWithoutItsListsIsSavedAsItWas)
+// Found by fuzzing: files that Rose would not write, loaded and saved without
+// a change, give their bytes.
+TEST(PetalModel, UnusualFilesSavedWithoutAChangeGiveTheirBytes)
 {
-    TempDir dir{"petal"};
-    dir.write("units/Bauten.cat", unitFixture());
-    std::string text = fixture();
-    const std::string lists = "\tlogical_presentations \t(list unit_reference_list))\r\n";
-    text.replace(text.find(lists), lists.size(), "\tquidu      \t\"3C0000000010\")\r\n");
-    const std::string path = dir.write("plan.mdl", text);
-    standin::Rose::load(path)->save(dir.path("copy.mdl"));
-    EXPECT_EQ(slurp(dir.path("copy.mdl")), text);
+    const struct {
+        const char* name;
+        std::string what;
+        std::string with;
+    } cases[] = {
+        {"a package without its lists", "\tlogical_presentations \t(list unit_reference_list))\r\n",
+         "\tquidu      \t\"3C0000000010\")\r\n"},
+        // The class names it by its qualified name; the model gives it a quid.
+        {"a component without a quid", "\t\tquid       \t\"3C0000000020\"\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir{"petal"};
+        dir.write("units/Bauten.cat", unitFixture());
+        std::string text = fixture();
+        text.replace(text.find(c.what), c.what.size(), c.with);
+        const std::string path = dir.write("plan.mdl", text);
+        standin::Rose::load(path)->save(dir.path("copy.mdl"));
+        EXPECT_EQ(slurp(dir.path("copy.mdl")), text);
+    }
 }
 
 TEST(PetalModel, NewElementsGetRoseNamesNotInUseAndTheirTypesClasses)

@@ -452,7 +452,7 @@ private:
                 if (component && std::find(component->classes.begin(), component->classes.end(), c) ==
                                      component->classes.end()) {
                     component->classes.push_back(c);
-                    slotOf(c->stored)->component = component->quid;
+                    slotOf(c->stored)->component = component;
                 }
             }
             for (auto it = p->packages.rbegin(); it != p->packages.rend(); ++it)

@@ -417,9 +417,9 @@ private:
         syncBasics(c, node, file);
         if (const auto it = componentOf_.find(&c); it != componentOf_.end()) {
             const Component& component = *it->second;
-            if (slot->component != component.quid) {
+            if (slot->component != &component) {
                 setModule(node, component);
-                slot->component = component.quid;
+                slot->component = &component;
                 file.changed = true;
             }
         }

@@ -59,9 +59,9 @@ public:
     NodeSlot(Node* node, PetalFile* file) : node(node), file(file) {}
     Node* node;
     PetalFile* file;
-    // A class: the quid of the component its module field names as the
-    // model read it (or as it was last written); empty when none.
-    std::string component;
+    // A class: the component its module field names as the model read it
+    // (or as it was last written); null when none.
+    const detail::Element* component = nullptr;
 };
 
 // The slot of an element or item, null when it was not read from a petal file.
