@@ -2,6 +2,7 @@
 // model, that a save without a change gives the same bytes (the corpus), that
 // a change rewrites only what changed, units in their own files, and what is
 // refused.
+#include "faultyFileSystem.h"
 #include "rose/roseHandles.h"
 #include "rose/standin/standin.h"
 #include "testSupport.h"
@@ -313,6 +314,49 @@ TEST(PetalModel, NewElementsGetRoseNamesNotInUseAndTheirTypesClasses)
     EXPECT_EQ(saved.find("$UNNAMED$7"), saved.rfind("$UNNAMED$7"));
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*rose, *standin::Rose::load(path), &difference)) << difference;
+}
+
+// A save that changes the model file and a unit writes both temporary files
+// before it replaces either: a failure while writing leaves both files as
+// they were; a failed second rename leaves the first replaced, and says so.
+TEST(PetalModel, AFailedSaveOfSeveralFilesLeavesThemAsTheyWere)
+{
+    const struct {
+        const char* fault;
+        bool firstReplaced;
+        std::string message;   // after 'cannot save model file "'
+    } cases[] = {
+        {"open:ENOSPC:2", false, "units/Bauten.cat\": cannot create a temporary file beside it: No space left on device"},
+        {"write:EIO:2", false, "units/Bauten.cat\": cannot write: Input/output error"},
+        {"rename:EIO:2", true, "units/Bauten.cat\": cannot replace it: Input/output error (1 of the 2 files of the "
+                               "model were replaced already)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TempDir dir{"petal"};
+        const std::string path = dir.write("plan.mdl", fixture());
+        const std::string unit = dir.write("units/Bauten.cat", unitFixture());
+        auto rose = standin::Rose::load(path);
+        RoseApplication app(RoseHandle::borrowed(rose->application()));
+        const std::vector<RoseClass> classes = componentClasses(app);
+        classes[0].setStereotype("table");
+        classes[1].owningPackage().newClass("Garage");
+        FaultyFileSystem files(FaultyFileSystem::parse(c.fault));
+        {
+            UseFileSystem use(files);
+            try {
+                rose->save();
+                ADD_FAILURE() << "saved";
+            } catch (const standin::ModelFileError& e) {
+                EXPECT_EQ(std::string(e.what()), "cannot save model file \"" + dir.root() + "/" + c.message);
+            }
+        }
+        EXPECT_EQ(slurp(path) == fixture(), !c.firstReplaced);
+        EXPECT_EQ(slurp(unit), unitFixture());
+        // No temporary file is left.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.root()), fs::directory_iterator()), 2);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path("units")), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(PetalModel, AUnitNotFoundIsKeptAsWrittenAndNamed)
