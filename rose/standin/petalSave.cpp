@@ -69,37 +69,63 @@ Node& listField(Node& object, const char* field, const char* listName, std::init
     return *object.find(field);
 }
 
-// Where the slots of the elements in a list point while the list grows.
-class Replacement {
+// A list of a file that gets the objects of new elements. A list moves its
+// objects when it grows, so the slots that point into it are pointed at them
+// again once every new object is there; the new elements get their slots then.
+//
+//     Growth models(list, file);
+//     models.keep(p.classes);                       // every element of the list first
+//     auto added = models.add(p.classes, classNode); // then the new ones
+//     models.done();
+class Growth {
 public:
     // list: null when nothing is added to it.
-    explicit Replacement(Node* list) : list_(*(list ? list : &none_)) {}
+    Growth(Node* list, PetalFile& file) : list_(*(list ? list : &none_)), file_(file) {}
 
-    // The slot points into the list: it is pointed again after it grew.
-    void keep(NodeSlot* slot)
+    // The elements of the list that have their objects already.
+    template <class T>
+    void keep(const std::vector<T*>& elements)
     {
         std::vector<Node>& items = list_.items();
-        if (!slot || items.empty() || slot->node < items.data() || slot->node >= items.data() + items.size())
-            return;
-        kept_.emplace_back(slot, static_cast<std::size_t>(slot->node - items.data()));
+        for (const T* e : elements) {
+            NodeSlot* slot = slotOf(e->stored);
+            if (slot && !items.empty() && slot->node >= items.data() && slot->node < items.data() + items.size())
+                kept_.emplace_back(slot, static_cast<std::size_t>(slot->node - items.data()));
+        }
     }
-    // Appends node; the index it is at.
-    std::size_t append(Node node)
+
+    // Appends the object make gives for each element that has none; the
+    // elements it made them for.
+    template <class T, class Make>
+    std::vector<const T*> add(const std::vector<T*>& elements, Make make)
     {
-        list_.append(std::move(node));
-        return list_.items().size() - 1;
+        std::vector<const T*> made;
+        for (const T* e : elements) {
+            if (slotOf(e->stored))
+                continue;
+            list_.append(make(*e));
+            added_.emplace_back(&e->stored, list_.items().size() - 1);
+            made.push_back(e);
+        }
+        return made;
     }
-    void repoint()
+
+    void done()
     {
         for (auto& [slot, index] : kept_)
             slot->node = &list_.items()[index];
+        for (auto& [stored, index] : added_)
+            *stored = std::make_unique<NodeSlot>(&list_.items()[index], &file_);
+        if (!added_.empty())
+            file_.changed = true;
     }
-    Node* at(std::size_t index) { return &list_.items()[index]; }
 
 private:
     Node none_;
     Node& list_;
+    PetalFile& file_;
     std::vector<std::pair<NodeSlot*, std::size_t>> kept_;
+    std::vector<std::pair<std::unique_ptr<detail::FormatData>*, std::size_t>> added_;
 };
 
 template <class T>
@@ -351,54 +377,31 @@ private:
             listField(node, "logical_models", "unit_reference_list", {"logical_presentations"}, file);
         if (newDiagrams)
             listField(node, "logical_presentations", "unit_reference_list", {}, file);
-        Replacement inModels(newModels ? node.find("logical_models") : nullptr);
-        Replacement inPresentations(newDiagrams ? node.find("logical_presentations") : nullptr);
-        std::vector<std::pair<const Element*, std::size_t>> added;
-        for (const Class* c : p.classes)
-            inModels.keep(slotOf(c->stored));
-        for (const Relation* r : p.relations)
-            inModels.keep(slotOf(r->stored));
-        for (const Package* sub : p.packages)
-            inModels.keep(slotOf(sub->stored));
-        for (const ClassDiagram* d : p.diagrams)
-            inPresentations.keep(slotOf(d->stored));
-        for (const Class* c : p.classes)
-            if (!slotOf(c->stored))
-                added.emplace_back(c, inModels.append(classNode(*c)));
-        for (const Relation* r : p.relations)
-            if (!slotOf(r->stored))
-                added.emplace_back(r, inModels.append(relationNode(
-                                          *r, [this] { return freshQuid(); }, [this] { return nextUnnamed(); })));
-        for (const Package* sub : p.packages)
-            if (!slotOf(sub->stored))
-                added.emplace_back(sub, inModels.append(packageNode(*sub)));
-        std::vector<std::pair<const Element*, std::size_t>> addedDiagrams;
-        for (const ClassDiagram* d : p.diagrams)
-            if (!slotOf(d->stored))
-                addedDiagrams.emplace_back(d, inPresentations.append(diagramNode(*d)));
-        if (!added.empty() || !addedDiagrams.empty())
-            file.changed = true;
-        inModels.repoint();
-        inPresentations.repoint();
-        for (const auto& [e, index] : added)
-            e->stored = std::make_unique<NodeSlot>(inModels.at(index), &file);
-        for (const auto& [d, index] : addedDiagrams) {
-            d->stored = std::make_unique<NodeSlot>(inPresentations.at(index), &file);
-            diagrams_.push_back(static_cast<const Diagram*>(d));
-        }
+        Growth models(newModels ? node.find("logical_models") : nullptr, file);
+        Growth presentations(newDiagrams ? node.find("logical_presentations") : nullptr, file);
+        models.keep(p.classes);
+        models.keep(p.relations);
+        models.keep(p.packages);
+        presentations.keep(p.diagrams);
+        const auto newClasses = models.add(p.classes, classNode);
+        const auto newRelations = models.add(p.relations, [this](const Relation& r) {
+            return relationNode(r, [this] { return freshQuid(); }, [this] { return nextUnnamed(); });
+        });
+        const auto newPackages = models.add(p.packages, packageNode);
+        const auto addedDiagrams = presentations.add(p.diagrams, diagramNode);
+        models.done();
+        presentations.done();
+        diagrams_.insert(diagrams_.end(), addedDiagrams.begin(), addedDiagrams.end());
 
-        for (const auto& [e, index] : added) {
-            if (e->kind == detail::Kind::Class) {
-                syncClass(*static_cast<const Class*>(e));
-            } else if (e->kind == detail::Kind::Package) {
-                syncPackage(*static_cast<const Package*>(e));
-            } else {
-                const auto* r = static_cast<const Relation*>(e);
-                Node& roles = *slotOf(r->stored)->node->find("roles");
-                for (int i = 0; i < 2; ++i)
-                    r->ends[i]->stored = std::make_unique<NodeSlot>(&roles.items()[static_cast<std::size_t>(i)], &file);
-            }
+        for (const Relation* r : newRelations) {
+            Node& roles = *slotOf(r->stored)->node->find("roles");
+            for (int i = 0; i < 2; ++i)
+                r->ends[i]->stored = std::make_unique<NodeSlot>(&roles.items()[static_cast<std::size_t>(i)], &file);
         }
+        for (const Class* c : newClasses)
+            syncClass(*c);
+        for (const Package* sub : newPackages)
+            syncPackage(*sub);
     }
 
     void syncClass(const Class& c)
@@ -425,17 +428,13 @@ private:
         }
         if (!anyNew(c.attributes))
             return;
-        Replacement in(&listField(node, "class_attributes", "class_attribute_list", {"module", "language"}, file));
-        std::vector<std::pair<const Attribute*, std::size_t>> added;
-        for (const Attribute* a : c.attributes)
-            in.keep(slotOf(a->stored));
-        for (const Attribute* a : c.attributes)
-            if (!slotOf(a->stored))
-                added.emplace_back(a, in.append(attributeNode(*a, model_.findClass(c.owner, a->type))));
-        file.changed = true;
-        in.repoint();
-        for (const auto& [a, index] : added)
-            a->stored = std::make_unique<NodeSlot>(in.at(index), &file);
+        Growth attributes(&listField(node, "class_attributes", "class_attribute_list", {"module", "language"}, file),
+                          file);
+        attributes.keep(c.attributes);
+        attributes.add(c.attributes, [this, &c](const Attribute& a) {
+            return attributeNode(a, model_.findClass(c.owner, a.type));
+        });
+        attributes.done();
     }
 
     void syncRelation(const Relation& r)
@@ -493,38 +492,19 @@ private:
             listField(node, "physical_models", "unit_reference_list", {"physical_presentations"}, file);
         if (newDiagrams)
             listField(node, "physical_presentations", "unit_reference_list", {}, file);
-        Replacement inModels(newModels ? node.find("physical_models") : nullptr);
-        Replacement inPresentations(newDiagrams ? node.find("physical_presentations") : nullptr);
-        for (const Component* c : p.components)
-            inModels.keep(slotOf(c->stored));
-        for (const ComponentPackage* sub : p.packages)
-            inModels.keep(slotOf(sub->stored));
-        for (const ComponentDiagram* d : p.diagrams)
-            inPresentations.keep(slotOf(d->stored));
-        std::vector<std::pair<const Element*, std::size_t>> added;
-        std::vector<std::pair<const Diagram*, std::size_t>> addedDiagrams;
-        for (const Component* c : p.components)
-            if (!slotOf(c->stored))
-                added.emplace_back(c, inModels.append(componentNode(*c)));
-        for (const ComponentPackage* sub : p.packages)
-            if (!slotOf(sub->stored))
-                added.emplace_back(sub, inModels.append(componentPackageNode(*sub)));
-        for (const ComponentDiagram* d : p.diagrams)
-            if (!slotOf(d->stored))
-                addedDiagrams.emplace_back(d, inPresentations.append(diagramNode(*d)));
-        if (!added.empty() || !addedDiagrams.empty())
-            file.changed = true;
-        inModels.repoint();
-        inPresentations.repoint();
-        for (const auto& [e, index] : added)
-            e->stored = std::make_unique<NodeSlot>(inModels.at(index), &file);
-        for (const auto& [d, index] : addedDiagrams) {
-            d->stored = std::make_unique<NodeSlot>(inPresentations.at(index), &file);
-            diagrams_.push_back(d);
-        }
-        for (const auto& [e, index] : added)
-            if (e->kind == detail::Kind::ComponentPackage)
-                syncComponentPackage(*static_cast<const ComponentPackage*>(e));
+        Growth models(newModels ? node.find("physical_models") : nullptr, file);
+        Growth presentations(newDiagrams ? node.find("physical_presentations") : nullptr, file);
+        models.keep(p.components);
+        models.keep(p.packages);
+        presentations.keep(p.diagrams);
+        models.add(p.components, componentNode);
+        const auto newPackages = models.add(p.packages, componentPackageNode);
+        const auto addedDiagrams = presentations.add(p.diagrams, diagramNode);
+        models.done();
+        presentations.done();
+        diagrams_.insert(diagrams_.end(), addedDiagrams.begin(), addedDiagrams.end());
+        for (const ComponentPackage* sub : newPackages)
+            syncComponentPackage(*sub);
     }
 
     // ---- diagram items ----
@@ -550,9 +530,8 @@ private:
         }
         if (!anyNew(d.items))
             return;
-        Replacement in(&listField(*slot->node, "items", "diagram_item_list", {}, file));
-        for (const DiagramItem* item : d.items)
-            in.keep(slotOf(item->stored));
+        Growth views(&listField(*slot->node, "items", "diagram_item_list", {}, file), file);
+        views.keep(d.items);
         // Tags first: a new view of an association refers to the views of its classes.
         std::unordered_map<const DiagramItem*, unsigned> newTags;
         for (const DiagramItem* item : d.items) {
@@ -562,29 +541,19 @@ private:
             if (item->element->kind != detail::Kind::Relation)
                 tags[item->element] = newTags[item];
         }
-        std::vector<std::pair<const DiagramItem*, std::size_t>> added;
-        for (const DiagramItem* item : d.items) {
-            if (slotOf(item->stored))
-                continue;
-            const unsigned tag = newTags[item];
-            if (item->element->kind != detail::Kind::Relation) {
-                added.emplace_back(item, in.append(elementView(*item, tag)));
-                continue;
-            }
-            const auto* r = static_cast<const Relation*>(item->element);
-            const NodeSlot* association = slotOf(r->stored);
+        views.add(d.items, [&](const DiagramItem& item) {
+            const unsigned tag = newTags[&item];
+            if (item.element->kind != detail::Kind::Relation)
+                return elementView(item, tag);
+            const auto* r = static_cast<const Relation*>(item.element);
             const unsigned roleTags[2] = {nextTag(file), nextTag(file)};
             unsigned endTags[2] = {0, 0};
             for (int i = 0; i < 2; ++i)
                 if (const auto it = tags.find(r->ends[i]->endClass); it != tags.end())
                     endTags[i] = it->second;
-            added.emplace_back(item, in.append(relationView(*item, *association->node, tag, roleTags, endTags)));
-        }
-        if (!added.empty())
-            file.changed = true;
-        in.repoint();
-        for (const auto& [item, index] : added)
-            item->stored = std::make_unique<NodeSlot>(in.at(index), &file);
+            return relationView(item, *slotOf(r->stored)->node, tag, roleTags, endTags);
+        });
+        views.done();
     }
 
     void syncGeometry(const DiagramItem& item, int slotIndex, Node& view, PetalFile& file)
