@@ -44,8 +44,9 @@ std::string difference(const Node& a, const Node& b, const std::string& where)
         return where + ": a different number of fields or items";
     for (std::size_t i = 0; i < a.fields().size(); ++i) {
         if (a.fields()[i].name != b.fields()[i].name)
-            return where + ": field " + a.fields()[i].name + " | " + b.fields()[i].name;
-        const std::string d = difference(a.fields()[i].value, b.fields()[i].value, where + "." + a.fields()[i].name);
+            return where + ": field " + std::string(a.fields()[i].name.str()) + " | " + std::string(b.fields()[i].name.str());
+        const std::string d =
+            difference(a.fields()[i].value, b.fields()[i].value, where + "." + std::string(a.fields()[i].name.str()));
         if (!d.empty())
             return d;
     }

@@ -18,13 +18,15 @@
 // are Windows-1252, as petal files are (charSet 0).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace standin::petal {
 
-enum class Kind {
+enum class Kind : std::uint8_t {
     String,     // "..."
     Text,       // lines starting with |
     Integer,    // 16, -3
@@ -38,12 +40,54 @@ enum class Kind {
     List,       // (list Points value ...)
 };
 
+// A piece of text: a view into the bytes of the file a node was read from,
+// or text of its own (for what is made or replaced after reading).
+class Piece {
+public:
+    Piece() = default;
+    // A view: the bytes stay where they are, as long as the piece is used.
+    static Piece view(std::string_view text);
+    // Text of its own: a copy.
+    static Piece own(std::string_view text);
+    Piece(const Piece& other);
+    Piece(Piece&& other) noexcept;
+    Piece& operator=(const Piece& other);
+    Piece& operator=(Piece&& other) noexcept;
+    ~Piece() { release(); }
+
+    std::string_view str() const { return {data_, size_}; }
+    operator std::string_view() const { return str(); }
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // A view into the bytes of a file (not a copy, not the empty piece).
+    bool isView() const { return data_ != nullptr && !owned_; }
+    bool operator==(std::string_view other) const { return str() == other; }
+    friend bool operator==(const Piece& a, const Piece& b) { return a.str() == b.str(); }
+
+private:
+    void release();
+
+    const char* data_ = nullptr;
+    std::uint32_t size_ = 0;
+    bool owned_ = false;
+};
+
 struct Field;
 
+// A node read from a file refers to the bytes of its Document (Document::
+// source) for its source text and its content: it must not outlive them.
+// withoutSource gives a copy that refers to nothing.
 class Node {
 public:
     // The empty string.
     Node() = default;
+    Node(const Node& other);
+    Node(Node&&) noexcept;
+    Node& operator=(const Node& other);
+    Node& operator=(Node&&) noexcept;
+    ~Node();
+
     // A string: written "..." or, when it holds a line break, as a multi-line
     // text (its lines separated by \n).
     static Node string(std::string text);
@@ -67,11 +111,11 @@ public:
     bool isList() const { return kind_ == Kind::List; }
 
     // Object: class name; list: list name; typed value: type name.
-    const std::string& name() const { return name_; }
+    std::string_view name() const;
     // Object: the strings after the class name.
-    const std::vector<std::string>& labels() const { return labels_; }
+    const std::vector<std::string>& labels() const;
     // Object: the digits of its tag @N, empty when it has none.
-    const std::string& tag() const { return tag_; }
+    std::string_view tag() const;
 
     // The value as text: a string or multi-line text its content (lines
     // separated by \n); an integer, float, TRUE/FALSE or @N as written; a
@@ -80,11 +124,11 @@ public:
     std::string text() const;
 
     // List: the values; tuple, point, typed value: the parts.
-    const std::vector<Node>& items() const { return items_; }
-    std::vector<Node>& items() { return items_; }
+    const std::vector<Node>& items() const;
+    std::vector<Node>& items();
     // Object: the fields in order.
-    const std::vector<Field>& fields() const { return fields_; }
-    std::vector<Field>& fields() { return fields_; }
+    const std::vector<Field>& fields() const;
+    std::vector<Field>& fields();
 
     // Object: the value of the first field called name, nullptr when none.
     const Node* find(std::string_view field) const;
@@ -113,39 +157,79 @@ public:
     // False for what was made or replaced after reading.
     bool fromSource() const { return fromSource_; }
     // Object read from a file: the line where it begins (0 for one made anew).
-    unsigned line() const { return line_; }
+    unsigned line() const;
 
 private:
+    // What only objects, lists, tuples, points and typed values have.
+    struct Body;
+    // The labels and the tag of an object that has either.
+    struct Labels;
+
+    Body& body();
     void dropSource();
+    // Source text, only while fromSource_.
+    std::string_view lead() const { return {content_.data() - lead_, lead_}; }
+    std::string_view raw() const { return content_.str(); }
+    std::string_view tail() const;
 
     friend class Reader;
     friend class Writer;
     friend struct Document;
 
+    // Read from a file: the source text of the node itself, for an object or
+    // list up to its first field or value, for anything else the whole value
+    // (a string with its quotes, a text with its | lines). Made anew: a
+    // string's or text's content, an integer, float, boolean or reference as
+    // written.
+    Piece content_;
+    std::unique_ptr<Body> body_;
+    // Source: the length of the blanks before the node in a list or the
+    // file; they end where content_ begins.
+    std::uint32_t lead_ = 0;
     Kind kind_ = Kind::String;
-    std::string name_;
-    std::vector<std::string> labels_;
-    std::string tag_;
-    std::string content_;       // string and text: the content; integer, float, boolean, reference: as written
-    std::vector<Node> items_;
-    std::vector<Field> fields_;
-
-    // Source text, used only while fromSource_.
     bool fromSource_ = false;
-    std::string lead_;          // blanks before the node in a list or the file
-    std::string raw_;           // object and list: up to the first field or value; others: the whole value
-    std::string tail_;          // object and list: blanks before the closing parenthesis
-    unsigned line_ = 0;         // object: line of "(object" in the file
 };
 
 struct Field {
-    std::string name;
+    // Read from a file: a view into its bytes.
+    Piece name;
     Node value;
 
-    // Source text, used only while fromSource.
-    bool fromSource = false;
-    std::string lead;           // line break and indentation before the name
-    std::string gap;            // blanks between name and value
+    // Read from a file and not made anew: the line break and indentation
+    // before the name, and the blanks between name and value are kept.
+    bool fromSource() const { return name.isView(); }
+    std::string_view lead() const { return {name.data() - leadSize, leadSize}; }
+    std::string_view gap() const { return {name.data() + name.size(), gapSize}; }
+
+    // Source: the sizes of the blanks before and after the name.
+    std::uint32_t leadSize = 0;
+    std::uint32_t gapSize = 0;
+};
+
+struct Node::Labels {
+    std::vector<std::string> labels;
+    std::string tag;
+};
+
+struct Node::Body {
+    Body() = default;
+    Body(const Body& other)
+        : name(other.name), items(other.items), fields(other.fields),
+          labels(other.labels ? std::make_unique<Labels>(*other.labels) : nullptr), line(other.line),
+          tailAt(other.tailAt), tailSize(other.tailSize)
+    {
+    }
+    Body& operator=(const Body&) = delete;
+
+    Piece name;
+    std::vector<Node> items;
+    std::vector<Field> fields;
+    std::unique_ptr<Labels> labels;
+    unsigned line = 0;
+    // Source: the blanks before the closing parenthesis, where they begin
+    // counted from the beginning of the node's source text, and their size.
+    std::uint32_t tailAt = 0;
+    std::uint32_t tailSize = 0;
 };
 
 // A whole petal file.
@@ -156,6 +240,10 @@ struct Document {
     std::string newline = "\r\n";
     // Blanks after the last object.
     std::string tail;
+    // The bytes of the file, which the nodes read from it refer to; shared
+    // by copies of the document (the bytes never change), so a copy's nodes
+    // stay valid however long either copy lives.
+    std::shared_ptr<const std::string> source;
 
     // Adds an object at the end of the file.
     void append(Node object);

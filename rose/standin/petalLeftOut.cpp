@@ -85,7 +85,7 @@ std::vector<std::string> contentLeftOut(const Model& model)
         if (n->isObject()) {
             const bool held = mapped.count(n) != 0;
             if (!held && !isFrame(n->name()) && n->name() != "Class_Category" && n->name() != "SubSystem") {
-                ++objects[n->name()];
+                ++objects[std::string(n->name())];
                 continue;
             }
             if (n->name() == "Attribute") {
@@ -95,7 +95,7 @@ std::vector<std::string> contentLeftOut(const Model& model)
             }
             for (const Field& f : n->fields()) {
                 if (held && !isView(n->name()) && !isHeld(n->name(), f.name))
-                    ++fields[f.name];
+                    ++fields[std::string(f.name.str())];
                 pending.push_back(&f.value);
             }
         } else {

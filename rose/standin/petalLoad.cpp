@@ -198,7 +198,7 @@ private:
         Node& content = unit.document.objects[1];
         if (!content.isObject() || content.name() != className)
             fail(unit, content, "the unit " + inQuotes(name) + " must hold (object " + className + " ...), not " +
-                                    inQuotes(content.name()));
+                                    inQuotes(std::string(content.name())));
         *unitFile = &unit;
         return &content;
     }
@@ -364,7 +364,7 @@ private:
                         model_->claimQuid(quid->text());
                     }
                     if (!n->tag().empty())
-                        file->lastTag = std::max(file->lastTag, static_cast<unsigned>(std::stoul(n->tag().substr(0, 9))));
+                        file->lastTag = std::max(file->lastTag, static_cast<unsigned>(std::stoul(std::string(n->tag().substr(0, 9)))));
                     if (!n->labels().empty() && isUnnamed(n->labels()[0]))
                         files_->nextUnnamed = std::max(
                             files_->nextUnnamed, 1 + static_cast<unsigned>(std::stoul(n->labels()[0].substr(9, 9))));

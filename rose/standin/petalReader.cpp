@@ -6,7 +6,11 @@
 #include "basics/encoding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <limits>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -33,7 +37,8 @@ bool isDigit(char c)
 }  // namespace
 
 // One pass over the bytes. Objects and lists nest by recursion, bounded by
-// maxDepth; everything else is flat.
+// maxDepth; everything else is flat. The nodes refer to the bytes (their
+// source text, names and content are views into them).
 class Reader {
 public:
     Reader(std::string_view bytes, const std::string& path) : s_(bytes), path_(path) {}
@@ -44,9 +49,10 @@ public:
         const auto lf = s_.find('\n');
         doc.newline = lf != std::string_view::npos && lf > 0 && s_[lf - 1] == '\r' ? "\r\n" : "\n";
         for (;;) {
-            std::string lead = blanks();
+            const std::size_t leadBegin = pos_;
+            blanks();
             if (atEnd()) {
-                doc.tail = std::move(lead);
+                doc.tail = std::string(s_.substr(leadBegin));
                 return doc;
             }
             if (s_[pos_] == ')')
@@ -55,9 +61,9 @@ public:
                 fail("a value is cut off at the end of the file: " + describeHere());
             if (!startsWith("(object"))
                 fail("expected \"(object\" at the top level, found " + describeHere());
-            Node object = composite(0);
-            object.lead_ = std::move(lead);
-            doc.objects.push_back(std::move(object));
+            const auto lead = static_cast<std::uint32_t>(pos_ - leadBegin);
+            doc.objects.push_back(composite(0));
+            doc.objects.back().lead_ = lead;
         }
     }
 
@@ -66,7 +72,7 @@ public:
     {
         for (const auto& [tag, at] : references_)
             if (!tags_.count(tag))
-                failAt(at, "unknown tag: @" + tag + " refers to no object of the file");
+                failAt(at, "unknown tag: @" + std::string(tag) + " refers to no object of the file");
     }
 
 private:
@@ -115,15 +121,13 @@ private:
 
     // Skips blanks and line breaks. Stops before the line break of a line
     // starting with |: that break begins a multi-line text.
-    std::string blanks()
+    void blanks()
     {
-        const std::size_t begin = pos_;
         while (!atEnd() && isBlank(s_[pos_])) {
             if (textStartsAt(pos_))
                 break;
             ++pos_;
         }
-        return std::string(s_.substr(begin, pos_ - begin));
     }
 
     // A line break at `at` followed by a line starting with |.
@@ -134,7 +138,7 @@ private:
         return s_[at] == '\n' && at + 1 < s_.size() && s_[at + 1] == '|';
     }
 
-    std::string word(const char* what)
+    std::string_view word(const char* what)
     {
         const std::size_t begin = pos_;
         while (!atEnd() && isWordChar(s_[pos_]))
@@ -143,26 +147,28 @@ private:
             fail(std::string("cut off at the end of the file, where ") + what + " should follow");
         if (pos_ == begin)
             fail(std::string("expected ") + what + ", found " + describeHere());
-        return std::string(s_.substr(begin, pos_ - begin));
+        return s_.substr(begin, pos_ - begin);
     }
 
-    // "..." with \" and \\; the content.
-    std::string quoted()
+    // "..." with \" and \\; the content is added to content when given.
+    void quoted(std::string* content)
     {
         const std::size_t begin = pos_++;
-        std::string content;
         for (;;) {
             if (atEnd() || s_[pos_] == '\n' || s_[pos_] == '\r')
                 failAt(begin, "unterminated string");
             const char c = s_[pos_++];
             if (c == '"')
-                return content;
+                return;
             if (c == '\0')
                 fail("binary data (a NUL byte) in a string");
-            if (c == '\\' && !atEnd() && (s_[pos_] == '\\' || s_[pos_] == '"'))
-                content += s_[pos_++];
-            else
-                content += c;
+            if (c == '\\' && !atEnd() && (s_[pos_] == '\\' || s_[pos_] == '"')) {
+                if (content)
+                    *content += s_[pos_];
+                ++pos_;
+            } else if (content) {
+                *content += c;
+            }
         }
     }
 
@@ -173,27 +179,17 @@ private:
         const std::size_t begin = pos_;
         Node n;
         n.kind_ = Kind::Text;
-        bool first = true;
         while (!atEnd() && textStartsAt(pos_)) {
             pos_ += s_[pos_] == '\r' ? 3 : 2;
             const std::size_t lineBegin = pos_;
-            while (!atEnd() && s_[pos_] != '\n')
+            while (!atEnd() && s_[pos_] != '\n') {
+                if (s_[pos_] == '\0')
+                    fail("binary data (a NUL byte) in a text");
                 ++pos_;
+            }
             std::size_t lineEnd = pos_;
             if (lineEnd > lineBegin && s_[lineEnd - 1] == '\r' && !atEnd())
                 --lineEnd;
-            // A line's text never ends with CR: written again with CR LF or
-            // LF, such a CR could not be told from the line break.
-            std::size_t contentEnd = lineEnd;
-            while (contentEnd > lineBegin && s_[contentEnd - 1] == '\r')
-                --contentEnd;
-            const std::string_view line = s_.substr(lineBegin, contentEnd - lineBegin);
-            if (line.find('\0') != std::string_view::npos)
-                fail("binary data (a NUL byte) in a text");
-            if (!first)
-                n.content_ += '\n';
-            n.content_ += line;
-            first = false;
             pos_ = lineEnd;
         }
         // The line break after the last line and the indentation of the next.
@@ -203,7 +199,7 @@ private:
             ++pos_;
         while (!atEnd() && (s_[pos_] == ' ' || s_[pos_] == '\t'))
             ++pos_;
-        n.raw_ = std::string(s_.substr(begin, pos_ - begin));
+        n.content_ = Piece::view(s_.substr(begin, pos_ - begin));
         n.fromSource_ = true;
         return n;
     }
@@ -218,7 +214,7 @@ private:
             return text();
         if (c == '"') {
             n.kind_ = Kind::String;
-            n.content_ = quoted();
+            quoted(nullptr);
         } else if (c == '@') {
             ++pos_;
             if (atEnd())
@@ -229,7 +225,7 @@ private:
             while (!atEnd() && isDigit(s_[pos_]))
                 ++pos_;
             n.kind_ = Kind::Reference;
-            references_.emplace_back(std::string(s_.substr(digits, pos_ - digits)), digits - 1);
+            references_.emplace_back(s_.substr(digits, pos_ - digits), digits - 1);
         } else if (isDigit(c) || c == '-' || c == '+') {
             ++pos_;
             while (!atEnd() && isDigit(s_[pos_]))
@@ -259,9 +255,7 @@ private:
         } else {
             fail("expected a value, found " + describeHere());
         }
-        n.raw_ = std::string(s_.substr(begin, pos_ - begin));
-        if (n.kind_ != Kind::String)
-            n.content_ = n.raw_;
+        n.content_ = Piece::view(s_.substr(begin, pos_ - begin));
         n.fromSource_ = true;
         return n;
     }
@@ -271,14 +265,15 @@ private:
     {
         const std::size_t begin = pos_++;
         Node n;
+        Node::Body& body = n.body();
         blanks();
         if (startsWith("value")) {
             pos_ += 5;
             n.kind_ = Kind::Typed;
             blanks();
-            n.name_ = word("the type of the value");
+            body.name = Piece::view(word("the type of the value"));
             blanks();
-            n.items_.push_back(part(begin));
+            body.items.push_back(part(begin));
             blanks();
         } else if (!atEnd() && isWordChar(s_[pos_]) && !isDigit(s_[pos_])) {
             const std::string what = cp1252ToUtf8(word("a word"));
@@ -287,25 +282,26 @@ private:
             fail("unknown construct \"(" + what + "\"");
         } else {
             n.kind_ = Kind::Tuple;
+            body.items.reserve(2);
             for (;;) {
                 if (atEnd())
                     failAt(begin, "unbalanced parenthesis: the value begun here is not closed at the end of the file");
                 if (s_[pos_] == ')')
                     break;
                 if (s_[pos_] == ',') {
-                    if (n.items_.size() != 1 || n.kind_ == Kind::Point)
+                    if (body.items.size() != 1 || n.kind_ == Kind::Point)
                         fail("unexpected \",\"");
                     n.kind_ = Kind::Point;
                     ++pos_;
                 } else {
-                    n.items_.push_back(part(begin));
+                    body.items.push_back(part(begin));
                 }
                 blanks();
             }
-            if (n.items_.empty())
+            if (body.items.empty())
                 failAt(begin, "empty parentheses");
-            if (n.kind_ == Kind::Point &&
-                (n.items_.size() != 2 || n.items_[0].kind_ != Kind::Integer || n.items_[1].kind_ != Kind::Integer))
+            if (n.kind_ == Kind::Point && (body.items.size() != 2 || body.items[0].kind_ != Kind::Integer ||
+                                           body.items[1].kind_ != Kind::Integer))
                 failAt(begin, "a point has two integers");
         }
         if (atEnd())
@@ -313,7 +309,7 @@ private:
         if (s_[pos_] != ')')
             fail("expected \")\" closing the value, found " + describeHere());
         ++pos_;
-        n.raw_ = std::string(s_.substr(begin, pos_ - begin));
+        n.content_ = Piece::view(s_.substr(begin, pos_ - begin));
         n.fromSource_ = true;
         return n;
     }
@@ -350,20 +346,21 @@ private:
         const std::size_t begin = pos_++;
         Node n;
         n.fromSource_ = true;
-        n.line_ = lineAt(begin);
+        Node::Body& body = n.body();
+        body.line = lineAt(begin);
         blanks();
         const bool object = startsWith("object");
         pos_ += object ? 6 : 4;
         n.kind_ = object ? Kind::Object : Kind::List;
         if (object) {
             blanks();
-            n.name_ = word("the class of the object");
+            body.name = Piece::view(word("the class of the object"));
         } else {
             // Rose leaves some lists unnamed.
             const std::size_t before = pos_;
             blanks();
             if (!atEnd() && isWordChar(s_[pos_]) && !isDigit(s_[pos_]) && !startsWith("TRUE") && !startsWith("FALSE"))
-                n.name_ = word("the name of the list");
+                body.name = Piece::view(word("the name of the list"));
             else
                 pos_ = before;
         }
@@ -373,9 +370,12 @@ private:
                 const std::size_t before = pos_;
                 while (!atEnd() && (s_[pos_] == ' ' || s_[pos_] == '\t'))
                     ++pos_;
-                if (!atEnd() && s_[pos_] == '"' && n.tag_.empty()) {
-                    n.labels_.push_back(quoted());
-                } else if (!atEnd() && s_[pos_] == '@' && n.tag_.empty()) {
+                const bool tagged = body.labels && !body.labels->tag.empty();
+                if (!atEnd() && s_[pos_] == '"' && !tagged) {
+                    if (!body.labels)
+                        body.labels = std::make_unique<Node::Labels>();
+                    quoted(&body.labels->labels.emplace_back());
+                } else if (!atEnd() && s_[pos_] == '@' && !tagged) {
                     ++pos_;
                     const std::size_t digits = pos_;
                     while (!atEnd() && isDigit(s_[pos_]))
@@ -383,42 +383,64 @@ private:
                     if (pos_ == digits)
                         fail(atEnd() ? "a value is cut off at the end of the file: \"@\""
                                      : "expected the number of a tag after \"@\"");
-                    n.tag_ = std::string(s_.substr(digits, pos_ - digits));
-                    tags_.insert(n.tag_);
+                    if (!body.labels)
+                        body.labels = std::make_unique<Node::Labels>();
+                    const std::string_view tag = s_.substr(digits, pos_ - digits);
+                    body.labels->tag = std::string(tag);
+                    tags_.insert(tag);
                 } else {
                     pos_ = before;
                     break;
                 }
             }
-        n.raw_ = std::string(s_.substr(begin, pos_ - begin));
-        const std::string what = object ? "object " + cp1252ToUtf8(n.name_) : "list " + cp1252ToUtf8(n.name_);
+        n.content_ = Piece::view(s_.substr(begin, pos_ - begin));
+        // For messages only.
+        const auto what = [&] { return (object ? "object " : "list ") + cp1252ToUtf8(body.name.str()); };
+        const std::size_t mark = object ? fields_.size() : items_.size();
         for (;;) {
-            std::string lead = blanks();
+            const std::size_t leadBegin = pos_;
+            blanks();
+            const auto lead = static_cast<std::uint32_t>(pos_ - leadBegin);
             if (atEnd())
-                failAt(begin, "unbalanced parenthesis: the " + what + " begun here is not closed at the end of the file");
+                failAt(begin, "unbalanced parenthesis: the " + what() + " begun here is not closed at the end of the file");
             if (s_[pos_] == ')') {
                 ++pos_;
-                n.tail_ = std::move(lead);
+                body.tailAt = static_cast<std::uint32_t>(leadBegin - begin);
+                body.tailSize = lead;
+                // The fields or items are gathered on a stack shared by all
+                // levels, then moved into a vector of their number.
+                if (object) {
+                    body.fields.reserve(fields_.size() - mark);
+                    std::move(fields_.begin() + static_cast<std::ptrdiff_t>(mark), fields_.end(),
+                              std::back_inserter(body.fields));
+                    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(mark), fields_.end());
+                } else {
+                    body.items.reserve(items_.size() - mark);
+                    std::move(items_.begin() + static_cast<std::ptrdiff_t>(mark), items_.end(),
+                              std::back_inserter(body.items));
+                    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(mark), items_.end());
+                }
                 return n;
             }
             if (object) {
-                Field f;
-                f.fromSource = true;
-                f.lead = std::move(lead);
                 if (!isWordChar(s_[pos_]) || isDigit(s_[pos_]))
-                    fail("expected a field name of the " + what + ", found " + describeHere());
-                f.name = word("a field name");
-                f.gap = blanks();
+                    fail("expected a field name of the " + what() + ", found " + describeHere());
+                Field f;
+                f.leadSize = lead;
+                f.name = Piece::view(word("a field name"));
+                const std::size_t gapBegin = pos_;
+                blanks();
+                f.gapSize = static_cast<std::uint32_t>(pos_ - gapBegin);
                 if (atEnd())
-                    failAt(begin, "unbalanced parenthesis: the " + what + " begun here is not closed at the end of the file");
+                    failAt(begin, "unbalanced parenthesis: the " + what() + " begun here is not closed at the end of the file");
                 if (s_[pos_] == ')')
-                    fail("the field " + cp1252ToUtf8(f.name) + " has no value");
+                    fail("the field " + cp1252ToUtf8(f.name.str()) + " has no value");
                 f.value = value(depth);
-                n.fields_.push_back(std::move(f));
+                fields_.push_back(std::move(f));
             } else {
                 Node item = value(depth);
-                item.lead_ = std::move(lead);
-                n.items_.push_back(std::move(item));
+                item.lead_ = lead;
+                items_.push_back(std::move(item));
             }
         }
     }
@@ -428,22 +450,36 @@ private:
     std::size_t pos_ = 0;
     std::size_t lineScan_ = 0;
     unsigned line_ = 1;
-    std::unordered_set<std::string> tags_;
-    std::vector<std::pair<std::string, std::size_t>> references_;   // tag, where
+    std::unordered_set<std::string_view> tags_;
+    std::vector<std::pair<std::string_view, std::size_t>> references_;   // tag, where
+    // The fields and items of the objects and lists being read.
+    std::vector<Field> fields_;
+    std::vector<Node> items_;
 };
+
+namespace {
+
+Document readSource(std::shared_ptr<const std::string> source, const std::string& path)
+{
+    if (source->size() > std::numeric_limits<std::uint32_t>::max())
+        throw ModelFileError("Rose model file " + detail::shownPath(path) + ": too large (4 GiB or more)");
+    Reader reader(*source, path);
+    Document doc = reader.read();
+    reader.checkReferences();
+    doc.source = std::move(source);
+    return doc;
+}
+
+}  // namespace
 
 Document readPetal(std::string_view bytes, const std::string& path)
 {
-    Reader reader(bytes, path);
-    Document doc = reader.read();
-    reader.checkReferences();
-    return doc;
+    return readSource(std::make_shared<const std::string>(bytes), path);
 }
 
 Document readPetalFile(const std::string& path)
 {
-    const std::string bytes = detail::readWholeFile(path);
-    return readPetal(bytes, path);
+    return readSource(std::make_shared<const std::string>(detail::readWholeFile(path)), path);
 }
 
 }  // namespace standin::petal

@@ -511,8 +511,8 @@ private:
 
     static unsigned tagOf(const Node& view)
     {
-        const std::string& tag = view.tag();
-        return tag.empty() || tag.size() > 9 ? 0 : static_cast<unsigned>(std::stoul(tag));
+        const std::string_view tag = view.tag();
+        return tag.empty() || tag.size() > 9 ? 0 : static_cast<unsigned>(std::stoul(std::string(tag)));
     }
 
     void syncItems(const Diagram& d)

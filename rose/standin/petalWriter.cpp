@@ -9,7 +9,7 @@ namespace {
 // Rose pads field names to this width.
 constexpr std::size_t fieldNameWidth = 10;
 
-std::string quote(const std::string& text)
+std::string quote(std::string_view text)
 {
     std::string out = "\"";
     for (const char c : text) {
@@ -31,7 +31,7 @@ public:
         bool first = true;
         for (const Node& object : doc.objects) {
             if (object.fromSource_)
-                out_ += object.lead_;
+                out_ += object.lead();
             else
                 out_ += first ? nl_ : nl_ + nl_;
             value(object, 0);
@@ -58,25 +58,26 @@ public:
             break;
         }
         if (n.fromSource_) {
-            out_ += n.raw_;
+            out_ += n.raw();
             return;
         }
         switch (n.kind_) {
         case Kind::String:
-            out_ += quote(n.content_);
+            out_ += quote(n.content_.str());
             break;
         case Kind::Text:
-            text(n.content_, level);
+            text(n.content_.str(), level);
             break;
         case Kind::Integer:
         case Kind::Float:
         case Kind::Boolean:
         case Kind::Reference:
-            out_ += n.content_;
+            out_ += n.content_.str();
             break;
         case Kind::Typed:
-            out_ += "(value " + n.name_;
-            for (const Node& part : n.items_) {
+            out_ += "(value ";
+            out_ += n.name();
+            for (const Node& part : n.items()) {
                 out_ += ' ';
                 value(part, level);
             }
@@ -86,7 +87,7 @@ public:
         case Kind::Point: {
             out_ += '(';
             bool first = true;
-            for (const Node& part : n.items_) {
+            for (const Node& part : n.items()) {
                 if (!first)
                     out_ += n.kind_ == Kind::Point ? ", " : " ";
                 value(part, level);
@@ -114,14 +115,14 @@ private:
 
     // The text as | lines; a text ends with its line break and the
     // indentation of the line holding it.
-    void text(const std::string& content, int level)
+    void text(std::string_view content, int level)
     {
         std::size_t begin = 0;
         for (;;) {
             const std::size_t end = content.find('\n', begin);
             out_ += nl_ + "|";
-            out_ += content.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-            if (end == std::string::npos)
+            out_ += content.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+            if (end == std::string_view::npos)
                 break;
             begin = end + 1;
         }
@@ -131,22 +132,25 @@ private:
     void object(const Node& n, int level)
     {
         if (n.fromSource_) {
-            out_ += n.raw_;
+            out_ += n.raw();
         } else {
-            out_ += "(object " + n.name_;
-            for (const std::string& label : n.labels_)
+            out_ += "(object ";
+            out_ += n.name();
+            for (const std::string& label : n.labels())
                 out_ += ' ' + quote(label);
-            if (!n.tag_.empty())
-                out_ += " @" + n.tag_;
+            if (!n.tag().empty()) {
+                out_ += " @";
+                out_ += n.tag();
+            }
         }
-        for (const Field& f : n.fields_) {
-            if (f.fromSource) {
-                out_ += f.lead;
-                out_ += f.name;
-                out_ += f.gap;
+        for (const Field& f : n.fields()) {
+            if (f.fromSource()) {
+                out_ += f.lead();
+                out_ += f.name.str();
+                out_ += f.gap();
             } else {
                 indent(level + 1);
-                out_ += f.name;
+                out_ += f.name.str();
                 if (f.name.size() < fieldNameWidth)
                     out_.append(fieldNameWidth - f.name.size(), ' ');
                 out_ += " \t";
@@ -154,22 +158,30 @@ private:
             value(f.value, level + 1);
         }
         if (n.fromSource_)
-            out_ += n.tail_;
+            out_ += n.tail();
         out_ += ')';
     }
 
     void list(const Node& n, int level)
     {
-        out_ += n.fromSource_ ? n.raw_ : n.name_.empty() ? std::string("(list") : "(list " + n.name_;
-        for (const Node& item : n.items_) {
+        if (n.fromSource_) {
+            out_ += n.raw();
+        } else {
+            out_ += "(list";
+            if (!n.name().empty()) {
+                out_ += ' ';
+                out_ += n.name();
+            }
+        }
+        for (const Node& item : n.items()) {
             if (item.fromSource_)
-                out_ += item.lead_;
+                out_ += item.lead();
             else
                 indent(level + 1);
             value(item, level + 1);
         }
         if (n.fromSource_)
-            out_ += n.tail_;
+            out_ += n.tail();
         out_ += ')';
     }
 
