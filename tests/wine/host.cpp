@@ -12,6 +12,17 @@
 // the Linux tool generated from linux\Wanderwege.json); the host works in
 // work\, which it expects to be empty or missing. One line per check on
 // standard output, then a summary; exit status 1 when a check failed.
+//
+//     vantrel-wine-host --addin EXE --bench import --file Z:\...\M.ili [--reference Z:\...\M.json]
+//     vantrel-wine-host --addin EXE --bench generate --file Z:\...\M.json
+//
+// Benchmark mode (bench/addin_bench.py): registers the add-in, makes one
+// instance and runs one command on one file, timed; the generation loads the
+// model file into the stand-in first, untimed. Checks the result (with a
+// reference model, the import must build it), then prints one line
+// "bench command=... calls=N objects=N ms=T serving_ms=T host_cpu_ms=T
+// activation_ms=T load_ms=T" (milliseconds; host_cpu_ms is this process's user and kernel time
+// during the command, -1 when unknown).
 
 #include "app/com/addin.h"
 #include "app/com/vantrelApp.h"
@@ -104,14 +115,59 @@ class HostObject;
 // add-in's comparison of handles) matches the stand-in's.
 std::map<const void*, HostObject*> liveObjects;
 uint64_t incomingCalls = 0;
+uint64_t objectsMade = 0;  // COM objects handed out for stand-in objects
 
 IDispatch* hostDispatch(const DispatchRef& target);
+
+// Performance counter ticks spent in the stand-in answering calls (the part
+// of a command's time that is Rose's own work).
+int64_t servingTicks = 0;
+
+int64_t ticks()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double milliseconds(int64_t tickCount)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(tickCount) / static_cast<double>(frequency.QuadPart);
+}
+
+// User and kernel time of a process so far (under Wine only this process's
+// own figures are right), in milliseconds; -1 when unknown.
+double processCpuMs(HANDLE process)
+{
+    FILETIME created, ended, kernel, user;
+    if (!process || !GetProcessTimes(process, &created, &ended, &kernel, &user))
+        return -1;
+    const auto value = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+    };
+    return value(kernel) + value(user);
+}
+
+// Adds the time from its construction to its end to servingTicks.
+class ServingClock {
+public:
+    ServingClock() : start(ticks()) {}
+    ServingClock(const ServingClock&) = delete;
+    ServingClock& operator=(const ServingClock&) = delete;
+    ~ServingClock() { servingTicks += ticks() - start; }
+
+private:
+    int64_t start;
+};
 
 class HostObject final : public IDispatch {
 public:
     explicit HostObject(DispatchRef target) : target(std::move(target)), key(this->target->identity())
     {
         liveObjects[key] = this;
+        ++objectsMade;
     }
     HostObject(const HostObject&) = delete;
     HostObject& operator=(const HostObject&) = delete;
@@ -191,6 +247,7 @@ public:
         }
 
         try {
+            const ServingClock clock;
             Variant value = target->invoke(member, kind, args);
             if (result)
                 toVariant(value, *result);
@@ -341,6 +398,7 @@ struct HostedRose {
 // ---- calling the add-in ------------------------------------------------------------
 
 void watch(const std::string& step, DWORD milliseconds = 60000);
+DWORD callMilliseconds = 60000;  // how long a command call may take
 
 const char* memberName(DISPID member)
 {
@@ -362,7 +420,8 @@ CallResult invoke(IDispatch* addin, DISPID member, std::vector<VARIANT> args, WO
     VariantInit(&result);
     EXCEPINFO exception{};
     CallResult call;
-    watch(std::string("the call of ") + memberName(member) + " (dispatch id " + std::to_string(member) + ")");
+    watch(std::string("the call of ") + memberName(member) + " (dispatch id " + std::to_string(member) + ")",
+          callMilliseconds);
     call.status = addin->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result, &exception,
                                 &call.argumentError);
     watch({});
@@ -1029,15 +1088,111 @@ void checkInProcess()
     check(expected == wide, "string resource 100 holds the OLE failure text", rosecom::fromWide(wide));
 }
 
+// ---- benchmark mode ---------------------------------------------------------------------------
+// One command of the add-in on one file, timed: the import of an INTERLIS
+// file into an empty model, or the generation of a model file loaded into the
+// stand-in first (the load is not part of the command: in Rose the model is
+// open). Prints the checks and one line "bench ..." with the figures.
+
+int runBenchmark(const std::string& mode, const std::string& file, const std::string& reference)
+{
+    const bool import = mode == "import";
+    if (!import && mode != "generate") {
+        std::fprintf(stderr, "vantrel-wine-host: --bench takes import or generate\n");
+        return 2;
+    }
+    callMilliseconds = 600000;
+    std::unique_ptr<standin::Rose> expected;
+    std::unique_ptr<standin::Rose> model;
+    const int64_t loadStart = ticks();
+    try {
+        if (!import)
+            model = standin::Rose::load(file);
+        if (!reference.empty())
+            expected = standin::Rose::load(reference);
+    } catch (const standin::ModelFileError& e) {
+        check(false, "load the model files", e.what());
+        return 1;
+    }
+    const double loadMs = milliseconds(ticks() - loadStart);
+    if (import)
+        setImportFile(file);
+
+    // Registered as a user's start does (the prefix may be fresh).
+    Started registration = startAddin("", 30000);
+    const bool registered = registration.ended && registration.exitCode == 0;
+    closeProcess(registration);
+    if (!check(registered, "the add-in registers itself"))
+        return 1;
+
+    ComRef addin;
+    const int64_t activationStart = ticks();
+    const HRESULT status = createAddin(addin);
+    const double activationMs = milliseconds(ticks() - activationStart);
+    if (!check(SUCCEEDED(status) && addin.get(), "an instance of the add-in", hex(status)))
+        return 1;
+
+    const DISPID member = import ? addinid::importIli : addinid::OnGenerateCode;
+    uint64_t calls = 0;
+    uint64_t objects = 0;
+    double commandMs = 0;
+    double servingMs = 0;
+    double hostCpuMs = -1;
+    {
+        HostedRose rose(import ? standin::Rose::create() : std::move(model));
+        const uint64_t callsBefore = incomingCalls;
+        const uint64_t objectsBefore = objectsMade;
+        const int64_t servingBefore = servingTicks;
+        const double hostCpuBefore = processCpuMs(GetCurrentProcess());
+        const int64_t start = ticks();
+        const CallResult r = command(addin.get(), member, rose);
+        commandMs = milliseconds(ticks() - start);
+        hostCpuMs = processCpuMs(GetCurrentProcess()) - hostCpuBefore;
+        servingMs = milliseconds(servingTicks - servingBefore);
+        calls = incomingCalls - callsBefore;
+        objects = objectsMade - objectsBefore;
+        const std::string name = std::string(memberName(member)) + " of " + fileName(file);
+        check(r.status == S_OK, name + " succeeds", hex(r.status) + " " + r.description);
+        const std::vector<std::string>& log = rose.rose->log();
+        if (import)
+            check(log.empty(), name + " logs nothing", joined(log));
+        else
+            check(log.size() == 1 && log[0].rfind("INTERLIS: erstelle *", 0) == 0,
+                  name + " logs the file it writes", joined(log));
+        std::string difference;
+        if (expected)
+            check(standin::sameModel(*expected, *rose.rose, &difference),
+                  name + " builds the model of " + fileName(reference), difference);
+        check(liveObjects.size() == 1, name + " released every Rose object it got",
+              std::to_string(liveObjects.size() - 1) + " still referenced");
+    }
+    addin.reset();
+    check(serversEnd(15000), "releasing the instance ends the server");
+    std::printf("bench command=%s calls=%llu objects=%llu ms=%.1f serving_ms=%.1f host_cpu_ms=%.1f"
+                " activation_ms=%.1f load_ms=%.1f\n",
+                memberName(member), static_cast<unsigned long long>(calls), static_cast<unsigned long long>(objects),
+                commandMs, servingMs, hostCpuMs, activationMs, loadMs);
+    return failureCount == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string corpus = "MOpublic95_ili1_v1.3";
+    std::string bench;
+    std::string benchFile;
+    std::string benchReference;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--addin")
             addinPath = argv[i + 1];
+        else if (option == "--bench")
+            bench = argv[i + 1];
+        else if (option == "--file")
+            benchFile = argv[i + 1];
+        else if (option == "--reference")
+            benchReference = argv[i + 1];
         else if (option == "--unregistered")
             unregisteredPath = argv[i + 1];
         else if (option == "--data")
@@ -1045,8 +1200,25 @@ int main(int argc, char** argv)
         else if (option == "--corpus")
             corpus = argv[i + 1];
     }
+    if (!bench.empty()) {
+        if (addinPath.empty() || benchFile.empty()) {
+            std::fprintf(stderr, "usage: vantrel-wine-host --addin EXE --bench import|generate --file PATH"
+                                 " [--reference MODEL]\n");
+            return 2;
+        }
+        if (FAILED(OleInitialize(nullptr))) {
+            std::fprintf(stderr, "vantrel-wine-host: OleInitialize failed\n");
+            return 2;
+        }
+        startWatchdog();
+        const int status = runBenchmark(bench, benchFile, benchReference);
+        OleUninitialize();
+        return status;
+    }
     if (addinPath.empty() || unregisteredPath.empty() || dataDir.empty()) {
-        std::fprintf(stderr, "usage: vantrel-wine-host --addin EXE --unregistered EXE --data DIR [--corpus NAME]\n");
+        std::fprintf(stderr, "usage: vantrel-wine-host --addin EXE --unregistered EXE --data DIR [--corpus NAME]\n"
+                             "       vantrel-wine-host --addin EXE --bench import|generate --file PATH"
+                             " [--reference MODEL]\n");
         return 2;
     }
     workDir = dataDir + "\\work";
