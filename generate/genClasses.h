@@ -5,8 +5,8 @@
 //
 // Constructors read what the element says about the object: the name (or take
 // it from the caller, for the packages of transfer, model and topic, whose
-// names the collection has read already), and for a transfer its format and coding, for
-// a topic "ModelPos", for a table "Optional" and "TopicPos".
+// names the collection has read already), and for a transfer its format and
+// coding, for a topic "ModelPos", for a table "Optional" and "TopicPos".
 // Texts of types are not held here; the writer reads the "Wertebereich"
 // property of roseElement when it writes them.
 #pragma once
