@@ -1,6 +1,9 @@
 // Collection of a component's classes into a genTransferDef, with the checks
 // of the representation rules. Every violation is one log line and counts
 // once; the collection always goes on, so that one run shows them all.
+// Nothing in Rose changes while it runs: each list's count is read once per
+// walk over the list, and each package's stereotype, owner and name once per
+// collection (PackageAnswers).
 #include "generate/generate.h"
 
 #include "basics/tsrstr.h"
@@ -88,10 +91,12 @@ std::unique_ptr<genTransferDef> Generate::collect(const RoseList<RoseClass>& cla
 {
     collectErrors = 0;
     std::unique_ptr<genTransferDef> transfer;
+    PackageAnswers packages;
 
     // Phase 1: every class finds its place as a table or a domain.
-    for (int32_t i = 1; i <= classes.itemCount(); ++i) {
-        if (!collectClass(classes.itemAt(static_cast<int16_t>(i)), transfer))
+    const int32_t classCount = classes.itemCount();
+    for (int32_t i = 1; i <= classCount; ++i) {
+        if (!collectClass(classes.itemAt(static_cast<int16_t>(i)), packages, transfer))
             ++collectErrors;
     }
     const int32_t classErrors = collectErrors;
@@ -127,19 +132,26 @@ std::unique_ptr<genTransferDef> Generate::collect(const RoseList<RoseClass>& cla
 
 bool Generate::findPackages(const RoseClass& cls, RosePackage& topic, RosePackage& model, RosePackage& transfer)
 {
-    for (RosePackage package = cls.owningPackage(); !package.empty(); package = package.owningPackage()) {
-        const std::string stereotype = package.stereotype();
+    PackageAnswers packages;
+    return findPackages(cls, packages, topic, model, transfer);
+}
+
+bool Generate::findPackages(const RoseClass& cls, PackageAnswers& packages, RosePackage& topic, RosePackage& model,
+                            RosePackage& transfer)
+{
+    for (RosePackage package = cls.owningPackage(); !package.empty(); package = packages.owner(package)) {
+        const std::string stereotype = packages.stereotype(package);
         if (stereotype == ilistereo::Topic) {
             if (!topic.empty()) {
-                logError("Themen k\xF6nnen nicht geschachtelt werden (<" + topic.elementName() + "> in <" +
-                         package.elementName() + ">).");
+                logError("Themen k\xF6nnen nicht geschachtelt werden (<" + packages.name(topic) + "> in <" +
+                         packages.name(package) + ">).");
                 return false;
             }
             topic = package;
         } else if (stereotype == ilistereo::Model) {
             if (!model.empty()) {
-                logError("Modelle k\xF6nnen nicht geschachtelt werden (<" + model.elementName() + "> in <" +
-                         package.elementName() + ">).");
+                logError("Modelle k\xF6nnen nicht geschachtelt werden (<" + packages.name(model) + "> in <" +
+                         packages.name(package) + ">).");
                 return false;
             }
             model = package;
@@ -151,10 +163,10 @@ bool Generate::findPackages(const RoseClass& cls, RosePackage& topic, RosePackag
     return true;
 }
 
-bool Generate::collectClass(const RoseClass& cls, std::unique_ptr<genTransferDef>& transfer)
+bool Generate::collectClass(const RoseClass& cls, PackageAnswers& packages, std::unique_ptr<genTransferDef>& transfer)
 {
     RosePackage topicPackage, modelPackage, transferPackage;
-    if (!findPackages(cls, topicPackage, modelPackage, transferPackage))
+    if (!findPackages(cls, packages, topicPackage, modelPackage, transferPackage))
         return false;
 
     const bool isDomain = cls.stereotype() == ilistereo::Domain;
@@ -172,9 +184,9 @@ bool Generate::collectClass(const RoseClass& cls, std::unique_ptr<genTransferDef
     }
 
     if (!transfer) {
-        transfer = std::make_unique<genTransferDef>(transferPackage);
+        transfer = std::make_unique<genTransferDef>(transferPackage, packages.name(transferPackage));
     } else {
-        const std::string name = transferPackage.elementName();
+        const std::string name = packages.name(transferPackage);
         if (transfer->name != name) {
             logError("Mehr als ein Transfer definiert (<" + transfer->name + "> und <" + name + ">).");
             return false;
@@ -188,24 +200,24 @@ bool Generate::collectClass(const RoseClass& cls, std::unique_ptr<genTransferDef
         DatenModell* model = nullptr;
         if (transfer->has_datenmodell()) {
             model = transfer->get_datenmodell();
-            const std::string name = modelPackage.elementName();
+            const std::string name = packages.name(modelPackage);
             if (model->name != name) {
                 logError("Mehr als ein Modell definiert (<" + model->name + "> und <" + name + ">).");
                 return false;
             }
         } else {
-            auto created = std::make_unique<genDatenModell>(modelPackage);
+            auto created = std::make_unique<genDatenModell>(modelPackage, packages.name(modelPackage));
             model = created.get();
             transfer->attach_datenmodell(created.release());
         }
 
         if (!isDomain || !topicPackage.empty()) {
-            const std::string topicName = topicPackage.elementName();
+            const std::string topicName = packages.name(topicPackage);
             Thema* topic = nullptr;
             if (model->has_thema(topicName)) {
                 topic = model->get_thema(topicName);
             } else {
-                auto created = std::make_unique<genThema>(topicPackage);
+                auto created = std::make_unique<genThema>(topicPackage, topicName);
                 model->add_thema(topicName, created.get());
                 topic = created.release();
             }
@@ -227,7 +239,7 @@ bool Generate::collectClass(const RoseClass& cls, std::unique_ptr<genTransferDef
     }
 
     if (!topicPackage.empty()) {
-        logError("Wertebereich <" + cls.elementName() + "> ist in einem Thema <" + topicPackage.elementName() +
+        logError("Wertebereich <" + cls.elementName() + "> ist in einem Thema <" + packages.name(topicPackage) +
                  "> aber in kleinem Modell.");
         return false;
     }
@@ -246,8 +258,9 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
     const std::string owner = "der Tabelle <" + table.name + ">";
 
     const RoseList<RoseAttribute> attributes = table.roseElement.attributeList();
-    int32_t definitions = attributes.itemCount();   // attributes and relation attributes, also failed ones
-    for (int32_t i = 1; i <= attributes.itemCount(); ++i) {
+    const int32_t attributeCount = attributes.itemCount();
+    int32_t definitions = attributeCount;   // attributes and relation attributes, also failed ones
+    for (int32_t i = 1; i <= attributeCount; ++i) {
         const RoseAttribute roseAttribute = attributes.itemAt(static_cast<int16_t>(i));
         const std::string type = roseAttribute.attributeType();
         const std::string attributeName = roseAttribute.elementName();
@@ -278,7 +291,8 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
     }
 
     const RoseList<RoseRelationEnd> ends = table.roseElement.relationEndList();
-    for (int32_t i = 1; i <= ends.itemCount(); ++i) {
+    const int32_t endCount = ends.itemCount();
+    for (int32_t i = 1; i <= endCount; ++i) {
         const RoseRelationEnd end = ends.itemAt(static_cast<int16_t>(i));
         const RoseRelation relation = end.endRelation();
         RoseRelationEnd other = relation.firstEnd();

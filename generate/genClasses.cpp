@@ -3,6 +3,7 @@
 #include "rose/iliRepresentation.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -16,9 +17,11 @@ int32_t characterCode(const RosePackage& package, const char* property, int32_t 
 
 }  // namespace
 
-genTransferDef::genTransferDef(const RosePackage& package) : roseElement(package)
+genTransferDef::genTransferDef(const RosePackage& package) : genTransferDef(package, package.elementName()) {}
+
+genTransferDef::genTransferDef(const RosePackage& package, std::string packageName) : roseElement(package)
 {
-    name = roseElement.elementName();
+    name = std::move(packageName);
     attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
 
     auto format = std::make_unique<Format>();
@@ -44,17 +47,21 @@ genTransferDef::genTransferDef(const RosePackage& package) : roseElement(package
 
 genTransferDef::~genTransferDef() = default;
 
-genDatenModell::genDatenModell(const RosePackage& package) : roseElement(package)
+genDatenModell::genDatenModell(const RosePackage& package) : genDatenModell(package, package.elementName()) {}
+
+genDatenModell::genDatenModell(const RosePackage& package, std::string packageName) : roseElement(package)
 {
-    name = roseElement.elementName();
+    name = std::move(packageName);
     attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
 }
 
 genDatenModell::~genDatenModell() = default;
 
-genThema::genThema(const RosePackage& package) : roseElement(package)
+genThema::genThema(const RosePackage& package) : genThema(package, package.elementName()) {}
+
+genThema::genThema(const RosePackage& package, std::string packageName) : roseElement(package)
 {
-    name = roseElement.elementName();
+    name = std::move(packageName);
     position = iliNumber(iliProperty(roseElement, iliprop::ModelPos));
     attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
 }

@@ -3,9 +3,10 @@
 // the position that orders them). They behave exactly like their bases; the
 // destructor releases the Rose handle.
 //
-// Constructors read what the element says about the object: the name, and for
-// a transfer its format and coding, for a topic "ModelPos", for a table
-// "Optional" and "TopicPos".
+// Constructors read what the element says about the object: the name (or take
+// it from the caller, for the packages of transfer, model and topic, whose
+// names the collection has read already), and for a transfer its format and
+// coding, for a topic "ModelPos", for a table "Optional" and "TopicPos".
 // Texts of types are not held here; the writer reads the "Wertebereich"
 // property of roseElement when it writes them.
 #pragma once
@@ -14,6 +15,7 @@
 #include "rose/roseHandles.h"
 
 #include <cstdint>
+#include <string>
 
 // TRANSFER, from a package with stereotype "ILITRANSFER". Comes with an empty
 // domain map, its Format and its Kodierung with TransferID, read from the
@@ -23,7 +25,8 @@ class genTransferDef : public TransferDef {
 public:
     RosePackage roseElement;
 
-    explicit genTransferDef(const RosePackage& package);
+    explicit genTransferDef(const RosePackage& package);   // reads the name
+    genTransferDef(const RosePackage& package, std::string name);
     ~genTransferDef() override;
 };
 
@@ -32,7 +35,8 @@ class genDatenModell : public DatenModell {
 public:
     RosePackage roseElement;
 
-    explicit genDatenModell(const RosePackage& package);
+    explicit genDatenModell(const RosePackage& package);   // reads the name
+    genDatenModell(const RosePackage& package, std::string name);
     ~genDatenModell() override;
 };
 
@@ -42,7 +46,8 @@ class genThema : public Thema {
 public:
     RosePackage roseElement;
 
-    explicit genThema(const RosePackage& package);
+    explicit genThema(const RosePackage& package);   // reads the name
+    genThema(const RosePackage& package, std::string name);
     ~genThema() override;
 };
 

@@ -23,6 +23,7 @@
 
 #include "generate/genClasses.h"
 #include "generate/outputFile.h"
+#include "generate/packageAnswers.h"
 #include "rose/roseHandles.h"
 
 #include <cstdint>
@@ -74,6 +75,10 @@ public:
     // transfer packages (each may stay empty). False, after logging, when a
     // topic or a model package lies inside another of its kind.
     bool findPackages(const RoseClass& cls, RosePackage& topic, RosePackage& model, RosePackage& transfer);
+    // The same with the packages' answers kept in `packages` (those of one
+    // collection).
+    bool findPackages(const RoseClass& cls, PackageAnswers& packages, RosePackage& topic, RosePackage& model,
+                      RosePackage& transfer);
 
     // The topics of a model in the order they are written: by ascending
     // position ("ModelPos"), topics of one position by name.
@@ -121,7 +126,8 @@ private:
     // target in place of the backup; false when the run must end.
     bool replaceTarget(const std::string& temporary, const std::string& target, const std::string& backup);
     // Phase 1 of collect for one class; false when the class fails a check.
-    bool collectClass(const RoseClass& cls, std::unique_ptr<genTransferDef>& transfer);
+    // The packages' answers are those of the running collect.
+    bool collectClass(const RoseClass& cls, PackageAnswers& packages, std::unique_ptr<genTransferDef>& transfer);
     // Phase 2 of collect for one table of a topic; the topic's tables are in
     // the order they are written.
     void collectTable(genThema& topic, genTabelle& table);

@@ -2,6 +2,7 @@
 // builds from a Rose model, and every check of the representation rules with
 // its exact log line.
 #include "generate/generate.h"
+#include "generate/genCast.h"
 #include "generate/generateCommand.h"
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <utility>
@@ -805,6 +808,131 @@ TEST(FindPackages, StopsAtTheTransferAndIgnoresWhatLiesAbove)
     RosePackage none1, none2, none3;
     EXPECT_TRUE(g.findPackages(d.top.newClass("Q"), none1, none2, none3));
     EXPECT_TRUE(none1.empty() && none2.empty() && none3.empty());
+}
+
+// ---- what the collection asks of Rose ----------------------------------------
+
+// Stands between the collection and the stand-in: passes every call on and
+// counts it by the object called (its identity, which a later object may
+// have again once this one is gone), dispatch id and kind.
+class CountingSeam {
+public:
+    using Key = std::tuple<const void*, int32_t, CallKind>;
+    std::map<Key, int> asked;
+
+    int count(const RoseHandle& object, int32_t id, CallKind kind) const
+    {
+        const auto found = asked.find({object.dispatch()->identity(), id, kind});
+        return found == asked.end() ? 0 : found->second;
+    }
+    // All calls of this id and kind.
+    int total(int32_t id, CallKind kind) const
+    {
+        int all = 0;
+        for (const auto& [key, n] : asked)
+            if (std::get<1>(key) == id && std::get<2>(key) == kind)
+                all += n;
+        return all;
+    }
+};
+
+class CountingProxy : public DispatchObject {
+public:
+    CountingProxy(CountingSeam& seam, DispatchRef inner) : seam(seam), inner(std::move(inner)) {}
+    static DispatchRef wrap(CountingSeam& seam, DispatchRef inner)
+    {
+        return DispatchRef::adopt(new CountingProxy(seam, std::move(inner)));
+    }
+
+    void addRef() override { ++references; }
+    void release() override
+    {
+        if (--references == 0)
+            delete this;
+    }
+    Variant invoke(int32_t id, CallKind kind, const std::vector<Variant>& args) override
+    {
+        ++seam.asked[{inner->identity(), id, kind}];
+        Variant result = inner->invoke(id, kind, args);
+        if (result.object)
+            result.object = wrap(seam, result.object);
+        return result;
+    }
+    const void* identity() override { return inner->identity(); }
+
+private:
+    CountingSeam& seam;
+    DispatchRef inner;
+    long references = 1;
+};
+
+// Nothing changes in Rose while a collection runs: it reads each list's count
+// once, and asks each package for its stereotype, its owner and its name at
+// most once, however many classes lie below it.
+TEST(CollectCalls, EachCountOnceAndEachPackageAskedOnce)
+{
+    Drawing d;
+    Standard s{d};
+    const RosePackage folder = d.package(s.topic, "Ordner");
+    const RosePackage second = d.package(s.model, "N2", "ILITOPIC", {{"ModelPos", "1"}});
+    d.domain(s.transfer, "Farbe");
+    const RoseClass p = d.filledTable(s.topic, "P", {{"TopicPos", "0"}});
+    const RoseClass q = d.filledTable(folder, "Q", {{"TopicPos", "1"}});
+    const RoseClass r = d.filledTable(s.topic, "R", {{"TopicPos", "2"}});
+    d.attribute(q, "Farbe", "Farbe");
+    d.attribute(r, "Datum", "DATE");
+    d.relation(q, p, "Start", false, true);
+    d.relation(r, q, "Ziel", false, true);
+    d.filledTable(second, "S");
+
+    CountingSeam seam;
+    int32_t errors = -1;
+    {
+        const RoseComponent counted(
+            RoseHandle::owning(CountingProxy::wrap(seam, DispatchRef::share(d.component.dispatch()))));
+        Generate generate(d.app);
+        const std::unique_ptr<genTransferDef> definition = generate.collect(counted.componentClasses(), &errors);
+        ASSERT_TRUE(definition) << ::testing::PrintToString(d.rose->log());
+        EXPECT_EQ(names(gen<genThema>(definition->get_datenmodell()->get_thema("N")).tabellen),
+                  (std::vector<std::string>{"P", "Q", "R"}));
+    }
+    EXPECT_EQ(errors, 0);
+    EXPECT_TRUE(d.rose->log().empty());
+
+    // Once for the class list, and for the attribute and the relation end list
+    // of each of the 4 tables (list objects live shortly, so they are counted
+    // all together).
+    EXPECT_EQ(seam.total(roseid::list::itemCount, CallKind::Get), 9);
+    for (const RosePackage& package : {s.transfer, s.model, s.topic, folder, second}) {
+        SCOPED_TRACE(package.elementName());
+        EXPECT_EQ(seam.count(package, roseid::element::stereotype, CallKind::Get), 1);
+        EXPECT_LE(seam.count(package, roseid::package::owningPackage, CallKind::Get), 1);
+        EXPECT_LE(seam.count(package, roseid::element::elementName, CallKind::Get), 1);
+    }
+    EXPECT_EQ(seam.count(d.top, roseid::element::stereotype, CallKind::Get), 0);   // above the transfer
+}
+
+// The answers about packages belong to one collection: the next sees what
+// changed in between.
+TEST(CollectCalls, TheNextCollectionAsksAgain)
+{
+    Drawing d;
+    Standard s{d};
+    d.filledTable(s.topic, "P");
+    Generate generate(d.app);
+    int32_t errors = -1;
+    EXPECT_TRUE(generate.collect(d.component.componentClasses(), &errors));
+    EXPECT_EQ(errors, 0);
+
+    s.model.setStereotype("Ordner");
+    EXPECT_FALSE(generate.collect(d.component.componentClasses(), &errors));
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(d.rose->log(), (std::vector<std::string>{"INTERLIS: ??? Klasse <P> ist in keinem Modell."}));
+
+    s.model.setStereotype("ILIMODEL");
+    RosePackage foundTopic, foundModel, foundTransfer;
+    EXPECT_TRUE(generate.findPackages(d.component.componentClasses().itemAt(1), foundTopic, foundModel, foundTransfer));
+    EXPECT_TRUE(foundModel == s.model);
 }
 
 }  // namespace
