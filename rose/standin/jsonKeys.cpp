@@ -40,6 +40,26 @@ const char* text(Key key)
     return "";
 }
 
+bool keyOf(std::string_view text, Key* key)
+{
+    if (text.empty())
+        return false;
+    // the first letter rules out most keys before a comparison
+    for (int k = 0; k <= static_cast<int>(Key::height); ++k) {
+        const char* candidate = json::text(static_cast<Key>(k));
+        if (candidate[0] == text.front() && text == candidate) {
+            *key = static_cast<Key>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isKnown(Keys keys, Key key)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 bool isKnown(Keys keys, std::string_view key)
 {
     return std::any_of(keys.begin(), keys.end(), [key](Key k) { return key == text(k); });
