@@ -214,16 +214,22 @@ struct RawTool {
     std::size_t count = 0;   // values in use (the rest keep their buffers)
 };
 
-// Of entries sorted by name, the last of each name; order is the name order.
-template <class T, class Name>
-std::vector<T*> lastOfEachName(std::vector<T*> entries, Name name)
+// The positions of the first count entries in the order of their names, of
+// equal names only the last (an object's key given twice). The lists are a
+// handful of entries, mostly in order already: sorted by insertion.
+template <class T>
+void inNameOrder(const std::vector<T>& entries, std::size_t count, std::vector<std::size_t>& order)
 {
-    std::stable_sort(entries.begin(), entries.end(), [&](const T* a, const T* b) { return name(*a) < name(*b); });
-    std::vector<T*> kept;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (i + 1 == entries.size() || name(*entries[i + 1]) != name(*entries[i]))
-            kept.push_back(entries[i]);
-    return kept;
+    order.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t at = order.size();
+        while (at > 0 && entries[order[at - 1]].name > entries[i].name)
+            --at;
+        if (at > 0 && entries[order[at - 1]].name == entries[i].name)
+            order[at - 1] = i;
+        else
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), i);
+    }
 }
 
 class Loader : public Json::json_sax_t {
@@ -889,42 +895,44 @@ private:
     // tool and name by name.
     void finishProperties(Element& e)
     {
-        std::vector<RawTool*> all;
-        for (std::size_t i = 0; i < tools; ++i)
-            all.push_back(&rawTools[i]);
-        for (RawTool* t : lastOfEachName(all, [](const RawTool& t) { return t.name; })) {
-            if (!t->isObject) {
-                fault(e, Key::properties, [p = &e, tool = t->name] {
+        inNameOrder(rawTools, tools, toolOrder);
+        for (std::size_t t : toolOrder) {
+            const RawTool& raw = rawTools[t];
+            if (!raw.isObject) {
+                fault(e, Key::properties, [p = &e, tool = raw.name] {
                     return describe(p) + ": the properties of tool \"" + tool + "\" must be an object";
                 });
                 return;
             }
             std::string tool;
-            if (!convert(e, t->name, "tool name", tool))
+            if (!convert(e, raw.name, [] { return std::string("tool name"); }, tool))
                 return;
-            std::vector<RawProperty*> values;
-            for (std::size_t i = 0; i < t->count; ++i)
-                values.push_back(&t->values[i]);
-            for (RawProperty* v : lastOfEachName(values, [](const RawProperty& p) { return p.name; })) {
-                const std::string what = "property \"" + t->name + "\"/\"" + v->name + "\"";
-                if (!v->isString) {
-                    fault(e, Key::properties, [p = &e, what] { return describe(p) + ": " + what + " must be a string"; });
+            inNameOrder(raw.values, raw.count, valueOrder);
+            for (std::size_t v : valueOrder) {
+                const RawProperty& property = raw.values[v];
+                const auto what = [&raw, &property] {
+                    return "property \"" + raw.name + "\"/\"" + property.name + "\"";
+                };
+                if (!property.isString) {
+                    fault(e, Key::properties, [p = &e, what = what()] { return describe(p) + ": " + what + " must be a string"; });
                     return;
                 }
-                std::string name, value;
-                if (!convert(e, v->name, "property name", name) || !convert(e, v->value, what, value))
+                if (!convert(e, property.name, [] { return std::string("property name"); }, name) ||
+                    !convert(e, property.value, what, value))
                     return;
                 e.setProperty(tool, name, value);
             }
         }
     }
 
-    bool convert(Element& e, const std::string& utf8, const std::string& what, std::string& cp1252)
+    template <class What>
+    bool convert(Element& e, const std::string& utf8, const What& what, std::string& cp1252)
     {
         if (utf8ToCp1252(utf8, cp1252))
             return true;
-        fault(e, Key::properties,
-              [p = &e, what, utf8] { return describe(p) + ": " + what + " \"" + utf8 + "\" has no Windows-1252 form"; });
+        fault(e, Key::properties, [p = &e, what = what(), utf8] {
+            return describe(p) + ": " + what + " \"" + utf8 + "\" has no Windows-1252 form";
+        });
         return false;
     }
 
@@ -1162,6 +1170,8 @@ private:
     // the properties of the element whose properties are open
     std::vector<RawTool> rawTools;
     std::size_t tools = 0;
+    std::vector<std::size_t> toolOrder, valueOrder;
+    std::string name, value;   // of a property, converted
 
     std::unordered_map<const Object*, std::vector<std::pair<int, Message>>> faults;
     std::unordered_map<RelationEnd*, Ref> endClasses;
