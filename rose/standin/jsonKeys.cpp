@@ -1,6 +1,7 @@
 #include "rose/standin/jsonKeys.h"
 
 #include <algorithm>
+#include <array>
 
 namespace standin::detail::json {
 
@@ -42,12 +43,15 @@ const char* text(Key key)
 
 bool keyOf(std::string_view text, Key* key)
 {
-    if (text.empty())
-        return false;
-    // the first letter rules out most keys before a comparison
-    for (int k = 0; k <= static_cast<int>(Key::height); ++k) {
-        const char* candidate = json::text(static_cast<Key>(k));
-        if (candidate[0] == text.front() && text == candidate) {
+    constexpr int count = static_cast<int>(Key::height) + 1;
+    static const std::array<std::string_view, count> spelled = [] {
+        std::array<std::string_view, count> all;
+        for (int k = 0; k < count; ++k)
+            all[static_cast<std::size_t>(k)] = json::text(static_cast<Key>(k));
+        return all;
+    }();
+    for (int k = 0; k < count; ++k) {
+        if (spelled[static_cast<std::size_t>(k)] == text) {
             *key = static_cast<Key>(k);
             return true;
         }

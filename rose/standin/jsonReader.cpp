@@ -896,6 +896,7 @@ private:
     void finishProperties(Element& e)
     {
         inNameOrder(rawTools, tools, toolOrder);
+        e.properties.reserve(toolOrder.size());
         for (std::size_t t : toolOrder) {
             const RawTool& raw = rawTools[t];
             if (!raw.isObject) {
@@ -908,6 +909,8 @@ private:
             if (!convert(e, raw.name, [] { return std::string("tool name"); }, tool))
                 return;
             inNameOrder(raw.values, raw.count, valueOrder);
+            if (!valueOrder.empty())
+                reserve(e, tool, valueOrder.size());
             for (std::size_t v : valueOrder) {
                 const RawProperty& property = raw.values[v];
                 const auto what = [&raw, &property] {
@@ -923,6 +926,19 @@ private:
                 e.setProperty(tool, name, value);
             }
         }
+    }
+
+    // Room for count more properties of tool, which the model keeps as long
+    // as the element.
+    static void reserve(Element& e, const std::string& tool, std::size_t count)
+    {
+        auto set = std::find_if(e.properties.begin(), e.properties.end(),
+                                [&](const ToolProperties& s) { return s.tool == tool; });
+        if (set == e.properties.end()) {
+            e.properties.push_back({tool, {}});
+            set = e.properties.end() - 1;
+        }
+        set->values.reserve(set->values.size() + count);
     }
 
     template <class What>
