@@ -1,7 +1,7 @@
 // The keys of the JSON model file (docs/model-file.md), each spelled once,
 // and for each kind of object the keys it has, in the order a save writes
-// them. The reader looks values up by these keys, the writer walks the
-// lists, and any other key of an object is an unknown key, kept as it was.
+// them. The reader takes values by these keys, the writer walks the lists,
+// and any other key of an object is an unknown key, kept as it was.
 #pragma once
 
 #include "rose/standin/standinObjects.h"
