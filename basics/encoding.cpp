@@ -91,6 +91,14 @@ bool utf8ToCp1252(std::string_view utf8, std::string& out) {
     out.clear();
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        // a run of ASCII at once
+        std::size_t ascii = pos;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        out.append(utf8.data() + pos, ascii - pos);
+        pos = ascii;
+        if (pos == utf8.size())
+            break;
         char32_t c;
         unsigned char byte;
         if (!decodeUtf8(utf8, pos, c) || !toByte(c, byte)) return false;

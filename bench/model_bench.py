@@ -26,10 +26,17 @@ and domains are counted in the model file: a table is a class without the
 stereotype "type", a local attribute an attribute of a table class, a
 relation attribute a relation.
 
+With --baseline OLD the same cases run through two binaries, OLD and the
+tool, interleaved (in every round each command once with OLD, once with the
+tool), each on its own model file: the import, the load of the model file
+(`vantrel import MISSING.ili --model MODEL`: loads it, then stops since the
+input does not exist), the load of OLD's model file by the tool, and the
+generation. The files that the two generations write must be the same bytes.
+
 Exits with 1 when a command fails or prints something unexpected, or the
 generated file does not read back; 2 on wrong usage.
 
-    model_bench.py [--vantrel PATH] [--corpus DIR] [--factors 1,10] [--runs 3] [--keep DIR]
+    model_bench.py [--vantrel PATH] [--baseline OLD] [--corpus DIR] [--factors 1,10] [--runs 3] [--keep DIR]
 """
 
 import argparse
@@ -124,7 +131,7 @@ class Measured:
         self.calls = None
 
     def add(self, run, calls, timed):
-        if self.calls is not None and calls != self.calls:
+        if self.calls is not None and calls is not None and calls != self.calls:
             raise Failure("the Rose calls differ between runs: %d and %d" % (self.calls, calls))
         self.calls = calls
         if timed:
@@ -227,6 +234,125 @@ def bench_case(args, label, ili, workdir, casedir):
     return figures
 
 
+def leading_blank_share(path):
+    """The share of the file's bytes that are blanks at the start of a line."""
+    with open(path, "rb") as f:
+        data = f.read()
+    blanks = sum(len(line) - len(line.lstrip(b" ")) for line in data.split(b"\n"))
+    return blanks / len(data) if data else 0.0
+
+
+def compare_case(args, label, ili, workdir, casedir):
+    """The case through the baseline and the tool, interleaved; a dict of
+    figures per binary ("old", "new") and the tool's load of the old file."""
+    env = dict(os.environ)
+    env.pop("VANTREL_STATS", None)
+    os.makedirs(casedir, exist_ok=True)
+    tools = {"old": args.baseline, "new": args.vantrel}
+    expected, _ = check_summary(args.vantrel, ili, workdir, env)
+    missing = os.path.join(casedir, "missing.ili")
+    load_line = ("INTERLIS: Kann INTERLIS-Datenmodell Datei <%s> nicht zum lesen \u00f6ffnen\n"
+                 % missing).encode("utf-8")
+    dirs = {}
+    for name in tools:
+        dirs[name] = os.path.join(casedir, name)
+        os.makedirs(dirs[name], exist_ok=True)
+    models = {name: os.path.join(dirs[name], "model.json") for name in tools}
+    figures = {name: {"import": Measured(), "load": Measured(), "generate": Measured()} for name in tools}
+    figures["new"]["load old file"] = Measured()
+    targets = {}
+
+    def timed(measured, i, run):
+        measured.add(run, None, timed=i > 0)
+
+    for i in range(args.runs + 1):
+        for name, vantrel in tools.items():
+            remove(models[name])
+            run = measure([vantrel, "import", ili, "--model", models[name]], workdir, env)
+            if run.status != 0 or run.stderr or not run.stdout.startswith(b"imported "):
+                fail("%s import %s" % (vantrel, ili), run)
+            timed(figures[name]["import"], i, run)
+    for i in range(args.runs + 1):
+        for name, vantrel in tools.items():
+            loads = [("load", models[name])]
+            if name == "new":
+                loads.append(("load old file", models["old"]))
+            for what, model in loads:
+                run = measure([vantrel, "import", missing, "--model", model], workdir, env)
+                if run.status != 1 or run.stdout != load_line or run.stderr:
+                    fail("%s import %s --model %s" % (vantrel, missing, model), run)
+                timed(figures[name][what], i, run)
+    for i in range(args.runs + 1):
+        for name, vantrel in tools.items():
+            if name in targets:
+                remove(targets[name])
+            remove(os.path.join(dirs[name], "bak"))
+            run = measure([vantrel, "generate", "--model", models[name]], workdir, env)
+            m = CREATED_LINE.match(run.stdout)
+            if run.status != 0 or not m or run.stderr:
+                fail("%s generate --model %s" % (vantrel, models[name]), run)
+            targets[name] = m.group(1).decode("utf-8")
+            timed(figures[name]["generate"], i, run)
+
+    with open(targets["old"], "rb") as f:
+        old_bytes = f.read()
+    with open(targets["new"], "rb") as f:
+        new_bytes = f.read()
+    if old_bytes != new_bytes:
+        raise Failure("%s: the generated files differ: %s and %s" % (label, targets["old"], targets["new"]))
+    back, _ = check_summary(args.vantrel, targets["new"], workdir, env)
+    if back != expected:
+        raise Failure("%s reads back as %s, the input as %s" % (targets["new"], back, expected))
+    for name in tools:
+        figures[name]["model_size"] = os.path.getsize(models[name])
+        figures[name]["blanks"] = leading_blank_share(models[name])
+        with open(models[name], "rb") as f:
+            figures[name]["lines"] = f.read().count(b"\n")
+    figures["label"] = label
+    figures["generated_size"] = len(new_bytes)
+    if not args.keep:
+        remove(casedir)
+    return figures
+
+
+def print_comparison(rows, floor):
+    def mib(kib):
+        if kib <= floor:
+            return "<= %.1f" % (floor / 1024)
+        return "%.1f" % (kib / 1024)
+
+    def ratio(old, new):
+        return "%.2f" % (old / new) if new else "-"
+
+    print("Model file (old: the baseline's, new: the tool's, of the same import):")
+    print()
+    header = ("case", "old MiB", "new MiB", "old lines", "new lines", "old leading blanks", "new leading blanks")
+    print("| " + " | ".join(header) + " |")
+    print("|---|" + "|".join("---:" for _ in header[1:]) + "|")
+    for r in rows:
+        o, n = r["old"], r["new"]
+        print("| %s | %.1f | %.1f | %d | %d | %.0f %% | %.0f %% |" % (
+            r["label"], o["model_size"] / MIB, n["model_size"] / MIB, o["lines"], n["lines"],
+            100 * o["blanks"], 100 * n["blanks"]))
+    print()
+    print("Best times and peak RSS; old/new is the baseline's figure divided by the tool's:")
+    print()
+    header = ("case", "command", "old s", "new s", "old/new s", "old peak MiB", "new peak MiB", "old/new peak")
+    print("| " + " | ".join(header) + " |")
+    print("|---|---|" + "|".join("---:" for _ in header[2:]) + "|")
+    for r in rows:
+        o, n = r["old"], r["new"]
+        for command in ("import", "load", "generate"):
+            a, b = o[command], n[command]
+            print("| %s | %s | %.3f | %.3f | %s | %s | %s | %s |" % (
+                r["label"], command, a.best, b.best, ratio(a.best, b.best), mib(a.peak_kib), mib(b.peak_kib),
+                ratio(a.peak_kib, b.peak_kib)))
+        c = n["load old file"]
+        print("| %s | load of the old file | | %.3f | | | %s | |" % (r["label"], c.best, mib(c.peak_kib)))
+    print()
+    print("generated files: the same bytes from both binaries in every case")
+
+
 def cpu_model():
     try:
         with open("/proc/cpuinfo") as f:
@@ -301,6 +427,8 @@ def main():
     parser = argparse.ArgumentParser(description="Benchmark of import and generation through the CLI.")
     parser.add_argument("--vantrel", default=os.path.join(ROOT, "build-bench", "app", "vantrel"),
                         help="the vantrel binary (default build-bench/app/vantrel)")
+    parser.add_argument("--baseline", metavar="OLD",
+                        help="a second vantrel binary, measured interleaved with the tool (see above)")
     parser.add_argument("--corpus", default=os.path.join(os.path.dirname(ROOT), "shared", "corpus", "ili1"),
                         help="folder of real INTERLIS 1 files; its largest file is a case")
     parser.add_argument("--factors", type=parse_factors, default=[1.0, 10.0],
@@ -313,6 +441,10 @@ def main():
     if not os.access(args.vantrel, os.X_OK):
         parser.error("no executable %s; build it first (see bench/README.md)" % args.vantrel)
     args.vantrel = os.path.abspath(args.vantrel)
+    if args.baseline:
+        if not os.access(args.baseline, os.X_OK):
+            parser.error("no executable %s" % args.baseline)
+        args.baseline = os.path.abspath(args.baseline)
 
     workdir = tempfile.mkdtemp(prefix="vantrel-model-bench-")
     datadir = os.path.abspath(args.keep) if args.keep else workdir
@@ -331,6 +463,8 @@ def bench(args, workdir, datadir):
     floor = max(measure(["/bin/true"], workdir, dict(os.environ)).peak_kib for _ in range(3))
     print("machine: %d CPUs (nproc), %s; %s" % (os.cpu_count() or 0, cpu_model(), platform.platform()))
     print("tool:    %s" % args.vantrel)
+    if args.baseline:
+        print("baseline: %s" % args.baseline)
     print("best of %d runs after one warm-up run; peak RSS floor of the measuring process %.1f MiB"
           % (args.runs, floor / 1024))
     print("load average at the start: %s" % load_average())
@@ -358,13 +492,17 @@ def bench(args, workdir, datadir):
     rows = []
     for label, path in cases:
         sys.stderr.write("model_bench: %s ...\n" % label)
-        rows.append(bench_case(args, label, path, workdir, os.path.join(datadir, "case_" + label)))
+        run_case = compare_case if args.baseline else bench_case
+        rows.append(run_case(args, label, path, workdir, os.path.join(datadir, "case_" + label)))
         if not args.keep and label != "corpus":
             os.remove(path)
     if not rows:
         print("nothing to measure")
         return 0
-    print_tables(rows, floor)
+    if args.baseline:
+        print_comparison(rows, floor)
+    else:
+        print_tables(rows, floor)
     print("load average at the end: %s" % load_average())
     return 0
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -411,6 +412,55 @@ TEST_F(ModelFileTest, ATextOutsideWindows1252IsRefusedNamingTheElement)
     EXPECT_EQ(RoseAttribute(punkt.attributeList().itemAt(1)).elementName(), "L\xE4ge \x80");
 }
 
+TEST_F(ModelFileTest, OfAKeyGivenTwiceTheLastCountsAndToolPropertiesAreKeptByName)
+{
+    writeFile(path("m.json"), R"({"format": "vantrel-model", "version": 1,
+      "logicalView": {"name": "Alt", "classes": [{"name": "Weg"}], "name": "Logical View",
+        "classes": [{"name": "A", "properties": {"T": {"z": "1", "a": "2", "z": "3"}, "S": {"x": "4"}}}]},
+      "componentView": {"name": "Component View", "x-u": 1, "x-u": [2]}})");
+    auto rose = standin::Rose::load(path("m.json"));
+    EXPECT_EQ(standin::outline(*rose),
+              "model \"\" stereotype \"\"\n"
+              "#1 package \"Logical View\" in - stereotype \"\"\n"
+              "#2 class \"A\" in #1 stereotype \"\"\n"
+              "  property \"S\" \"x\" = \"4\"\n"
+              "  property \"T\" \"a\" = \"2\"\n"
+              "  property \"T\" \"z\" = \"3\"\n"
+              "#3 component package \"Component View\" in - stereotype \"\"\n");
+    rose->save(path("saved.json"));
+    EXPECT_NE(readFile(path("saved.json")).find("\"x-u\": [2]\n"), std::string::npos);
+}
+
+TEST_F(ModelFileTest, ASavedFileHoldsEachAttributeEndItemAndPropertySetOnOneLine)
+{
+    standin::Rose::load(dataFile("modelFile-example.json"))->save(path("saved.json"));
+    const std::string saved = readFile(path("saved.json"));
+    std::istringstream lines(saved);
+    std::map<std::string, int> oneLine;   // line starts, counted where the whole object is on the line
+    for (std::string line; std::getline(lines, line);) {
+        const std::string text = line.substr(line.find_first_not_of(' '));
+        for (const char* start : {"{\"element\": ", "{\"class\": ", "{\"name\": \"Von\", \"class\": ",
+                                  "{\"name\": \"Nummer\", ", "\"properties\": {"}) {
+            if (text.rfind(start, 0) != 0)
+                continue;
+            const auto opened = std::count(text.begin(), text.end(), '{');
+            const auto closed = std::count(text.begin(), text.end(), '}');
+            if (opened == closed)
+                ++oneLine[start];
+        }
+    }
+    EXPECT_EQ(oneLine, (std::map<std::string, int>{{"{\"element\": ", 6},
+                                                   {"{\"class\": ", 1},
+                                                   {"{\"name\": \"Von\", \"class\": ", 1},
+                                                   {"{\"name\": \"Nummer\", ", 1},
+                                                   {"\"properties\": {", 4}}));
+    // and it loads as the same model
+    std::string difference;
+    EXPECT_TRUE(standin::sameModel(*standin::Rose::load(path("saved.json")),
+                                   *standin::Rose::load(dataFile("modelFile-example.json")), &difference))
+        << difference;
+}
+
 // ---- broken files ------------------------------------------------------------------------------
 
 TEST_F(ModelFileTest, ABrokenFileIsRefusedWithItsPathAndReasonAndLeftAsItWas)
@@ -480,6 +530,22 @@ TEST_F(ModelFileTest, ABrokenFileIsRefusedWithItsPathAndReasonAndLeftAsItWas)
         {demoFile("\"properties\": {\"INTERLIS\": {\"Optional\": \"True\"}}", "\"properties\": {\"INTERLIS\": {\"Optional\": true}}"),
          "model file PATH: class \"Demo::Punkt\": property \"INTERLIS\"/\"Optional\" must be a string"},
         {minimal.substr(0, minimal.size() - 1) + ", \"name\": null}", "model file PATH: the model: \"name\" must be a string"},
+        // a file that is not JSON is refused as such, whatever else is wrong with it
+        {R"({"format": "rose", "version": 1, "logicalView": 5, "x": [})",
+         "cannot parse model file PATH: [json.exception.parse_error.101] parse error at line 1, column 58: syntax error while "
+         "parsing value - unexpected '}'; expected '[', '{', or a literal"},
+        {demoFile("\"classes\": [{\"name\": \"Punkt\", ", "\"classes\": [{\"name\": 5, ") + "x",
+         "cannot parse model file PATH: [json.exception.parse_error.101] parse error at line 9, column 39: syntax error while "
+         "parsing value - invalid literal; last read: '\"Demo::Punkt\"]}]}}x'; expected end of input"},
+        // of several faults the first in the model's order, not in the file's: the top package's
+        // classes before its sub-packages, the model's own keys before the views
+        {R"({"format": "vantrel-model", "version": 1,
+            "logicalView": {"name": "Logical View", "packages": [{"classes": [{}]}], "classes": [{"name": 1}]},
+            "componentView": {"name": "Component View"}})",
+         "model file PATH: class 1 of the top package \"Logical View\": \"name\" must be a string"},
+        {R"({"format": "vantrel-model", "version": 1, "logicalView": {"name": 1}, "stereotype": 2,
+            "componentView": {"name": "Component View"}})",
+         "model file PATH: the model: \"stereotype\" must be a string"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

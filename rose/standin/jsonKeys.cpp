@@ -1,6 +1,7 @@
 #include "rose/standin/jsonKeys.h"
 
 #include <algorithm>
+#include <array>
 
 namespace standin::detail::json {
 
@@ -38,6 +39,29 @@ const char* text(Key key)
     case Key::height: return "height";
     }
     return "";
+}
+
+bool keyOf(std::string_view text, Key* key)
+{
+    constexpr int count = static_cast<int>(Key::height) + 1;
+    static const std::array<std::string_view, count> spelled = [] {
+        std::array<std::string_view, count> all;
+        for (int k = 0; k < count; ++k)
+            all[static_cast<std::size_t>(k)] = json::text(static_cast<Key>(k));
+        return all;
+    }();
+    for (int k = 0; k < count; ++k) {
+        if (spelled[static_cast<std::size_t>(k)] == text) {
+            *key = static_cast<Key>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isKnown(Keys keys, Key key)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 bool isKnown(Keys keys, std::string_view key)

@@ -1,7 +1,7 @@
 // The keys of the JSON model file (docs/model-file.md), each spelled once,
 // and for each kind of object the keys it has, in the order a save writes
-// them. The reader looks values up by these keys, the writer walks the
-// lists, and any other key of an object is an unknown key, kept as it was.
+// them. The reader takes values by these keys, the writer walks the lists,
+// and any other key of an object is an unknown key, kept as it was.
 #pragma once
 
 #include "rose/standin/standinObjects.h"
@@ -71,9 +71,14 @@ inline constexpr Key itemKeys[] = {Key::element, Key::x, Key::y, Key::width, Key
 
 // True when key is one of keys.
 bool isKnown(Keys keys, std::string_view key);
+// The key spelled text, or false when no key is spelled so.
+bool keyOf(std::string_view text, Key* key);
+// True when key is one of keys.
+bool isKnown(Keys keys, Key key);
 
 // The unknown keys of one object of the file, kept for the next save: each
-// key with its value as compact JSON text (both UTF-8), in the file's order.
+// key with its value as compact JSON text (both UTF-8), by key (each key
+// once: of keys given twice in an object the last counts).
 class UnknownKeys : public FormatData {
 public:
     std::vector<std::pair<std::string, std::string>> entries;

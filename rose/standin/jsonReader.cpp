@@ -1,9 +1,22 @@
-// The JSON model file into the stand-in's objects. Texts are UTF-8 in the
-// file and Windows-1252 in the model.
+// The JSON model file into the stand-in's objects, in two passes. Texts are
+// UTF-8 in the file and Windows-1252 in the model.
 //
-// Packages nest without limit, so the reader keeps its own stack instead of
-// recursing over packages. References (relation ends, the classes of
-// components, diagram items) are resolved once the whole tree is there.
+// The first pass is nlohmann-json's SAX parser with the Loader below as its
+// handler. It makes the stand-in's objects as the file goes by, with a stack
+// of the objects and lists open at the moment (no recursion per level), and
+// keeps only what the second pass needs: the references (the classes of
+// relation ends and of components, the diagram items), and each check that
+// failed, with the object and the slot of the check. A file that does not
+// parse is refused as such, whatever else is wrong with it.
+//
+// The second pass walks the finished tree in the model's order: the file's
+// own keys, then the top package; for each package its own keys, its classes,
+// relations and class diagrams, then its sub-packages, depth first; then the
+// component packages the same way. It reports the first failed check in that
+// order, claims the quids, and resolves the references in the same order.
+//
+// Keys of an object carry no order; of a key given twice the last counts.
+// Tool properties and unknown keys are kept by name.
 #include "rose/standin/jsonReader.h"
 
 #include "rose/standin/elementNames.h"
@@ -17,15 +30,20 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace standin::detail::json {
 
 namespace {
 
-// std::map objects: an ordered_map copies its entries (and so whole subtrees,
-// recursively) when it grows while parsing, which a deep file does not survive.
+// std::map objects: the values of unknown keys, written back by key.
 using Json = nlohmann::json;
+using View = References::View;
+// The text of a failed check, made only when it is reported.
+using Message = std::function<std::string()>;
 
 // ---- compact JSON text of a value, without recursion --------------------------------
 
@@ -65,54 +83,253 @@ std::string compactJson(const Json& value)
     }
 }
 
-using Where = std::function<std::string()>;
-using View = References::View;
+std::string quoted(Key key) { return std::string("\"") + text(key) + "\""; }
 
-class Reader {
-public:
-    explicit Reader(std::string shownPath) : shown(std::move(shownPath)) {}
+// Where a check of an object failed: its JSON type, or the value of a key.
+constexpr int objectSlot = 0;
+int slotOf(Key key) { return static_cast<int>(key) + 1; }
 
-    std::unique_ptr<Model> read(const Json& document)
+std::uint32_t bitOf(Key key) { return std::uint32_t{1} << static_cast<int>(key); }
+
+// A reference as the file gives it: a text (UTF-8), or something else.
+struct Ref {
+    bool isString = false;
+    std::string utf8;
+};
+
+// An integer of int range, something else, or nothing.
+struct Integer {
+    enum State : unsigned char { absent, valid, invalid } state = absent;
+    int value = 0;
+};
+
+// A diagram item until its element is resolved.
+struct PendingItem {
+    bool isObject = true;
+    bool hasElement = false;
+    Ref element;
+    Integer x, y, width, height;
+    std::unique_ptr<FormatData> stored;
+};
+
+// A scalar value as the parser reports it.
+struct Scalar {
+    enum Type : unsigned char { null, boolean, integer, unsignedInteger, floating, string };
+    Type type = null;
+    bool b = false;
+    long long i = 0;
+    unsigned long long u = 0;
+    double d = 0;
+    std::string* text = nullptr;
+
+    bool isString() const { return type == string; }
+    Json json() const
     {
-        const Where root = [] { return std::string("the model"); };
-        if (!document.is_object())
-            fail("the file does not hold a JSON object");
-        const Json* format = member(document, Key::format);
-        if (!format || !format->is_string() || format->get_ref<const std::string&>() != "vantrel-model")
-            fail("not a model file: \"format\" must be \"vantrel-model\"");
-        const Json* version = member(document, Key::version);
-        if (!version || !version->is_number_integer() || version->get<long long>() != 1)
-            fail("unsupported model file: \"version\" must be 1");
-
-        if (const Json* path = member(document, Key::modelFilePath)) {
-            model->givenFilePath = text(*path, Key::modelFilePath, root);
-            model->hasGivenFilePath = true;
+        switch (type) {
+        case boolean: return Json(b);
+        case integer: return Json(i);
+        case unsignedInteger: return Json(u);
+        case floating: return Json(d);
+        case string: return Json(*text);
+        case null: break;
         }
-        model->name = optionalText(document, Key::name, root);
-        model->stereotype = optionalText(document, Key::stereotype, root);
-        readProperties(*model, document);
-        model->stored = unknownKeys(document, modelKeys);
+        return Json(nullptr);
+    }
+};
 
-        const Json& logical = required(document, Key::logicalView, root);
-        const Json& componentView = required(document, Key::componentView, root);
-        model->top = model->make<Package>();
-        readPackageTree(logical, model->top, packageKeys, [this](Package& p, const Json& json, const Where& where) {
-            if (const Json* classes = list(json, Key::classes, where))
-                for (const Json& c : *classes)
-                    readClass(p, c);
-            if (const Json* relations = list(json, Key::relations, where))
-                for (const Json& r : *relations)
-                    readRelation(p, r);
-            readDiagrams<ClassDiagram>(p, json, Key::classDiagrams, where);
-        });
-        model->topComponents = model->make<ComponentPackage>();
-        readPackageTree(componentView, model->topComponents, componentPackageKeys,
-                        [this](ComponentPackage& p, const Json& json, const Where& where) {
-                            if (const Json* components = list(json, Key::components, where))
-                                for (const Json& c : *components)
-                                    readComponent(p, c);
-                            readDiagrams<ComponentDiagram>(p, json, Key::componentDiagrams, where);
-                        });
+// The keys given as unknown keys in stored, each once (the last of a key
+// given twice) and by key, as a std::map holds them.
+void sortUnknown(std::unique_ptr<FormatData>& stored)
+{
+    auto* unknown = static_cast<UnknownKeys*>(stored.get());
+    if (!unknown)
+        return;
+    auto& entries = unknown->entries;
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // of equal keys keep the last: reverse, unique (keeps the first), reverse
+    std::reverse(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  entries.end());
+    std::reverse(entries.begin(), entries.end());
+}
+
+// What is open at the moment of the parse.
+enum class Context : unsigned char {
+    document,
+    model,
+    package,
+    componentPackage,
+    classObject,
+    attribute,
+    relation,
+    end,
+    component,
+    diagram,
+    item,
+    properties,   // an element's tool properties: tool names
+    tool,         // the properties of one tool
+    list,
+    skip,      // a value of the wrong type, not looked into
+    unknown,   // the value of an unknown key
+};
+
+struct Frame {
+    Context context;
+    Object* object = nullptr;   // the model or element of an object, the owner of a list
+    Key list = Key::format;     // Context::list: its key
+    PendingItem* item = nullptr;
+    std::uint32_t seen = 0;   // bitOf the keys seen
+    std::size_t count = 0;    // list: entries so far; skip: containers open
+};
+
+Keys keysOf(Context context)
+{
+    switch (context) {
+    case Context::model: return modelKeys;
+    case Context::package: return packageKeys;
+    case Context::componentPackage: return componentPackageKeys;
+    case Context::classObject: return classKeys;
+    case Context::attribute: return attributeKeys;
+    case Context::relation: return relationKeys;
+    case Context::end: return endKeys;
+    case Context::component: return componentKeys;
+    case Context::diagram: return diagramKeys;
+    case Context::item: return itemKeys;
+    default: return {};
+    }
+}
+
+// One tool's properties as the file gives them, until the element's
+// properties are complete.
+struct RawProperty {
+    std::string name;
+    std::string value;
+    bool isString = true;
+};
+struct RawTool {
+    std::string name;
+    bool isObject = true;
+    std::vector<RawProperty> values;
+    std::size_t count = 0;   // values in use (the rest keep their buffers)
+};
+
+// The positions of the first count entries in the order of their names, of
+// equal names only the last (an object's key given twice). The lists are a
+// handful of entries, mostly in order already: sorted by insertion.
+template <class T>
+void inNameOrder(const std::vector<T>& entries, std::size_t count, std::vector<std::size_t>& order)
+{
+    order.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t at = order.size();
+        while (at > 0 && entries[order[at - 1]].name > entries[i].name)
+            --at;
+        if (at > 0 && entries[order[at - 1]].name == entries[i].name)
+            order[at - 1] = i;
+        else
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), i);
+    }
+}
+
+class Loader : public Json::json_sax_t {
+public:
+    explicit Loader(std::string shownPath) : shown(std::move(shownPath)) { stack.push_back({Context::document}); }
+
+    // ---- the parser's events ----
+
+    bool null() override { return scalar(Scalar{}); }
+    bool boolean(bool b) override
+    {
+        Scalar s;
+        s.type = Scalar::boolean;
+        s.b = b;
+        return scalar(s);
+    }
+    bool number_integer(Json::number_integer_t i) override
+    {
+        Scalar s;
+        s.type = Scalar::integer;
+        s.i = i;
+        return scalar(s);
+    }
+    bool number_unsigned(Json::number_unsigned_t u) override
+    {
+        Scalar s;
+        s.type = Scalar::unsignedInteger;
+        s.u = u;
+        return scalar(s);
+    }
+    bool number_float(Json::number_float_t d, const std::string&) override
+    {
+        Scalar s;
+        s.type = Scalar::floating;
+        s.d = d;
+        return scalar(s);
+    }
+    bool string(std::string& text) override
+    {
+        Scalar s;
+        s.type = Scalar::string;
+        s.text = &text;
+        return scalar(s);
+    }
+    bool binary(Json::binary_t&) override { return scalar(Scalar{}); }   // not in JSON text
+    bool start_object(std::size_t) override
+    {
+        open(true);
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        open(false);
+        return true;
+    }
+    bool end_object() override
+    {
+        close();
+        return true;
+    }
+    bool end_array() override
+    {
+        close();
+        return true;
+    }
+    bool key(std::string& name) override
+    {
+        onKey(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override
+    {
+        parseError = e.what();
+        return false;
+    }
+
+    // ---- the second pass ----
+
+    std::unique_ptr<Model> finish()
+    {
+        if (!parseError.empty())
+            throw ModelFileError("cannot parse model file " + shown + ": " + utf8Safe(parseError));
+        if (!documentIsObject)
+            fail("the file does not hold a JSON object");
+        if (!formatValid)
+            fail("not a model file: \"format\" must be \"vantrel-model\"");
+        if (!versionValid)
+            fail("unsupported model file: \"version\" must be 1");
+        for (Key key : {Key::modelFilePath, Key::name, Key::stereotype, Key::properties, Key::logicalView,
+                        Key::componentView})
+            check(*model, slotOf(key));
+
+        std::vector<Object*> order;   // the objects in the order the model is read
+        order.reserve(model->objects.size());
+        order.push_back(model->top);
+        preorder(model->top, [&](Package& p) { checkPackage(p, order); });
+        order.push_back(model->topComponents);
+        preorder(model->topComponents, [&](ComponentPackage& p) { checkComponentPackage(p, order); });
+        keepInOrder(order);
+
         resolveReferences();
         references.giveMissingQuids();
         return std::move(model);
@@ -124,347 +341,867 @@ private:
         throw ModelFileError("model file " + shown + ": " + utf8Safe(what));
     }
 
-    static const Json* member(const Json& object, Key key)
-    {
-        const auto it = object.find(json::text(key));
-        return it == object.end() ? nullptr : &*it;
-    }
+    // ---- failed checks ----
 
-    static std::string quoted(Key key) { return std::string("\"") + json::text(key) + "\""; }
+    void fault(const Object& at, int slot, Message message) { faults[&at].emplace_back(slot, std::move(message)); }
+    void fault(const Object& at, Key key, Message message) { fault(at, slotOf(key), std::move(message)); }
 
-    const Json& required(const Json& object, Key key, const Where& where) const
+    void clearFault(const Object* at, int slot)
     {
-        const Json* value = member(object, key);
-        if (!value)
-            fail(where() + ": " + quoted(key) + " is missing");
-        return *value;
-    }
-
-    void expectObject(const Json& value, const Where& where) const
-    {
-        if (!value.is_object())
-            fail(where() + ": must be a JSON object");
-    }
-
-    // The list under key, or null when it is left out.
-    const Json* list(const Json& object, Key key, const Where& where) const
-    {
-        const Json* value = member(object, key);
-        if (value && !value->is_array())
-            fail(where() + ": " + quoted(key) + " must be an array");
-        return value;
-    }
-
-    std::string convert(const std::string& utf8, const std::string& what, const Where& where) const
-    {
-        std::string cp1252;
-        if (!utf8ToCp1252(utf8, cp1252))
-            fail(where() + ": " + what + " \"" + utf8 + "\" has no Windows-1252 form");
-        return cp1252;
-    }
-
-    std::string text(const Json& value, Key key, const Where& where) const
-    {
-        if (!value.is_string())
-            fail(where() + ": " + quoted(key) + " must be a string");
-        return convert(value.get_ref<const std::string&>(), quoted(key), where);
-    }
-
-    std::string optionalText(const Json& object, Key key, const Where& where) const
-    {
-        const Json* value = member(object, key);
-        return value ? text(*value, key, where) : std::string();
-    }
-
-    bool flag(const Json& object, Key key, const Where& where) const
-    {
-        const Json& value = required(object, key, where);
-        if (!value.is_boolean())
-            fail(where() + ": " + quoted(key) + " must be true or false");
-        return value.get<bool>();
-    }
-
-    // An integer of int range under key, or fallback when it is left out.
-    int integer(const Json& object, Key key, int fallback, const Where& where) const
-    {
-        const Json* value = member(object, key);
-        if (!value)
-            return fallback;
-        if (value->is_number_unsigned() && value->get<unsigned long long>() <= static_cast<unsigned long long>(INT_MAX))
-            return static_cast<int>(value->get<unsigned long long>());
-        if (value->is_number_integer() && !value->is_number_unsigned() && value->get<long long>() >= INT_MIN &&
-            value->get<long long>() <= INT_MAX)
-            return static_cast<int>(value->get<long long>());
-        fail(where() + ": " + quoted(key) + " must be an integer");
-    }
-
-    // The keys of object that are not among known, with their values; null
-    // when there are none.
-    static std::unique_ptr<FormatData> unknownKeys(const Json& object, Keys known)
-    {
-        std::unique_ptr<UnknownKeys> unknown;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (isKnown(known, it.key()))
-                continue;
-            if (!unknown)
-                unknown = std::make_unique<UnknownKeys>();
-            unknown->entries.emplace_back(it.key(), compactJson(it.value()));
-        }
-        return unknown;
-    }
-
-    void readProperties(Element& e, const Json& object)
-    {
-        const Where where = [&e] { return describe(&e); };
-        const Json* properties = member(object, Key::properties);
-        if (!properties)
+        const auto it = faults.find(at);
+        if (it == faults.end())
             return;
-        if (!properties->is_object())
-            fail(where() + ": \"properties\" must be an object of tools");
-        for (auto tool = properties->begin(); tool != properties->end(); ++tool) {
-            if (!tool->is_object())
-                fail(where() + ": the properties of tool \"" + tool.key() + "\" must be an object");
-            const std::string toolName = convert(tool.key(), "tool name", where);
-            for (auto p = tool->begin(); p != tool->end(); ++p) {
-                const std::string what = "property \"" + tool.key() + "\"/\"" + p.key() + "\"";
-                if (!p->is_string())
-                    fail(where() + ": " + what + " must be a string");
-                e.setProperty(toolName, convert(p.key(), "property name", where),
-                              convert(p->get_ref<const std::string&>(), what, where));
+        auto& list = it->second;
+        list.erase(std::remove_if(list.begin(), list.end(), [slot](const auto& f) { return f.first == slot; }),
+                   list.end());
+        if (list.empty())
+            faults.erase(it);
+    }
+
+    void check(const Object& at, int slot) const
+    {
+        if (faults.empty())
+            return;
+        const auto it = faults.find(&at);
+        if (it == faults.end())
+            return;
+        for (const auto& [s, message] : it->second)
+            if (s == slot)
+                fail(message());
+    }
+    void check(const Object& at, Key key) const { check(at, slotOf(key)); }
+
+    // ---- events into frames ----
+
+    bool scalar(const Scalar& s)
+    {
+        Frame& f = stack.back();
+        switch (f.context) {
+        case Context::skip: break;
+        case Context::unknown: insertUnknown(s.json()); break;
+        case Context::document: documentIsObject = false; break;
+        case Context::list: entry(f, &s, false); break;
+        case Context::properties: toolValue(&s, false); break;
+        case Context::tool: propertyValue(&s); break;
+        default: member(f, &s, false); break;
+        }
+        return true;
+    }
+
+    // A container starts: exactly one frame is pushed, or the skip or unknown
+    // frame on top counts it.
+    void open(bool isObject)
+    {
+        Frame& f = stack.back();
+        switch (f.context) {
+        case Context::skip: ++f.count; return;
+        case Context::unknown: unknownOpen.push_back(insertUnknown(isObject ? Json::object() : Json::array())); return;
+        case Context::document:
+            documentIsObject = isObject;
+            if (isObject)
+                stack.push_back({Context::model, model.get()});
+            else
+                skip();
+            return;
+        case Context::list: entry(f, nullptr, isObject); return;
+        case Context::properties: toolValue(nullptr, isObject); return;
+        case Context::tool: propertyValue(nullptr); return;
+        default: member(f, nullptr, isObject); return;
+        }
+    }
+
+    void skip() { stack.push_back({Context::skip, nullptr, Key::format, nullptr, 0, 1}); }
+
+    void close()
+    {
+        Frame& f = stack.back();
+        switch (f.context) {
+        case Context::skip:
+            if (--f.count == 0)
+                stack.pop_back();
+            return;
+        case Context::unknown:
+            unknownOpen.pop_back();
+            if (unknownOpen.empty()) {
+                stack.pop_back();
+                addUnknown(stack.back(), unknownKey, compactJson(unknownValue));
+                unknownValue = Json();
             }
+            return;
+        case Context::properties: finishProperties(*static_cast<Element*>(f.object)); break;
+        case Context::tool: break;
+        case Context::list:
+            if (f.list == Key::ends && f.count != 2)
+                twoEnds(*static_cast<Relation*>(f.object));
+            break;
+        default: finishObject(f); break;
+        }
+        stack.pop_back();
+    }
+
+    void onKey(const std::string& name)
+    {
+        Frame& f = stack.back();
+        switch (f.context) {
+        case Context::skip: return;
+        case Context::unknown: unknownMemberKey = name; return;
+        case Context::properties: startTool(name); return;
+        case Context::tool: startProperty(name); return;
+        default: break;
+        }
+        Key key;
+        if (keyOf(name, &key) && isKnown(keysOf(f.context), key)) {
+            currentKnown = true;
+            currentKey = key;
+            repeated = (f.seen & bitOf(key)) != 0;
+            f.seen |= bitOf(key);
+            if (!faults.empty() && f.object)
+                clearFault(f.object, slotOf(key));
+        } else {
+            currentKnown = false;
+            currentUnknown = name;
         }
     }
 
-    // name, quid, stereotype and properties, which every element but the
-    // model and relation ends has the same way; and the unknown keys.
-    void readElement(Element& e, const Json& object, bool nameRequired, Keys keys)
+    // ---- unknown keys ----
+
+    std::unique_ptr<FormatData>& storedOf(Frame& f)
     {
-        const Json* name = member(object, Key::name);
-        if (!name && nameRequired)
-            fail(positional(&e) + ": \"name\" is missing");
-        if (name) {
-            if (!name->is_string())
-                fail(positional(&e) + ": \"name\" must be a string");
-            const std::string& raw = name->get_ref<const std::string&>();
-            if (!utf8ToCp1252(raw, e.name))
-                fail(describe(&e, &raw) + ": the name has no Windows-1252 form");
-        }
-        const Where where = [&e] { return describe(&e); };
-        if (e.kind != Kind::RelationEnd)
-            readQuid(e, object, where);
-        e.stereotype = optionalText(object, Key::stereotype, where);
-        readProperties(e, object);
-        e.stored = unknownKeys(object, keys);
+        return f.item ? f.item->stored : static_cast<Element*>(f.object)->stored;
     }
 
-    void readQuid(Element& e, const Json& object, const Where& where)
+    void addUnknown(Frame& f, const std::string& key, std::string json)
     {
-        const Json* quid = member(object, Key::quid);
-        if (!quid) {
-            references.needsQuid(e);
+        std::unique_ptr<FormatData>& stored = storedOf(f);
+        if (!stored)
+            stored = std::make_unique<UnknownKeys>();
+        static_cast<UnknownKeys&>(*stored).entries.emplace_back(key, std::move(json));
+    }
+
+    // The value v in the unknown value being built; its place there.
+    Json* insertUnknown(Json v)
+    {
+        if (unknownOpen.empty()) {
+            unknownValue = std::move(v);
+            return &unknownValue;
+        }
+        Json& container = *unknownOpen.back();
+        if (container.is_array()) {
+            container.push_back(std::move(v));
+            return &container.back();
+        }
+        Json& slot = container[unknownMemberKey];
+        slot = std::move(v);
+        return &slot;
+    }
+
+    // ---- the members of objects ----
+
+    // The value of the current key of the object f: a scalar s, or (s null) a
+    // container that starts.
+    void member(Frame& f, const Scalar* s, bool isObject)
+    {
+        if (!currentKnown) {
+            if (s) {
+                addUnknown(f, currentUnknown, s->json().dump());
+            } else {
+                unknownKey = currentUnknown;
+                unknownValue = isObject ? Json::object() : Json::array();
+                unknownOpen.assign(1, &unknownValue);
+                stack.push_back({Context::unknown});
+            }
             return;
         }
-        e.quid = text(*quid, Key::quid, where);
-        if (e.quid.empty())
-            fail(where() + ": \"quid\" is empty");
-        if (const Element* other = references.claim(e))
-            fail("duplicate quid " + inQuotes(e.quid) + ": " + describe(other) + " and " + where());
+        const bool pushed = f.context == Context::model  ? modelMember(s, isObject)
+                            : f.context == Context::item ? itemMember(*f.item, s)
+                                                         : elementMember(f, s, isObject);
+        if (!s && !pushed)
+            skip();
     }
 
-    // A package tree, depth first in order: each package's own content
-    // (readContent) and then its sub-packages.
-    template <class P, class ReadContent>
-    void readPackageTree(const Json& top, P* topPackage, Keys keys, ReadContent readContent)
+    // The texts of the model itself; its two views. True when a frame was pushed.
+    bool modelMember(const Scalar* s, bool isObject)
     {
-        struct Task {
-            const Json* json;
-            P* package;
-        };
-        std::vector<Task> pending{{&top, topPackage}};
-        while (!pending.empty()) {
-            const Task task = pending.back();
-            pending.pop_back();
-            P& p = *task.package;
-            const Json& json = *task.json;
-            const Where where = [&p] { return describe(&p); };
-            if (!json.is_object())
-                fail(positional(&p) + ": must be a JSON object");
-            readElement(p, json, true, keys);
-            readContent(p, json, where);
-            if (const Json* packages = list(json, Key::packages, where)) {
-                for (std::size_t i = 0; i < packages->size(); ++i) {
-                    P* sub = model->make<P>();
-                    sub->owner = &p;
-                    p.packages.push_back(sub);
-                }
-                // the first sub-package is taken next
-                for (std::size_t i = packages->size(); i-- > 0;)
-                    pending.push_back({&(*packages)[i], p.packages[i]});
-            }
+        switch (currentKey) {
+        case Key::format: formatValid = s && s->isString() && *s->text == "vantrel-model"; return false;
+        case Key::version:
+            versionValid = s && ((s->type == Scalar::unsignedInteger && s->u == 1) ||
+                                 (s->type == Scalar::integer && s->i == 1));
+            return false;
+        case Key::modelFilePath:
+            readText(*model, currentKey, s, model->givenFilePath);
+            model->hasGivenFilePath = true;
+            return false;
+        case Key::name: readText(*model, currentKey, s, model->name); return false;
+        case Key::stereotype: readText(*model, currentKey, s, model->stereotype); return false;
+        case Key::properties: return openProperties(*model, s, isObject);
+        case Key::logicalView:
+            if (repeated)
+                replaced = true;
+            model->top = model->make<Package>();
+            return openPackage(Context::package, model->top, s, isObject);
+        case Key::componentView:
+            if (repeated)
+                replaced = true;
+            model->topComponents = model->make<ComponentPackage>();
+            return openPackage(Context::componentPackage, model->topComponents, s, isObject);
+        default: return false;
         }
     }
 
-    // A new element at the end of its owner's list, with what every named
-    // element has (readElement).
+    bool openPackage(Context context, Element* p, const Scalar* s, bool isObject)
+    {
+        if (!s && isObject) {
+            stack.push_back({context, p});
+            return true;
+        }
+        fault(*p, objectSlot, [p] { return positional(p) + ": must be a JSON object"; });
+        return false;
+    }
+
+    bool elementMember(Frame& f, const Scalar* s, bool isObject)
+    {
+        Element& e = *static_cast<Element*>(f.object);
+        switch (currentKey) {
+        case Key::name: readName(e, s); return false;
+        case Key::quid:
+            readText(e, currentKey, s, e.quid);
+            if (s && s->isString() && s->text->empty())
+                fault(e, Key::quid, [p = &e] { return describe(p) + ": \"quid\" is empty"; });
+            return false;
+        case Key::stereotype: readText(e, currentKey, s, e.stereotype); return false;
+        case Key::properties: return openProperties(e, s, isObject);
+        case Key::type: readText(e, currentKey, s, static_cast<Attribute&>(e).type); return false;
+        case Key::initialValue: readText(e, currentKey, s, static_cast<Attribute&>(e).initialValue); return false;
+        case Key::language: readText(e, currentKey, s, static_cast<Component&>(e).language); return false;
+        case Key::multiplicity: readText(e, currentKey, s, static_cast<RelationEnd&>(e).multiplicity); return false;
+        case Key::navigable: {
+            auto& end = static_cast<RelationEnd&>(e);
+            end.navigable = s && s->type == Scalar::boolean && s->b;
+            if (!s || s->type != Scalar::boolean)
+                fault(e, currentKey, [p = &e] { return describe(p) + ": \"navigable\" must be true or false"; });
+            return false;
+        }
+        case Key::endClass: endClasses[static_cast<RelationEnd*>(&e)] = ref(s); return false;
+        default: return openList(e, s, isObject);
+        }
+    }
+
+    Ref ref(const Scalar* s) const
+    {
+        Ref r;
+        if (s && s->isString()) {
+            r.isString = true;
+            r.utf8 = *s->text;
+        }
+        return r;
+    }
+
+    void readName(Element& e, const Scalar* s)
+    {
+        e.name.clear();
+        if (!s || !s->isString()) {
+            fault(e, Key::name, [p = &e] { return positional(p) + ": \"name\" must be a string"; });
+            return;
+        }
+        if (!utf8ToCp1252(*s->text, e.name))
+            fault(e, Key::name, [p = &e, raw = *s->text] { return describe(p, &raw) + ": the name has no Windows-1252 form"; });
+    }
+
+    // The text of s in target (Windows-1252), or a failed check of key.
+    void readText(Element& e, Key key, const Scalar* s, std::string& target)
+    {
+        target.clear();
+        if (!s || !s->isString()) {
+            fault(e, key, [p = &e, key] { return describe(p) + ": " + quoted(key) + " must be a string"; });
+            return;
+        }
+        if (!utf8ToCp1252(*s->text, target))
+            fault(e, key, [p = &e, key, raw = *s->text] {
+                return describe(p) + ": " + quoted(key) + " \"" + raw + "\" has no Windows-1252 form";
+            });
+    }
+
+    // A list of e under the current key; a list given before under the same
+    // key is dropped.
+    bool openList(Element& e, const Scalar* s, bool isObject)
+    {
+        const Key key = currentKey;
+        if (repeated)
+            dropList(e, key);
+        if (!s && !isObject) {
+            stack.push_back({Context::list, &e, key});
+            return true;
+        }
+        fault(e, key, [p = &e, key] { return describe(p) + ": " + quoted(key) + " must be an array"; });
+        return false;
+    }
+
+    void dropList(Element& e, Key key)
+    {
+        replaced = true;
+        switch (key) {
+        case Key::packages:
+            if (e.kind == Kind::Package)
+                static_cast<Package&>(e).packages.clear();
+            else
+                static_cast<ComponentPackage&>(e).packages.clear();
+            break;
+        case Key::classes:
+            if (e.kind == Kind::Package)
+                static_cast<Package&>(e).classes.clear();
+            else
+                componentClasses.erase(static_cast<Component*>(&e));
+            break;
+        case Key::relations: static_cast<Package&>(e).relations.clear(); break;
+        case Key::classDiagrams: static_cast<Package&>(e).diagrams.clear(); break;
+        case Key::componentDiagrams: static_cast<ComponentPackage&>(e).diagrams.clear(); break;
+        case Key::attributes: static_cast<Class&>(e).attributes.clear(); break;
+        case Key::components: static_cast<ComponentPackage&>(e).components.clear(); break;
+        case Key::ends: static_cast<Relation&>(e).ends[0] = static_cast<Relation&>(e).ends[1] = nullptr; break;
+        case Key::items: diagramItems.erase(static_cast<Diagram*>(&e)); break;
+        default: break;
+        }
+    }
+
+    // A new element at the end of its owner's list; the frame of its object.
     template <class T, class Owner>
-    T* readNamed(Owner& owner, std::vector<T*>& list, const Json& json, Keys keys)
+    bool named(Context context, Owner& owner, std::vector<T*>& list, bool isObject)
     {
         T* e = model->make<T>();
         e->owner = &owner;
         list.push_back(e);
-        if (!json.is_object())
-            fail(positional(e) + ": must be a JSON object");
-        readElement(*e, json, true, keys);
-        return e;
-    }
-
-    template <class D, class P>
-    void readDiagrams(P& p, const Json& json, Key key, const Where& where)
-    {
-        const Json* diagrams = list(json, key, where);
-        if (!diagrams)
-            return;
-        for (const Json& d : *diagrams) {
-            D* diagram = readNamed<D>(p, p.diagrams, d, diagramKeys);
-            if (const Json* items = list(d, Key::items, [diagram] { return describe(diagram); }))
-                for (std::size_t i = 0; i < items->size(); ++i)
-                    itemReferences.push_back({diagram, &(*items)[i], i + 1});
+        if (isObject) {
+            stack.push_back({context, e});
+            return true;
         }
+        fault(*e, objectSlot, [e] { return positional(e) + ": must be a JSON object"; });
+        return false;
     }
 
-    void readClass(Package& p, const Json& json)
+    // An entry of the list f: a scalar s, or (s null) a container that starts.
+    void entry(Frame& f, const Scalar* s, bool isObject)
     {
-        Class* c = readNamed(p, p.classes, json, classKeys);
-        const Where where = [c] { return describe(c); };
-        if (const Json* attributes = list(json, Key::attributes, where)) {
-            for (const Json& a : *attributes) {
-                Attribute* attribute = readNamed(*c, c->attributes, a, attributeKeys);
-                const Where at = [attribute] { return describe(attribute); };
-                attribute->type = text(required(a, Key::type, at), Key::type, at);
-                attribute->initialValue = optionalText(a, Key::initialValue, at);
+        isObject = isObject && !s;
+        bool pushed = false;
+        Object* owner = f.object;
+        switch (f.list) {
+        case Key::packages:
+            if (owner->kind == Kind::Package) {
+                auto& p = *static_cast<Package*>(owner);
+                pushed = named(Context::package, p, p.packages, isObject);
+            } else {
+                auto& p = *static_cast<ComponentPackage*>(owner);
+                pushed = named(Context::componentPackage, p, p.packages, isObject);
             }
+            break;
+        case Key::classes:
+            if (owner->kind == Kind::Package) {
+                auto& p = *static_cast<Package*>(owner);
+                pushed = named(Context::classObject, p, p.classes, isObject);
+            } else {
+                componentClasses[static_cast<Component*>(owner)].push_back(ref(s));
+            }
+            break;
+        case Key::attributes: {
+            auto& c = *static_cast<Class*>(owner);
+            pushed = named(Context::attribute, c, c.attributes, isObject);
+            break;
         }
+        case Key::components: {
+            auto& p = *static_cast<ComponentPackage*>(owner);
+            pushed = named(Context::component, p, p.components, isObject);
+            break;
+        }
+        case Key::classDiagrams: {
+            auto& p = *static_cast<Package*>(owner);
+            pushed = named(Context::diagram, p, p.diagrams, isObject);
+            break;
+        }
+        case Key::componentDiagrams: {
+            auto& p = *static_cast<ComponentPackage*>(owner);
+            pushed = named(Context::diagram, p, p.diagrams, isObject);
+            break;
+        }
+        case Key::relations: pushed = relation(*static_cast<Package*>(owner), isObject); break;
+        case Key::ends: pushed = end(f, isObject); break;
+        case Key::items: {
+            std::vector<PendingItem>& items = diagramItems[static_cast<Diagram*>(owner)];
+            items.emplace_back();
+            items.back().isObject = isObject;
+            if (isObject) {
+                stack.push_back({Context::item, nullptr, Key::format, &items.back()});
+                pushed = true;
+            }
+            break;
+        }
+        default: break;
+        }
+        if (!s && !pushed)
+            skip();
     }
 
-    void readRelation(Package& p, const Json& json)
+    bool relation(Package& p, bool isObject)
     {
         Relation* r = model->make<Relation>();
         r->owner = &p;
         p.relations.push_back(r);
-        const Where where = [r] { return describe(r); };
-        expectObject(json, where);
-        readElement(*r, json, false, relationKeys);
-        const Json* ends = list(json, Key::ends, where);
-        if (!ends || ends->size() != 2)
-            fail(where() + ": \"ends\" must hold exactly two ends");
-        for (int i = 0; i < 2; ++i) {
-            RelationEnd* end = r->ends[i] = model->make<RelationEnd>(r);
-            const Json& e = (*ends)[static_cast<std::size_t>(i)];
-            const Where at = [end] { return describe(end); };
-            expectObject(e, at);
-            readElement(*end, e, false, endKeys);
-            end->navigable = flag(e, Key::navigable, at);
-            end->multiplicity = text(required(e, Key::multiplicity, at), Key::multiplicity, at);
-            endReferences.push_back({end, &required(e, Key::endClass, at)});
+        if (isObject) {
+            stack.push_back({Context::relation, r});
+            return true;
+        }
+        fault(*r, objectSlot, [r] { return describe(r) + ": must be a JSON object"; });
+        return false;
+    }
+
+    bool end(Frame& f, bool isObject)
+    {
+        auto& r = *static_cast<Relation*>(f.object);
+        if (++f.count > 2)
+            return false;   // the list is refused when it closes
+        RelationEnd* e = r.ends[f.count - 1] = model->make<RelationEnd>(&r);
+        if (isObject) {
+            stack.push_back({Context::end, e});
+            return true;
+        }
+        fault(*e, objectSlot, [e] { return describe(e) + ": must be a JSON object"; });
+        return false;
+    }
+
+    void twoEnds(Relation& r)
+    {
+        fault(r, Key::ends, [p = &r] { return describe(p) + ": \"ends\" must hold exactly two ends"; });
+    }
+
+    bool itemMember(PendingItem& item, const Scalar* s)
+    {
+        const auto integer = [s](Integer& target) {
+            target.state = Integer::invalid;
+            if (s && s->type == Scalar::unsignedInteger && s->u <= static_cast<unsigned long long>(INT_MAX)) {
+                target.state = Integer::valid;
+                target.value = static_cast<int>(s->u);
+            } else if (s && s->type == Scalar::integer && s->i >= INT_MIN && s->i <= INT_MAX) {
+                target.state = Integer::valid;
+                target.value = static_cast<int>(s->i);
+            }
+        };
+        switch (currentKey) {
+        case Key::element:
+            item.hasElement = true;
+            item.element = ref(s);
+            break;
+        case Key::x: integer(item.x); break;
+        case Key::y: integer(item.y); break;
+        case Key::width: integer(item.width); break;
+        case Key::height: integer(item.height); break;
+        default: break;
+        }
+        return false;
+    }
+
+    // An object closes: the keys it must have, its unknown keys in order.
+    void finishObject(Frame& f)
+    {
+        const auto missing = [&f](Key key) { return (f.seen & bitOf(key)) == 0; };
+        const auto required = [&](Key key) {
+            if (missing(key))
+                fault(*f.object, key, [p = static_cast<Element*>(f.object), key] {
+                    return describe(p) + ": " + quoted(key) + " is missing";
+                });
+        };
+        switch (f.context) {
+        case Context::model:
+            required(Key::logicalView);
+            required(Key::componentView);
+            break;
+        case Context::relation:
+            if (missing(Key::ends))
+                twoEnds(*static_cast<Relation*>(f.object));
+            break;
+        case Context::end:
+            required(Key::navigable);
+            required(Key::multiplicity);
+            required(Key::endClass);
+            break;
+        case Context::item: break;
+        default:
+            if (missing(Key::name))
+                fault(*f.object, Key::name,
+                      [p = f.object] { return positional(static_cast<Element*>(p)) + ": \"name\" is missing"; });
+            if (f.context == Context::attribute)
+                required(Key::type);
+            break;
+        }
+        sortUnknown(storedOf(f));
+    }
+
+    // ---- tool properties ----
+
+    bool openProperties(Element& e, const Scalar* s, bool isObject)
+    {
+        e.properties.clear();
+        tools = 0;
+        if (!s && isObject) {
+            stack.push_back({Context::properties, &e});
+            return true;
+        }
+        fault(e, Key::properties, [p = &e] { return describe(p) + ": \"properties\" must be an object of tools"; });
+        return false;
+    }
+
+    void startTool(const std::string& name)
+    {
+        if (tools == rawTools.size())
+            rawTools.emplace_back();
+        RawTool& t = rawTools[tools++];
+        t.name = name;
+        t.isObject = true;
+        t.count = 0;
+    }
+
+    void toolValue(const Scalar* s, bool isObject)
+    {
+        if (!s && isObject) {
+            stack.push_back({Context::tool});
+            return;
+        }
+        rawTools[tools - 1].isObject = false;
+        if (!s)
+            skip();
+    }
+
+    void startProperty(const std::string& name)
+    {
+        RawTool& t = rawTools[tools - 1];
+        if (t.count == t.values.size())
+            t.values.emplace_back();
+        RawProperty& p = t.values[t.count++];
+        p.name = name;
+        p.value.clear();
+        p.isString = true;
+    }
+
+    void propertyValue(const Scalar* s)
+    {
+        RawProperty& p = rawTools[tools - 1].values[rawTools[tools - 1].count - 1];
+        p.isString = s && s->isString();
+        if (p.isString)
+            p.value = *s->text;
+        if (!s)
+            skip();
+    }
+
+    // The properties of e once their object is complete, checked tool by
+    // tool and name by name.
+    void finishProperties(Element& e)
+    {
+        inNameOrder(rawTools, tools, toolOrder);
+        e.properties.reserve(toolOrder.size());
+        for (std::size_t t : toolOrder) {
+            const RawTool& raw = rawTools[t];
+            if (!raw.isObject) {
+                fault(e, Key::properties, [p = &e, tool = raw.name] {
+                    return describe(p) + ": the properties of tool \"" + tool + "\" must be an object";
+                });
+                return;
+            }
+            std::string tool;
+            if (!convert(e, raw.name, [] { return std::string("tool name"); }, tool))
+                return;
+            inNameOrder(raw.values, raw.count, valueOrder);
+            if (!valueOrder.empty())
+                reserve(e, tool, valueOrder.size());
+            for (std::size_t v : valueOrder) {
+                const RawProperty& property = raw.values[v];
+                const auto what = [&raw, &property] {
+                    return "property \"" + raw.name + "\"/\"" + property.name + "\"";
+                };
+                if (!property.isString) {
+                    fault(e, Key::properties, [p = &e, what = what()] { return describe(p) + ": " + what + " must be a string"; });
+                    return;
+                }
+                if (!convert(e, property.name, [] { return std::string("property name"); }, name) ||
+                    !convert(e, property.value, what, value))
+                    return;
+                e.setProperty(tool, name, value);
+            }
         }
     }
 
-    void readComponent(ComponentPackage& p, const Json& json)
+    // Room for count more properties of tool, which the model keeps as long
+    // as the element.
+    static void reserve(Element& e, const std::string& tool, std::size_t count)
     {
-        Component* c = readNamed(p, p.components, json, componentKeys);
-        const Where where = [c] { return describe(c); };
-        c->language = optionalText(json, Key::language, where);
-        if (const Json* classes = list(json, Key::classes, where))
-            for (const Json& ref : *classes)
-                classReferences.push_back({c, &ref});
+        auto set = std::find_if(e.properties.begin(), e.properties.end(),
+                                [&](const ToolProperties& s) { return s.tool == tool; });
+        if (set == e.properties.end()) {
+            e.properties.push_back({tool, {}});
+            set = e.properties.end() - 1;
+        }
+        set->values.reserve(set->values.size() + count);
+    }
+
+    template <class What>
+    bool convert(Element& e, const std::string& utf8, const What& what, std::string& cp1252)
+    {
+        if (utf8ToCp1252(utf8, cp1252))
+            return true;
+        fault(e, Key::properties, [p = &e, what = what(), utf8] {
+            return describe(p) + ": " + what + " \"" + utf8 + "\" has no Windows-1252 form";
+        });
+        return false;
+    }
+
+    // ---- the second pass: checks in the model's order ----
+
+    template <class P, class Visit>
+    static void preorder(P* top, Visit visit)
+    {
+        std::vector<P*> pending{top};
+        while (!pending.empty()) {
+            P* p = pending.back();
+            pending.pop_back();
+            visit(*p);
+            for (std::size_t i = p->packages.size(); i-- > 0;)
+                pending.push_back(p->packages[i]);
+        }
+    }
+
+    // The checks that every element has: its JSON type, name, quid,
+    // stereotype and properties; the quid is claimed, or given later.
+    void checkElement(Element& e, bool withQuid = true)
+    {
+        check(e, objectSlot);
+        check(e, Key::name);
+        if (withQuid) {
+            check(e, Key::quid);
+            if (e.quid.empty())
+                references.needsQuid(e);
+            else if (const Element* other = references.claim(e))
+                fail("duplicate quid " + inQuotes(e.quid) + ": " + describe(other) + " and " + describe(&e));
+        }
+        check(e, Key::stereotype);
+        check(e, Key::properties);
+    }
+
+    // The model's list of objects is in the order the model is read: the top
+    // package, then for each package its classes (each with its attributes),
+    // relations (each with its ends) and class diagrams, then its list of
+    // sub-packages, packages depth first; the component packages the same way.
+    // The check of a package appends its content to order.
+
+    template <class D>
+    void checkDiagrams(const std::vector<D*>& diagrams, std::vector<Object*>& order)
+    {
+        for (D* d : diagrams) {
+            order.push_back(d);
+            checkElement(*d);
+            check(*d, Key::items);
+        }
+    }
+
+    void checkPackage(Package& p, std::vector<Object*>& order)
+    {
+        checkElement(p);
+        check(p, Key::classes);
+        for (Class* c : p.classes) {
+            order.push_back(c);
+            checkElement(*c);
+            check(*c, Key::attributes);
+            for (Attribute* a : c->attributes) {
+                order.push_back(a);
+                checkElement(*a);
+                check(*a, Key::type);
+                check(*a, Key::initialValue);
+            }
+        }
+        check(p, Key::relations);
+        for (Relation* r : p.relations) {
+            order.push_back(r);
+            checkElement(*r);
+            check(*r, Key::ends);
+            for (RelationEnd* end : r->ends) {
+                order.push_back(end);
+                checkElement(*end, false);
+                check(*end, Key::navigable);
+                check(*end, Key::multiplicity);
+                check(*end, Key::endClass);
+            }
+        }
+        check(p, Key::classDiagrams);
+        checkDiagrams(p.diagrams, order);
+        check(p, Key::packages);
+        order.insert(order.end(), p.packages.begin(), p.packages.end());
+    }
+
+    void checkComponentPackage(ComponentPackage& p, std::vector<Object*>& order)
+    {
+        checkElement(p);
+        check(p, Key::components);
+        for (Component* c : p.components) {
+            order.push_back(c);
+            checkElement(*c);
+            check(*c, Key::language);
+            check(*c, Key::classes);
+        }
+        check(p, Key::componentDiagrams);
+        checkDiagrams(p.diagrams, order);
+        check(p, Key::packages);
+        order.insert(order.end(), p.packages.begin(), p.packages.end());
+    }
+
+    // The model's objects in order; objects of lists that a later key of the
+    // same name replaced are dropped.
+    void keepInOrder(std::vector<Object*>& order)
+    {
+        auto& objects = model->objects;
+        if (replaced || order.size() != objects.size()) {
+            const std::unordered_set<Object*> kept(order.begin(), order.end());
+            for (auto& o : objects)
+                if (!kept.count(o.get()))
+                    o.reset();
+        }
+        for (auto& o : objects)
+            (void)o.release();
+        objects.clear();   // keeps the capacity: the pushes below do not allocate
+        for (Object* o : order)
+            objects.emplace_back(o);
     }
 
     // ---- references ----
 
-    Element* resolve(const Json& ref, std::initializer_list<Kind> kinds, View view, const Where& where) const
+    Element* resolve(const Ref& ref, std::initializer_list<Kind> kinds, View view, const Message& where) const
     {
-        if (!ref.is_string())
+        if (!ref.isString)
             fail(where() + ": a reference must be a string (a quid or a path)");
-        const std::string& shownRef = ref.get_ref<const std::string&>();
+        std::string cp1252;
+        if (!utf8ToCp1252(ref.utf8, cp1252))
+            fail(where() + ": reference \"" + ref.utf8 + "\" has no Windows-1252 form");
         std::string error;
-        Element* element = references.resolve(convert(shownRef, "reference", where), shownRef, kinds, view, &error);
+        Element* element = references.resolve(cp1252, ref.utf8, kinds, view, &error);
         if (!element)
             fail(where() + ": " + error);
         return element;
     }
 
-    void resolveReferences()
+    int integer(const Integer& value, int fallback, Key key, const Message& where) const
     {
-        for (const EndReference& e : endReferences) {
-            RelationEnd* end = e.end;
-            end->endClass = static_cast<Class*>(
-                resolve(*e.ref, {Kind::Class}, View::logical, [end] { return describe(end) + ", \"class\""; }));
-            end->endClass->ends.push_back(end);
-        }
-        for (const ClassReference& r : classReferences) {
-            Component* c = r.component;
-            Class* cls = static_cast<Class*>(
-                resolve(*r.ref, {Kind::Class}, View::logical, [c] { return describe(c) + ", \"classes\""; }));
-            if (std::find(c->classes.begin(), c->classes.end(), cls) != c->classes.end())
-                fail(describe(c) + ": " + describe(cls) + " is listed twice in \"classes\"");
-            c->classes.push_back(cls);
-        }
-        for (const ItemReference& r : itemReferences) {
-            Diagram* d = r.diagram;
-            const std::size_t index = r.index;
-            const Where where = [d, index] { return "item " + std::to_string(index) + " of " + describe(d); };
-            const Json& json = *r.json;
-            expectObject(json, where);
-            const Json& ref = required(json, Key::element, where);
-            Element* element = d->kind == Kind::ComponentDiagram
-                                   ? resolve(ref, {Kind::Component}, View::components, where)
-                                   : resolve(ref, {Kind::Class, Kind::Package, Kind::Relation}, View::logical, where);
-            if (d->itemOf(element))
-                fail(where() + ": " + describe(element) + " is shown twice");
-            DiagramItem* item = model->make<DiagramItem>(d, element);
-            const int slot = static_cast<int>(d->items.size());
-            item->x = integer(json, Key::x, Diagram::gridX(slot), where);
-            item->y = integer(json, Key::y, Diagram::gridY(slot), where);
-            item->width = integer(json, Key::width, item->fittedWidth(), where);
-            item->height = integer(json, Key::height, item->fittedHeight(), where);
-            item->stored = unknownKeys(json, itemKeys);
-            d->items.push_back(item);
+        if (value.state == Integer::absent)
+            return fallback;
+        if (value.state == Integer::invalid)
+            fail(where() + ": " + quoted(key) + " must be an integer");
+        return value.value;
+    }
+
+    template <class D>
+    void resolveItems(const std::vector<D*>& diagrams)
+    {
+        for (D* d : diagrams) {
+            const auto found = diagramItems.find(d);
+            if (found == diagramItems.end())
+                continue;
+            std::size_t index = 0;
+            for (PendingItem& pending : found->second) {
+                ++index;
+                const Message where = [d, index] { return "item " + std::to_string(index) + " of " + describe(d); };
+                if (!pending.isObject)
+                    fail(where() + ": must be a JSON object");
+                if (!pending.hasElement)
+                    fail(where() + ": \"element\" is missing");
+                Element* element =
+                    d->kind == Kind::ComponentDiagram
+                        ? resolve(pending.element, {Kind::Component}, View::components, where)
+                        : resolve(pending.element, {Kind::Class, Kind::Package, Kind::Relation}, View::logical, where);
+                if (d->itemOf(element))
+                    fail(where() + ": " + describe(element) + " is shown twice");
+                DiagramItem* item = model->make<DiagramItem>(d, element);
+                const int slot = static_cast<int>(d->items.size());
+                item->x = integer(pending.x, Diagram::gridX(slot), Key::x, where);
+                item->y = integer(pending.y, Diagram::gridY(slot), Key::y, where);
+                item->width = integer(pending.width, item->fittedWidth(), Key::width, where);
+                item->height = integer(pending.height, item->fittedHeight(), Key::height, where);
+                item->stored = std::move(pending.stored);
+                d->items.push_back(item);
+            }
         }
     }
 
-    struct EndReference {
-        RelationEnd* end;
-        const Json* ref;
-    };
-    struct ClassReference {
-        Component* component;
-        const Json* ref;
-    };
-    struct ItemReference {
-        Diagram* diagram;
-        const Json* json;
-        std::size_t index;
-    };
+    // The classes of relation ends, then those of components, then the
+    // diagram items of the packages and of the component packages.
+    void resolveReferences()
+    {
+        preorder(model->top, [&](Package& p) {
+            for (Relation* r : p.relations) {
+                for (RelationEnd* end : r->ends) {
+                    end->endClass = static_cast<Class*>(resolve(endClasses[end], {Kind::Class}, View::logical,
+                                                                [end] { return describe(end) + ", \"class\""; }));
+                    end->endClass->ends.push_back(end);
+                }
+            }
+        });
+        endClasses.clear();
+        preorder(model->topComponents, [&](ComponentPackage& p) {
+            for (Component* c : p.components) {
+                const auto found = componentClasses.find(c);
+                if (found == componentClasses.end())
+                    continue;
+                for (const Ref& ref : found->second) {
+                    Class* cls = static_cast<Class*>(resolve(ref, {Kind::Class}, View::logical,
+                                                             [c] { return describe(c) + ", \"classes\""; }));
+                    if (std::find(c->classes.begin(), c->classes.end(), cls) != c->classes.end())
+                        fail(describe(c) + ": " + describe(cls) + " is listed twice in \"classes\"");
+                    c->classes.push_back(cls);
+                }
+            }
+        });
+        componentClasses.clear();
+        preorder(model->top, [&](Package& p) { resolveItems(p.diagrams); });
+        preorder(model->topComponents, [&](ComponentPackage& p) { resolveItems(p.diagrams); });
+        diagramItems.clear();
+    }
 
     std::string shown;
     std::unique_ptr<Model> model = std::make_unique<Model>();
     References references{*model};
-    std::vector<EndReference> endReferences;
-    std::vector<ClassReference> classReferences;
-    std::vector<ItemReference> itemReferences;
+
+    std::vector<Frame> stack;
+    std::string parseError;   // the parser's message
+    bool documentIsObject = false;
+    bool formatValid = false;
+    bool versionValid = false;
+    bool replaced = false;   // a key of a list or a view was given twice
+
+    // the key of the value that comes next
+    bool currentKnown = false;
+    Key currentKey = Key::format;
+    bool repeated = false;   // given before in the same object
+    std::string currentUnknown;
+
+    // the value of an unknown key while it is built
+    std::string unknownKey;
+    std::string unknownMemberKey;
+    Json unknownValue;
+    std::vector<Json*> unknownOpen;
+
+    // the properties of the element whose properties are open
+    std::vector<RawTool> rawTools;
+    std::size_t tools = 0;
+    std::vector<std::size_t> toolOrder, valueOrder;
+    std::string name, value;   // of a property, converted
+
+    std::unordered_map<const Object*, std::vector<std::pair<int, Message>>> faults;
+    std::unordered_map<RelationEnd*, Ref> endClasses;
+    std::unordered_map<Component*, std::vector<Ref>> componentClasses;
+    std::unordered_map<const Diagram*, std::vector<PendingItem>> diagramItems;
 };
 
 }  // namespace
 
 std::unique_ptr<Model> readModel(const std::string& text, const std::string& shownPath)
 {
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::exception& e) {
-        throw ModelFileError("cannot parse model file " + shownPath + ": " + utf8Safe(e.what()));
-    }
-    return Reader(shownPath).read(document);
+    Loader loader(shownPath);
+    Json::sax_parse(text, &loader);
+    return loader.finish();
 }
 
 }  // namespace standin::detail::json

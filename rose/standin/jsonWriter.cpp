@@ -16,12 +16,14 @@ namespace standin::detail::json {
 namespace {
 
 // Streaming JSON text: one value or key per line, two blanks per level (the
-// indentation stops growing at a depth that no hand-made model reaches).
+// indentation stops growing at a depth that no hand-made model reaches); a
+// container opened on one line holds everything inside it on that line, its
+// items separated by ", ".
 class Writer {
 public:
-    void beginObject() { open('{'); }
+    void beginObject(bool oneLine = false) { open('{', oneLine); }
     void endObject() { close('}'); }
-    void beginArray() { open('['); }
+    void beginArray() { open('[', false); }
     void endArray() { close(']'); }
     void key(std::string_view utf8)
     {
@@ -76,9 +78,16 @@ private:
         }
         if (levels.empty())
             return;
-        if (levels.back())
+        Level& level = levels.back();
+        if (level.oneLine) {
+            if (level.hasItems)
+                out += ", ";
+            level.hasItems = true;
+            return;
+        }
+        if (level.hasItems)
             out += ',';
-        levels.back() = true;
+        level.hasItems = true;
         newline();
     }
     void value(std::string_view v)
@@ -86,17 +95,17 @@ private:
         separate();
         out += v;
     }
-    void open(char c)
+    void open(char c, bool oneLine)
     {
         separate();
         out += c;
-        levels.push_back(false);
+        levels.push_back({false, oneLine || (!levels.empty() && levels.back().oneLine)});
     }
     void close(char c)
     {
-        const bool hadItems = levels.back();
+        const Level level = levels.back();
         levels.pop_back();
-        if (hadItems)
+        if (level.hasItems && !level.oneLine)
             newline();
         out += c;
     }
@@ -106,7 +115,11 @@ private:
         out.append(std::min<std::size_t>(levels.size(), 40) * 2, ' ');
     }
 
-    std::vector<bool> levels;   // per open container: has it items yet
+    struct Level {
+        bool hasItems;
+        bool oneLine;
+    };
+    std::vector<Level> levels;   // per open container
     bool afterKey = false;
 };
 
@@ -129,7 +142,7 @@ void writeProperties(Writer& w, const Element& e)
     if (!any)
         return;
     w.key(text(Key::properties));
-    w.beginObject();
+    w.beginObject(true);
     for (const ToolProperties& set : e.properties) {
         if (set.values.empty())
             continue;
@@ -174,11 +187,12 @@ bool writeElementKey(Writer& w, const Element& e, Key key, bool nameAlways)
 }
 
 // One object: its keys in the order of keys, each written by writeKey (or,
-// when it does not take it, as a key every element has), then its unknown keys.
+// when it does not take it, as a key every element has), then its unknown
+// keys; on one line when oneLine.
 template <class WriteKey>
-void writeObject(Writer& w, const Element& e, Keys keys, bool nameAlways, WriteKey writeKey)
+void writeObject(Writer& w, const Element& e, Keys keys, bool nameAlways, bool oneLine, WriteKey writeKey)
 {
-    w.beginObject();
+    w.beginObject(oneLine);
     for (Key key : keys)
         if (!writeElementKey(w, e, key, nameAlways))
             writeKey(key);
@@ -206,7 +220,7 @@ void writeInteger(Writer& w, Key key, int value)
 
 void writeItem(Writer& w, const DiagramItem& item)
 {
-    w.beginObject();
+    w.beginObject(true);
     for (Key key : itemKeys) {
         switch (key) {
         case Key::element:
@@ -226,7 +240,7 @@ void writeItem(Writer& w, const DiagramItem& item)
 
 void writeDiagram(Writer& w, const Diagram& d)
 {
-    writeObject(w, d, diagramKeys, true, [&](Key key) {
+    writeObject(w, d, diagramKeys, true, false, [&](Key key) {
         if (key == Key::items)
             writeList(w, key, d.items, [&w](const DiagramItem& item) { writeItem(w, item); });
     });
@@ -234,7 +248,7 @@ void writeDiagram(Writer& w, const Diagram& d)
 
 void writeAttribute(Writer& w, const Attribute& a)
 {
-    writeObject(w, a, attributeKeys, true, [&](Key key) {
+    writeObject(w, a, attributeKeys, true, true, [&](Key key) {
         if (key == Key::type) {
             w.key(text(key));
             w.text(a.type);
@@ -246,7 +260,7 @@ void writeAttribute(Writer& w, const Attribute& a)
 
 void writeClass(Writer& w, const Class& c)
 {
-    writeObject(w, c, classKeys, true, [&](Key key) {
+    writeObject(w, c, classKeys, true, false, [&](Key key) {
         if (key == Key::attributes)
             writeList(w, key, c.attributes, [&w](const Attribute& a) { writeAttribute(w, a); });
     });
@@ -254,7 +268,7 @@ void writeClass(Writer& w, const Class& c)
 
 void writeEnd(Writer& w, const RelationEnd& end)
 {
-    writeObject(w, end, endKeys, false, [&](Key key) {
+    writeObject(w, end, endKeys, false, true, [&](Key key) {
         switch (key) {
         case Key::endClass:
             w.key(text(key));
@@ -275,7 +289,7 @@ void writeEnd(Writer& w, const RelationEnd& end)
 
 void writeRelation(Writer& w, const Relation& r)
 {
-    writeObject(w, r, relationKeys, false, [&](Key key) {
+    writeObject(w, r, relationKeys, false, false, [&](Key key) {
         if (key != Key::ends)
             return;
         w.key(text(key));
@@ -288,7 +302,7 @@ void writeRelation(Writer& w, const Relation& r)
 
 void writeComponent(Writer& w, const Component& c)
 {
-    writeObject(w, c, componentKeys, true, [&](Key key) {
+    writeObject(w, c, componentKeys, true, false, [&](Key key) {
         if (key == Key::language)
             optionalText(w, key, c.language);
         else if (key == Key::classes)
