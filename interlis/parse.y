@@ -49,6 +49,9 @@ static int yylex();
 }
 
 %define api.token.prefix {TOK_}
+/* Locations are bison's plain records; the scanner gives only lines, and the
+   actions take the line of a name or an END from its first_line. */
+%locations
 %define parse.error simple
 
 %union {
@@ -136,16 +139,16 @@ domainDefs
     ;
 
 domainDef
-    : NAME '=' typeDef ';'      { ACT($$ = act_domainDef(own($1), own($3))); }
+    : NAME '=' typeDef ';'      { ACT($$ = act_domainDef(own($1), own($3), @1.first_line)); }
     ;
 
 modelDef
     : modelHead modelDomains topicDefs END NAME '.'
-        { delete $5; act_modelEnd(); }
+        { act_modelEnd(own($5), @4.first_line); }
     ;
 
 modelHead
-    : MODEL NAME                { ACT(act_modelHead(own($2))); }
+    : MODEL NAME                { ACT(act_modelHead(own($2), @2.first_line)); }
     ;
 
 modelDomains
@@ -160,11 +163,11 @@ topicDefs
 
 topicDef
     : topicHead topicItems END NAME '.'
-        { delete $4; act_topicEnd(); }
+        { act_topicEnd(own($4), @3.first_line); }
     ;
 
 topicHead
-    : TOPIC NAME '='            { ACT(act_topicHead(own($2))); }
+    : TOPIC NAME '='            { ACT(act_topicHead(own($2), @2.first_line)); }
     ;
 
 topicItems
@@ -179,12 +182,12 @@ topicItem
 
 tableDef
     : tableHead attributeDefs identification END NAME ';'
-        { delete $5; ACT(act_tableEnd(own($1))); }
+        { ACT(act_tableEnd(own($1), own($5), @4.first_line)); }
     ;
 
 tableHead
     : optionalOpt TABLE NAME '='
-        { ACT($$ = act_tableHead($1, own($3))); }
+        { ACT($$ = act_tableHead($1, own($3), @3.first_line)); }
     ;
 
 optionalOpt
@@ -218,7 +221,7 @@ attributeDefs
 
 attributeDef
     : NAME ':' optionalOpt attrType explanationOpt ';'
-        { ACT(act_attributeDef(own($1), $3, own($4), own($5))); }
+        { ACT(act_attributeDef(own($1), $3, own($4), own($5), @1.first_line)); }
     ;
 
 explanationOpt
@@ -289,8 +292,8 @@ enumElements
     ;
 
 enumElement
-    : NAME                      { ACT($$ = act_element(own($1), nullptr)); }
-    | NAME enumeration          { ACT($$ = act_element(own($1), own($2))); }
+    : NAME                      { ACT($$ = act_element(own($1), nullptr, @1.first_line)); }
+    | NAME enumeration          { ACT($$ = act_element(own($1), own($2), @1.first_line)); }
     ;
 
 lineType
@@ -369,11 +372,11 @@ identificationOpt
 derivativesOpt
     : %empty
     | derivativesHead derivativesDomains topicDefs END NAME '.'
-        { delete $5; act_derivativesEnd(); }
+        { ACT(act_derivativesEnd(own($5), @4.first_line)); }
     ;
 
 derivativesHead
-    : DERIVATIVES NAME          { delete $2; ACT(act_derivativesHead()); }
+    : DERIVATIVES NAME          { ACT(act_derivativesHead(own($2), @2.first_line)); }
     ;
 
 derivativesDomains
@@ -453,7 +456,9 @@ tidKind
 static int yylex()
 {
     try {
-        return scanToken();
+        const int token = scanToken();
+        yylloc.first_line = yylloc.last_line = yylineno;
+        return token;
     } catch (const ScannerFailure& failure) {
         yyerror(failure.what());
     } catch (const std::bad_alloc&) {
