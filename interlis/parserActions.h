@@ -18,11 +18,16 @@
 #include <vector>
 
 // Token values of the scanner. They live in the parser's value union, so they
-// are plain records.
+// are plain records. END has the line it stands on as its value.
 struct intToken {      // INTEGER or HEXCODE
     double value;      // the exact value as a number (integers up to 2^53)
     int32_t count;     // the value when it fits a signed 32-bit integer
     bool fits;
+};
+
+struct nameToken {     // NAME
+    std::string* text;  // owned by the parser once scanned
+    int32_t line;       // the line it stands on
 };
 
 struct numToken {      // DECIMAL

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <unordered_map>
 
 namespace {
@@ -31,12 +33,19 @@ long double valueOf(const iliNum& n)
     return static_cast<long double>(n.value) * std::pow(10.0L, n.scale);
 }
 
+bool above(const iliNum& a, const iliNum& b)
+{
+    if (a.scale == b.scale)   // most bounds: no scale at all
+        return a.value > b.value;
+    return valueOf(a) > valueOf(b);
+}
+
 // Calls report(later, first) for every item that has the name of an earlier
 // item of the list.
 template <class T, class Report>
 void forEachRepeat(const std::vector<T*>& items, Report report)
 {
-    if (items.size() <= 16) {
+    if (items.size() <= 32) {
         for (std::size_t i = 1; i < items.size(); ++i) {
             for (std::size_t k = 0; k < i; ++k) {
                 if (items[k]->name == items[i]->name) {
@@ -56,11 +65,63 @@ void forEachRepeat(const std::vector<T*>& items, Report report)
     }
 }
 
-// What a type belongs to, for the messages: "Attribut <a>", "Wertebereich
-// <d>" or "Linienattribut <l>", and the line it is reported on.
+// What a type belongs to, for the messages ("Attribut <a>", "Wertebereich
+// <d>", "Linienattribut <l>"), and the line it is reported on. The text is
+// made only for a finding.
 struct Owner {
-    std::string shown;
+    const char* kind;
+    const std::string& name;
     int32_t line;
+
+    std::string shown() const { return std::string(kind) + " <" + name + ">"; }
+};
+
+// The kinds of type that the checks look into.
+enum class Kind { Koord2, Koord3, Laenge, Flaechenmass, Winkel, Bereich, Text, Aufzaehlung, Linientyp, Flaechentyp, Other };
+
+Kind kindOf(const Attributtyp& t)
+{
+    if (dynamic_cast<const Koord2*>(&t))
+        return Kind::Koord2;
+    if (dynamic_cast<const Koord3*>(&t))
+        return Kind::Koord3;
+    if (dynamic_cast<const Laenge*>(&t))
+        return Kind::Laenge;
+    if (dynamic_cast<const Flaechenmass*>(&t))
+        return Kind::Flaechenmass;
+    if (dynamic_cast<const Winkel*>(&t))
+        return Kind::Winkel;
+    if (dynamic_cast<const Bereich*>(&t))
+        return Kind::Bereich;
+    if (dynamic_cast<const Text*>(&t))
+        return Kind::Text;
+    if (dynamic_cast<const Aufzaehlung*>(&t))
+        return Kind::Aufzaehlung;
+    if (dynamic_cast<const Linientyp*>(&t))
+        return Kind::Linientyp;
+    if (dynamic_cast<const Flaechentyp*>(&t))
+        return Kind::Flaechentyp;
+    return Kind::Other;
+}
+
+// kindOf for the few classes a factory makes, each asked once: a definition
+// has hundreds of thousands of types, and a chain of dynamic_casts for each
+// would cost more than the rest of the checks. A class is known by the
+// address of its type_info (one class with two of them is asked twice).
+class Kinds {
+public:
+    Kind of(const Attributtyp& t)
+    {
+        const std::type_info* type = &typeid(t);
+        for (const auto& [known, kind] : known)
+            if (known == type)
+                return kind;
+        known.emplace_back(type, kindOf(t));
+        return known.back().second;
+    }
+
+private:
+    std::vector<std::pair<const std::type_info*, Kind>> known;
 };
 
 class Checker {
@@ -84,6 +145,7 @@ public:
 
 private:
     std::vector<Finding>& out;
+    Kinds kinds;
 
     void add(int32_t line, std::string message) { out.push_back(Finding{line, std::move(message)}); }
 
@@ -99,7 +161,7 @@ private:
         if (!map)
             return;
         for (const auto& [name, def] : map->defs)
-            type(def->attributtyp, Owner{"Wertebereich <" + name + ">", def->line});
+            type(def->attributtyp, Owner{"Wertebereich", name, def->line});
     }
 
     void topic(const Thema& t)
@@ -113,77 +175,101 @@ private:
         for (const Tabelle* table : t.tabellen) {
             end("TABLE", table->name, table->lines);
             if (table->attrdef)
-                attributes(*table->attrdef, "Attribut", " in Tabelle <" + table->name + ">");
+                attributes(*table->attrdef, "Attribut", [&] { return " in Tabelle <" + table->name + ">"; });
         }
     }
 
-    // A table's list ("Attribut", " in Tabelle <t>") or a LINEATTR list
-    // ("Linienattribut", " von Attribut <a>").
-    void attributes(const AttrDef& list, const char* kind, const std::string& where)
+    // A table's list ("Attribut", where " in Tabelle <t>") or a LINEATTR list
+    // ("Linienattribut", where " von Attribut <a>").
+    template <class Where>
+    void attributes(const AttrDef& list, const char* kind, Where where)
     {
         forEachRepeat(list.attribute, [&](const Attribut& later, const Attribut& first) {
-            add(later.line, std::string(kind) + " <" + later.name + ">" + where + " schon in Zeile " +
+            add(later.line, std::string(kind) + " <" + later.name + ">" + where() + " schon in Zeile " +
                                 std::to_string(first.line) + " definiert");
         });
         for (const Attribut* attribute : list.attribute) {
             if (attribute->lokalattribut)
-                type(attribute->lokalattribut->direct, Owner{std::string(kind) + " <" + attribute->name + ">", attribute->line});
+                type(attribute->lokalattribut->direct, Owner{kind, attribute->name, attribute->line});
         }
     }
 
-    void range(const Owner& owner, const std::string& type, const iliDim& dim)
+    void range(const Owner& owner, const char* type, const iliDim& dim)
     {
-        if (valueOf(dim.min) > valueOf(dim.max))
-            add(owner.line, owner.shown + ": " + type + ": Minimum " + numberText(dim.min) + " gr\xF6sser als Maximum " +
+        if (above(dim.min, dim.max))
+            add(owner.line, owner.shown() + ": " + type + ": Minimum " + numberText(dim.min) + " gr\xF6sser als Maximum " +
                                 numberText(dim.max));
     }
 
-    // Also the coordinates of a VERTEX (prefix "VERTEX ").
-    bool coordinates(const Attributtyp* t, const Owner& owner, const std::string& prefix)
+    // The coordinates of a VERTEX say so: "VERTEX COORD2, Achse E".
+    void coordinates(const iliDim* dims, int count, const Owner& owner, bool vertex)
     {
-        static const char* const axes[] = {"E", "N", "H"};
-        if (const auto* k = dynamic_cast<const Koord2*>(t)) {
-            for (int i = 0; i < 2; ++i)
-                range(owner, prefix + "COORD2, Achse " + axes[i], k->dim[i]);
-            return true;
-        }
-        if (const auto* k = dynamic_cast<const Koord3*>(t)) {
-            for (int i = 0; i < 3; ++i)
-                range(owner, prefix + "COORD3, Achse " + axes[i], k->dim[i]);
-            return true;
-        }
-        return false;
+        static const char* const axes[2][3] = {{"COORD2, Achse E", "COORD2, Achse N", ""},
+                                               {"COORD3, Achse E", "COORD3, Achse N", "COORD3, Achse H"}};
+        static const char* const vertexAxes[2][3] = {
+            {"VERTEX COORD2, Achse E", "VERTEX COORD2, Achse N", ""},
+            {"VERTEX COORD3, Achse E", "VERTEX COORD3, Achse N", "VERTEX COORD3, Achse H"}};
+        for (int i = 0; i < count; ++i)
+            range(owner, (vertex ? vertexAxes : axes)[count - 2][i], dims[i]);
     }
 
     void vertex(const Stuetzpunkte* v, const Owner& owner)
     {
-        if (v && v->koordtyp)
-            coordinates(v->koordtyp->direct, owner, "VERTEX ");
+        if (!v || !v->koordtyp || !v->koordtyp->direct)
+            return;
+        const Attributtyp& t = *v->koordtyp->direct;
+        const Kind kind = kinds.of(t);
+        if (kind == Kind::Koord2)
+            coordinates(static_cast<const Koord2&>(t).dim, 2, owner, true);
+        else if (kind == Kind::Koord3)
+            coordinates(static_cast<const Koord3&>(t).dim, 3, owner, true);
     }
 
+    // The casts follow the kind, which was found by dynamic_cast.
     void type(const Attributtyp* t, const Owner& owner)
     {
-        if (!t || coordinates(t, owner, ""))
+        if (!t)
             return;
-        if (const auto* d = dynamic_cast<const Laenge*>(t))
-            range(owner, "DIM1", d->dim);
-        else if (const auto* d = dynamic_cast<const Flaechenmass*>(t))
-            range(owner, "DIM2", d->dim);
-        else if (const auto* w = dynamic_cast<const Winkel*>(t))
-            range(owner, angleKeyword(w->einheit), w->dim);
-        else if (const auto* b = dynamic_cast<const Bereich*>(t))
-            range(owner, "Bereich", b->dim);
-        else if (const auto* text = dynamic_cast<const Text*>(t)) {
-            if (text->maxlen == 0)
-                add(owner.line, owner.shown + ": TEXT*0, die L\xE4nge muss mindestens 1 sein");
-        } else if (const auto* e = dynamic_cast<const Aufzaehlung*>(t))
-            enumeration(*e, owner);
-        else if (const auto* line = dynamic_cast<const Linientyp*>(t))
-            vertex(line->stuetzpunkte, owner);
-        else if (const auto* surface = dynamic_cast<const Flaechentyp*>(t)) {
-            vertex(surface->stuetzpunkte, owner);
-            if (surface->linattrDef)
-                attributes(*surface->linattrDef, "Linienattribut", " von " + owner.shown);
+        switch (kinds.of(*t)) {
+        case Kind::Koord2:
+            coordinates(static_cast<const Koord2&>(*t).dim, 2, owner, false);
+            break;
+        case Kind::Koord3:
+            coordinates(static_cast<const Koord3&>(*t).dim, 3, owner, false);
+            break;
+        case Kind::Laenge:
+            range(owner, "DIM1", static_cast<const Laenge&>(*t).dim);
+            break;
+        case Kind::Flaechenmass:
+            range(owner, "DIM2", static_cast<const Flaechenmass&>(*t).dim);
+            break;
+        case Kind::Winkel: {
+            const auto& w = static_cast<const Winkel&>(*t);
+            range(owner, angleKeyword(w.einheit), w.dim);
+            break;
+        }
+        case Kind::Bereich:
+            range(owner, "Bereich", static_cast<const Bereich&>(*t).dim);
+            break;
+        case Kind::Text:
+            if (static_cast<const Text&>(*t).maxlen == 0)
+                add(owner.line, owner.shown() + ": TEXT*0, die L\xE4nge muss mindestens 1 sein");
+            break;
+        case Kind::Aufzaehlung:
+            enumeration(static_cast<const Aufzaehlung&>(*t), owner);
+            break;
+        case Kind::Linientyp:
+            vertex(static_cast<const Linientyp&>(*t).stuetzpunkte, owner);
+            break;
+        case Kind::Flaechentyp: {
+            const auto& surface = static_cast<const Flaechentyp&>(*t);
+            vertex(surface.stuetzpunkte, owner);
+            if (surface.linattrDef)
+                attributes(*surface.linattrDef, "Linienattribut", [&] { return " von " + owner.shown(); });
+            break;
+        }
+        case Kind::Other:
+            break;
         }
     }
 
@@ -208,7 +294,7 @@ private:
             const Aufzaehlung* level = open.back();
             open.pop_back();
             forEachRepeat(level->elemente, [&](const Element& later, const Element& first) {
-                add(later.line, "Element <" + later.name + "> der Aufz\xE4hlung von " + owner.shown + " schon in Zeile " +
+                add(later.line, "Element <" + later.name + "> der Aufz\xE4hlung von " + owner.shown() + " schon in Zeile " +
                                     std::to_string(first.line) + " definiert");
             });
             for (const Element* element : level->elemente) {

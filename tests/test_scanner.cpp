@@ -70,9 +70,10 @@ std::string render(int code)
     switch (code) {
     case TOK_NAME:
     case TOK_EXPLANATION: {
-        std::string s = (code == TOK_NAME ? "NAME(" : "EXPL(") + *yylval.text + ")";
-        delete yylval.text;
-        yylval.text = nullptr;
+        std::string*& text = code == TOK_NAME ? yylval.name.text : yylval.text;
+        std::string s = (code == TOK_NAME ? "NAME(" : "EXPL(") + *text + ")";
+        delete text;
+        text = nullptr;
         return s;
     }
     case TOK_INTEGER:

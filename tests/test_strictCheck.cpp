@@ -28,6 +28,15 @@ std::string inTopic(const std::string& body, const std::string& after = "END A.\
     return "TRANSFER T;\nMODEL M\nTOPIC A =\n" + body + after + codeTail;
 }
 
+// "a1 : DATE; a2 : DATE; ..." on one line.
+std::string attributes(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "a" + std::to_string(i) + " : DATE; ";
+    return text;
+}
+
 std::string lines(const std::vector<Finding>& findings)
 {
     std::string text;
@@ -77,11 +86,9 @@ const Case cases[] = {
              "NO IDENT\nEND Y;\n"),
      "8: Attribut <n> in Tabelle <Y> schon in Zeile 6 definiert\n"
      "9: Attribut <r> in Tabelle <Y> schon in Zeile 7 definiert\n"},
-    {"AttributeTwiceInALongList",
-     inTopic("TABLE X =\na1 : DATE; a2 : DATE; a3 : DATE; a4 : DATE; a5 : DATE; a6 : DATE; a7 : DATE;\n"
-             "a8 : DATE; a9 : DATE; a10 : DATE; a11 : DATE; a12 : DATE; a13 : DATE; a14 : DATE;\n"
-             "a15 : DATE; a16 : DATE; a17 : DATE;\na3 : DATE;\nNO IDENT END X;\n"),
-     "8: Attribut <a3> in Tabelle <X> schon in Zeile 5 definiert\n"},
+    // Long lists are compared through a hash table.
+    {"AttributeTwiceInALongList", inTopic("TABLE X =\n" + attributes(40) + "\na3 : DATE;\nNO IDENT END X;\n"),
+     "6: Attribut <a3> in Tabelle <X> schon in Zeile 5 definiert\n"},
     {"LineAttributeTwice",
      inTopic("TABLE X =\nf : SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1\nLINEATTR =\nart : DATE;\n"
              "art : TEXT*2;\nEND;\nNO IDENT\nEND X;\n"),
