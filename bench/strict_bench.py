@@ -5,18 +5,25 @@ with `check` and `import` of a baseline build, on the generated model.
 
 Every round runs each command once, in an order that rotates from round to
 round, so that the load of the machine falls on all of them alike; the best
-time of each command counts (the median is shown beside it). Before timing,
+wall time and the best CPU time of each command count (the medians are shown
+beside them). Before timing,
 the outputs are compared: the new build's `check` and `check --strict` print
 the baseline's summary line (the generated model gives no finding), and its
 `import` prints what the baseline's prints and writes the same model file.
 
+With --callgrind, each command also runs once under valgrind's callgrind and
+its count of executed instructions is shown: a figure that the load of the
+machine does not change.
+
 Exits with 1 when an output differs or a command fails, 2 on wrong usage.
 
     strict_bench.py --baseline OLD/vantrel [--vantrel NEW/vantrel] [--factor 10] [--runs 15]
+                    [--import-runs N] [--callgrind]
 """
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -31,10 +38,18 @@ import gen_ili  # noqa: E402
 
 
 def run(argv, cwd):
-    """Runs argv to its end; gives (seconds, exit status, stdout, stderr)."""
-    start = time.perf_counter()
-    result = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True)
-    return time.perf_counter() - start, result.returncode, result.stdout, result.stderr
+    """Runs argv to its end; gives (wall seconds, CPU seconds, exit status,
+    stdout, stderr). CPU time is the child's user and system time, which the
+    load of a shared machine changes less than the wall time."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        return wall, usage.ru_utime + usage.ru_stime, child.returncode, out.read(), err.read()
 
 
 def fail(text):
@@ -51,6 +66,8 @@ def main():
     parser.add_argument("--runs", type=int, default=15, help="timed rounds, after one warm-up round")
     parser.add_argument("--import-runs", type=int, default=None,
                         help="rounds that include the imports (default: all; they take most of the time)")
+    parser.add_argument("--callgrind", action="store_true",
+                        help="also count the instructions of each command once, under valgrind --tool=callgrind")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
@@ -75,10 +92,10 @@ def main():
             for who in ("old", "new"):
                 if os.path.exists(model(who)):
                     os.remove(model(who))
-            seconds, status, out, err = run(commands[name], work)
+            wall, cpu, status, out, err = run(commands[name], work)
             if status != 0 or err:
                 fail("%s: exit %d, stderr %r" % (name, status, err[:500]))
-            return seconds, out
+            return (wall, cpu), out
 
         # Warm-up round, and the outputs compared.
         outputs = {name: once(name)[1] for name in commands}
@@ -105,24 +122,51 @@ def main():
                 times[name].append(once(name)[0])
 
         size = os.path.getsize(ili) / (1024 * 1024)
-        print("Model: gen_ili.py --factor %g, %.2f MiB; %d rounds (%d with the imports), best and median wall time."
-              % (args.factor, size, args.runs, import_runs))
+        print("Model: gen_ili.py --factor %g, %.2f MiB; %d rounds (%d with the imports); best and median of the"
+              " wall time and of the CPU time (user + system)." % (args.factor, size, args.runs, import_runs))
         print()
-        print("| command | best s | median s |")
-        print("|---|---:|---:|")
+        print("| command | best wall s | median wall s | best CPU s | median CPU s |")
+        print("|---|---:|---:|---:|---:|")
         for name in names:
-            print("| %s | %.3f | %.3f |" % (name, min(times[name]), statistics.median(times[name])))
+            wall = [t[0] for t in times[name]]
+            cpu = [t[1] for t in times[name]]
+            print("| %s | %.3f | %.3f | %.3f | %.3f |"
+                  % (name, min(wall), statistics.median(wall), min(cpu), statistics.median(cpu)))
         print()
 
-        def ratio(a, b):
-            return "%.3f (median %.3f)" % (min(times[a]) / min(times[b]),
-                                           statistics.median(times[a]) / statistics.median(times[b]))
+        def ratio(a, b, which):
+            best = min(t[which] for t in times[a]) / min(t[which] for t in times[b])
+            median = (statistics.median(t[which] for t in times[a])
+                      / statistics.median(t[which] for t in times[b]))
+            return "%.3f | %.3f" % (best, median)
 
-        print("| comparison | ratio of best times |")
-        print("|---|---:|")
-        print("| check --strict / check | %s |" % ratio("check --strict", "check"))
-        print("| check / check (baseline) | %s |" % ratio("check", "check (baseline)"))
-        print("| import / import (baseline) | %s |" % ratio("import", "import (baseline)"))
+        print("| comparison | best wall | median wall | best CPU | median CPU |")
+        print("|---|---:|---:|---:|---:|")
+        for a, b in (("check --strict", "check"), ("check", "check (baseline)"), ("import", "import (baseline)")):
+            print("| %s / %s | %s | %s |" % (a, b, ratio(a, b, 0), ratio(a, b, 1)))
+
+        if args.callgrind:
+            counts = {}
+            for name in names:
+                for who in ("old", "new"):
+                    if os.path.exists(model(who)):
+                        os.remove(model(who))
+                _, _, status, _, err = run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"]
+                                        + commands[name], work)
+                found = re.search(rb"I\s+refs:\s+([\d,]+)", err)
+                if status != 0 or not found:
+                    fail("%s under callgrind: exit %d, %r" % (name, status, err[-500:]))
+                counts[name] = int(found.group(1).replace(b",", b""))
+            print()
+            print("| command | instructions |")
+            print("|---|---:|")
+            for name in names:
+                print("| %s | %s |" % (name, format(counts[name], ",")))
+            print()
+            print("| comparison | ratio of instructions |")
+            print("|---|---:|")
+            for a, b in (("check --strict", "check"), ("check", "check (baseline)"), ("import", "import (baseline)")):
+                print("| %s / %s | %.4f |" % (a, b, counts[a] / counts[b]))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -113,8 +113,8 @@ public:
     Kind of(const Attributtyp& t)
     {
         const std::type_info* type = &typeid(t);
-        for (const auto& [known, kind] : known)
-            if (known == type)
+        for (const auto& [seen, kind] : known)
+            if (seen == type)
                 return kind;
         known.emplace_back(type, kindOf(t));
         return known.back().second;
