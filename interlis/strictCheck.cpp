@@ -3,6 +3,8 @@
 #include "interlis/iliDatDef.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -28,9 +30,21 @@ std::string numberText(const iliNum& n)
 // The value the number stands for: 1.5S3 is 1500.
 long double valueOf(const iliNum& n)
 {
+    // The powers of ten that a long double holds exactly, for the usual scales.
+    static const auto powers = [] {
+        std::array<long double, 28> p{};
+        p[0] = 1;
+        for (std::size_t i = 1; i < p.size(); ++i)
+            p[i] = p[i - 1] * 10;
+        return p;
+    }();
     if (n.scale == 0 || n.value == 0)
         return n.value;
-    return static_cast<long double>(n.value) * std::pow(10.0L, n.scale);
+    const long double value = n.value;
+    const std::size_t exponent = static_cast<std::size_t>(n.scale < 0 ? -static_cast<int64_t>(n.scale) : n.scale);
+    if (exponent < powers.size())
+        return n.scale > 0 ? value * powers[exponent] : value / powers[exponent];
+    return value * std::pow(10.0L, n.scale);
 }
 
 bool above(const iliNum& a, const iliNum& b)
@@ -40,15 +54,28 @@ bool above(const iliNum& a, const iliNum& b)
     return valueOf(a) > valueOf(b);
 }
 
+// Length, first and last byte of a name: names of one list seldom share all
+// three, so most pairs differ without comparing their texts.
+uint32_t sketchOf(const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    return static_cast<uint32_t>(name.size()) << 16 ^ static_cast<uint32_t>(static_cast<unsigned char>(name.front())) << 8 ^
+           static_cast<unsigned char>(name.back());
+}
+
 // Calls report(later, first) for every item that has the name of an earlier
 // item of the list.
 template <class T, class Report>
 void forEachRepeat(const std::vector<T*>& items, Report report)
 {
-    if (items.size() <= 32) {
-        for (std::size_t i = 1; i < items.size(); ++i) {
+    constexpr std::size_t shortList = 32;
+    if (items.size() <= shortList) {
+        std::array<uint32_t, shortList> sketch;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            sketch[i] = sketchOf(items[i]->name);
             for (std::size_t k = 0; k < i; ++k) {
-                if (items[k]->name == items[i]->name) {
+                if (sketch[k] == sketch[i] && items[k]->name == items[i]->name) {
                     report(*items[i], *items[k]);
                     break;
                 }
@@ -139,7 +166,14 @@ public:
     {
         end(keyword, m.name, m.lines);
         domains(m.wertebereichdefmap);
+        // In the order of the text, which is the order the objects were made in.
+        std::vector<const Thema*> topics;
+        topics.reserve(m.themen.size());
         for (const auto& [name, topic] : m.themen)
+            topics.push_back(topic);
+        std::sort(topics.begin(), topics.end(),
+                  [](const Thema* a, const Thema* b) { return a->position < b->position; });
+        for (const Thema* topic : topics)
             this->topic(*topic);
     }
 
