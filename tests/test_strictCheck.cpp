@@ -131,8 +131,11 @@ const Case cases[] = {
     // Bounds are compared by value: 1.5S3 is 1500, 2S3 is 2000.
     {"ScaledAndEqualBounds",
      inTopic("TABLE X =\na : [1.5S3 .. 2000];\nb : [2S3 .. 1500];\nc : DIM1 4 4.0;\nd : [-0.0 .. 0];\n"
+             "e : [1S30 .. 9S29];\nf : [5S-1 .. 0.4];\ng : [-5S-40 .. -4S-40];\nh : [4S-40 .. 5S-40];\n"
              "NO IDENT END X;\n"),
-     "6: Attribut <b>: Bereich: Minimum 2S3 gr\xF6sser als Maximum 1500\n"},
+     "6: Attribut <b>: Bereich: Minimum 2S3 gr\xF6sser als Maximum 1500\n"
+     "9: Attribut <e>: Bereich: Minimum 1S30 gr\xF6sser als Maximum 9S29\n"
+     "10: Attribut <f>: Bereich: Minimum 5S-1 gr\xF6sser als Maximum 0.4\n"},
     {"TextOfLengthZero",
      "TRANSFER T;\nMODEL M\nDOMAIN Leer = TEXT*0; Eins = TEXT*1;\nTOPIC A =\nTABLE X =\nt : TEXT*0;\n"
      "NO IDENT\nEND X;\nEND A.\nEND M.\n" +
