@@ -4,9 +4,10 @@
 with `check` and `import` of a baseline build, on the generated model.
 
 Every round runs each command once, in an order that rotates from round to
-round, so that the load of the machine falls on all of them alike; the best
-wall time and the best CPU time of each command count (the medians are shown
-beside them). Before timing,
+round, so that the load of the machine falls on all of them alike. Shown are
+the best and the median wall time and CPU time of each command, and for each
+comparison the ratio of the best times and the median of the ratios of the
+rounds (the two commands of a ratio ran in the same round). Before timing,
 the outputs are compared: the new build's `check` and `check --strict` print
 the baseline's summary line (the generated model gives no finding), and its
 `import` prints what the baseline's prints and writes the same model file.
@@ -136,11 +137,12 @@ def main():
 
         def ratio(a, b, which):
             best = min(t[which] for t in times[a]) / min(t[which] for t in times[b])
-            median = (statistics.median(t[which] for t in times[a])
-                      / statistics.median(t[which] for t in times[b]))
-            return "%.3f | %.3f" % (best, median)
+            # Both commands ran in the same rounds; the ratio of each round
+            # is the least disturbed by a load that changes from round to round.
+            paired = statistics.median(x[which] / y[which] for x, y in zip(times[a], times[b]))
+            return "%.3f | %.3f" % (best, paired)
 
-        print("| comparison | best wall | median wall | best CPU | median CPU |")
+        print("| comparison | best wall | median of the rounds' wall ratios | best CPU | median of the rounds' CPU ratios |")
         print("|---|---:|---:|---:|---:|")
         for a, b in (("check --strict", "check"), ("check", "check (baseline)"), ("import", "import (baseline)")):
             print("| %s / %s | %s | %s |" % (a, b, ratio(a, b, 0), ratio(a, b, 1)))

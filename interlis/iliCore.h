@@ -232,8 +232,8 @@ public:
     BezAttribut* bezattribut = nullptr;       // owned
     std::string name;
     int32_t optional = 0;
+    int32_t line = 0;   // where its name was read; 0 when not read from a file (in the padding after optional)
     std::string erlaeuterung;
-    int32_t line = 0;   // where its name was read; 0 when not read from a file
 
     Attribut() = default;
     ILI_NONCOPYABLE(Attribut);
