@@ -8,6 +8,9 @@
 // attach_<x> stores (and throws EXassoc 3 when already set), get_<x> reads
 // (and throws EXassoc 4 when unset), has_<x> tells whether it is set.
 //
+// The definitions that the strict checks (strictCheck.h) point to keep the
+// lines they were read from: SourceLines or a field `line`.
+//
 // Every class has a virtual destructor so that the import's and the
 // generation's derived classes are destroyed through base pointers.
 #pragma once
@@ -83,6 +86,15 @@ void eraseFirst(std::vector<T*>& list, const T* item)
 
 }  // namespace iliDetail
 
+// Where a construct closed by END was read: the line of its name, the line of
+// its END and the name written after that END. All 0 and empty for a
+// construct that was not read from a file.
+struct SourceLines {
+    int32_t line = 0;
+    int32_t endLine = 0;
+    std::string endName;
+};
+
 // A transfer description, the root of the tree.
 class TransferDef {
 public:
@@ -126,6 +138,7 @@ public:
     TransferDef* transferdef = nullptr;                // back-pointer
     WertebereichDefMap* wertebereichdefmap = nullptr;  // owned
     std::string name;
+    SourceLines lines;
 
     DatenModell() = default;
     ILI_NONCOPYABLE(DatenModell);
@@ -154,6 +167,7 @@ public:
     // The place of the topic in its model's text, from 0; the order of the
     // transfer, which the name-ordered map of the model does not keep.
     int32_t position = 0;
+    SourceLines lines;
 
     Thema() = default;
     ILI_NONCOPYABLE(Thema);
@@ -180,6 +194,7 @@ public:
     AttrDef* attrdef = nullptr;  // owned
     std::string name;
     int32_t optional = 0;
+    SourceLines lines;
 
     Tabelle() = default;
     ILI_NONCOPYABLE(Tabelle);
@@ -217,6 +232,7 @@ public:
     BezAttribut* bezattribut = nullptr;       // owned
     std::string name;
     int32_t optional = 0;
+    int32_t line = 0;   // where its name was read; 0 when not read from a file (in the padding after optional)
     std::string erlaeuterung;
 
     Attribut() = default;
@@ -255,6 +271,7 @@ public:
     std::vector<Wertebereich*> wertebereiche;  // not owned: references to this domain
     Attributtyp* attributtyp = nullptr;        // owned
     std::string name;
+    int32_t line = 0;   // where its name was read; 0 when not read from a file
 
     WertebereichDef() = default;
     ILI_NONCOPYABLE(WertebereichDef);

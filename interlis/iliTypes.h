@@ -136,6 +136,7 @@ public:
     Aufzaehlung* aufzaehlung = nullptr;       // back-pointer
     Aufzaehlung* unterAufzaehlung = nullptr;  // owned
     std::string name;
+    int32_t line = 0;   // where its name was read; 0 when not read from a file
 
     Element() = default;
     ILI_NONCOPYABLE(Element);

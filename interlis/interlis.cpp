@@ -7,6 +7,7 @@
 #include "interlis/textInput.h"
 
 #include <cstdio>
+#include <utility>
 
 int yyparse();
 
@@ -70,4 +71,10 @@ TransferDef* readili(const std::string& path, DatenDefinitionFactory* factory)
     TransferDef* transfer = S.currentTransfer;
     S.currentTransfer = nullptr;
     return transfer;
+}
+
+DerivativesSink setDerivativesSink(DerivativesSink sink)
+{
+    std::swap(sink, parserState.derivativesSink);
+    return sink;
 }

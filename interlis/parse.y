@@ -53,6 +53,8 @@ static int yylex();
 
 %union {
     std::string* text;
+    nameToken name;
+    int32_t line;
     intToken integer;
     numToken decimal;
     int32_t flag;
@@ -74,13 +76,15 @@ static int yylex();
     Kodierung* code;
 }
 
-%token <text> NAME EXPLANATION
+%token <name> NAME
+%token <text> EXPLANATION
+%token <line> END
 %token <integer> INTEGER HEXCODE
 %token <decimal> DECIMAL
 %token BADNUMBER
 %token ARROW "->" BACKARROW "<-" DOTDOT ".."
 %token ANY ARCS AREA BASE BLANK CODE CONTINUE CONTOUR COORD2 COORD3 DATE DEFAULT DEGREES
-%token DERIVATIVES DIM1 DIM2 DOMAIN END FIX FONT FORMAT FREE GRADS HALIGNMENT I16 I32 IDENT
+%token DERIVATIVES DIM1 DIM2 DOMAIN FIX FONT FORMAT FREE GRADS HALIGNMENT I16 I32 IDENT
 %token LINEATTR LINESIZE MODEL NO OPTIONAL OVERLAPS PERIPHERY POLYLINE RADIANS STRAIGHTS
 %token SURFACE TABLE TEXT TID TIDSIZE TOPIC TRANSFER UNDEFINED VALIGNMENT VERTEX VERTEXINFO
 %token VIEW WITH WITHOUT
@@ -105,6 +109,7 @@ static int yylex();
 %type <decimal> number
 %type <flag> optionalOpt angleUnit count codeValue
 
+%destructor { delete $$.text; } <name>
 %destructor { delete $$; } <text> <dmap> <wdef> <type> <surface> <attr> <table> <ident> <aufz>
 %destructor { delete $$; } <element> <form> <vertex> <overlap> <attrdef> <format> <tid> <code>
 
@@ -118,7 +123,7 @@ transferDef
     ;
 
 transferHead
-    : TRANSFER NAME             { ACT(act_transferHead(own($2))); }
+    : TRANSFER NAME             { ACT(act_transferHead(own($2.text))); }
     ;
 
 transferDomains
@@ -136,16 +141,16 @@ domainDefs
     ;
 
 domainDef
-    : NAME '=' typeDef ';'      { ACT($$ = act_domainDef(own($1), own($3))); }
+    : NAME '=' typeDef ';'      { ACT($$ = act_domainDef(own($1.text), own($3), $1.line)); }
     ;
 
 modelDef
     : modelHead modelDomains topicDefs END NAME '.'
-        { delete $5; act_modelEnd(); }
+        { act_modelEnd(own($5.text), $4); }
     ;
 
 modelHead
-    : MODEL NAME                { ACT(act_modelHead(own($2))); }
+    : MODEL NAME                { ACT(act_modelHead(own($2.text), $2.line)); }
     ;
 
 modelDomains
@@ -160,11 +165,11 @@ topicDefs
 
 topicDef
     : topicHead topicItems END NAME '.'
-        { delete $4; act_topicEnd(); }
+        { act_topicEnd(own($4.text), $3); }
     ;
 
 topicHead
-    : TOPIC NAME '='            { ACT(act_topicHead(own($2))); }
+    : TOPIC NAME '='            { ACT(act_topicHead(own($2.text), $2.line)); }
     ;
 
 topicItems
@@ -179,12 +184,12 @@ topicItem
 
 tableDef
     : tableHead attributeDefs identification END NAME ';'
-        { delete $5; ACT(act_tableEnd(own($1))); }
+        { ACT(act_tableEnd(own($1), own($5.text), $4)); }
     ;
 
 tableHead
     : optionalOpt TABLE NAME '='
-        { ACT($$ = act_tableHead($1, own($3))); }
+        { ACT($$ = act_tableHead($1, own($3.text), $3.line)); }
     ;
 
 optionalOpt
@@ -207,8 +212,8 @@ identKey
     ;
 
 identNames
-    : NAME                      { ACT($$ = act_identFirst(own($1))); }
-    | identNames ',' NAME       { ACT($$ = act_identNext(own($1), own($3))); }
+    : NAME                      { ACT($$ = act_identFirst(own($1.text))); }
+    | identNames ',' NAME       { ACT($$ = act_identNext(own($1), own($3.text))); }
     ;
 
 attributeDefs
@@ -218,7 +223,7 @@ attributeDefs
 
 attributeDef
     : NAME ':' optionalOpt attrType explanationOpt ';'
-        { ACT(act_attributeDef(own($1), $3, own($4), own($5))); }
+        { ACT(act_attributeDef(own($1.text), $3, own($4), own($5), $1.line)); }
     ;
 
 explanationOpt
@@ -227,9 +232,9 @@ explanationOpt
     ;
 
 attrType
-    : NAME                      { ACT($$ = act_domainAttribute(own($1))); }
+    : NAME                      { ACT($$ = act_domainAttribute(own($1.text))); }
     | typeDef                   { ACT($$ = act_directAttribute(own($1))); }
-    | "->" NAME                 { ACT($$ = act_relationAttribute(own($2))); }
+    | "->" NAME                 { ACT($$ = act_relationAttribute(own($2.text))); }
     ;
 
 typeDef
@@ -289,8 +294,8 @@ enumElements
     ;
 
 enumElement
-    : NAME                      { ACT($$ = act_element(own($1), nullptr)); }
-    | NAME enumeration          { ACT($$ = act_element(own($1), own($2))); }
+    : NAME                      { ACT($$ = act_element(own($1.text), nullptr, $1.line)); }
+    | NAME enumeration          { ACT($$ = act_element(own($1.text), own($2), $1.line)); }
     ;
 
 lineType
@@ -339,7 +344,7 @@ vertexDef
 vertexCore
     : VERTEX coord2             { ACT($$ = act_vertexDirect(own($2))); }
     | VERTEX coord3             { ACT($$ = act_vertexDirect(own($2))); }
-    | VERTEX NAME               { ACT($$ = act_vertexDomain(own($2))); }
+    | VERTEX NAME               { ACT($$ = act_vertexDomain(own($2.text))); }
     ;
 
 overlapOpt
@@ -369,11 +374,11 @@ identificationOpt
 derivativesOpt
     : %empty
     | derivativesHead derivativesDomains topicDefs END NAME '.'
-        { delete $5; act_derivativesEnd(); }
+        { ACT(act_derivativesEnd(own($5.text), $4)); }
     ;
 
 derivativesHead
-    : DERIVATIVES NAME          { delete $2; ACT(act_derivativesHead()); }
+    : DERIVATIVES NAME          { ACT(act_derivativesHead(own($2.text), $2.line)); }
     ;
 
 derivativesDomains
@@ -388,7 +393,7 @@ viewDefs
 
 viewDef
     : VIEW NAME viewItems END NAME '.'
-        { delete $2; delete $5; }
+        { delete $2.text; delete $5.text; }
     ;
 
 viewItems
@@ -398,7 +403,7 @@ viewItems
 
 viewItem
     : NAME '.' NAME ':' viewRules ';'
-        { delete $1; delete $3; }
+        { delete $1.text; delete $3.text; }
     ;
 
 viewRules
@@ -407,11 +412,11 @@ viewRules
     ;
 
 viewRule
-    : VERTEXINFO NAME EXPLANATION { delete $2; delete $3; }
-    | WITH PERIPHERY NAME       { delete $3; }
-    | CONTOUR NAME              { delete $2; }
-    | CONTOUR NAME WITH PERIPHERY { delete $2; }
-    | "<-" NAME '.' NAME        { delete $2; delete $4; }
+    : VERTEXINFO NAME EXPLANATION { delete $2.text; delete $3; }
+    | WITH PERIPHERY NAME       { delete $3.text; }
+    | CONTOUR NAME              { delete $2.text; }
+    | CONTOUR NAME WITH PERIPHERY { delete $2.text; }
+    | "<-" NAME '.' NAME        { delete $2.text; delete $4.text; }
     ;
 
 formatDef

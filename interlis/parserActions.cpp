@@ -157,19 +157,21 @@ void act_nextDomainDef(std::unique_ptr<WertebereichDef> def)
     def.release();
 }
 
-WertebereichDef* act_domainDef(OwnedText name, std::unique_ptr<Attributtyp> type)
+WertebereichDef* act_domainDef(OwnedText name, std::unique_ptr<Attributtyp> type, int32_t line)
 {
     auto def = own(factory().create_wertebereichdef());
     def->name = *name;
+    def->line = line;
     def->attach_attributtyp(type.get());
     type.release();
     return def.release();
 }
 
-void act_modelHead(OwnedText name)
+void act_modelHead(OwnedText name, int32_t line)
 {
     auto model = own(factory().create_datenmodell());
     model->name = *name;
+    model->lines.line = line;
     S.currentTransfer->attach_datenmodell(model.get());
     S.currentModel = model.release();
 }
@@ -180,15 +182,19 @@ void act_attachModelDomains(std::unique_ptr<WertebereichDefMap> map)
     map.release();
 }
 
-void act_modelEnd()
+void act_modelEnd(OwnedText endName, int32_t endLine)
 {
+    S.currentModel->lines.endLine = endLine;
+    S.currentModel->lines.endName = std::move(*endName);
     S.currentModel = nullptr;
 }
 
-void act_derivativesHead()
+void act_derivativesHead(OwnedText name, int32_t line)
 {
     S.derivativesModel = factory().create_datenmodell();
     S.derivativesModel->transferdef = S.currentTransfer;
+    S.derivativesModel->name = std::move(*name);
+    S.derivativesModel->lines.line = line;
 }
 
 void act_attachDerivativesDomains(std::unique_ptr<WertebereichDefMap> map)
@@ -197,16 +203,21 @@ void act_attachDerivativesDomains(std::unique_ptr<WertebereichDefMap> map)
     map.release();
 }
 
-void act_derivativesEnd()
+void act_derivativesEnd(OwnedText endName, int32_t endLine)
 {
+    S.derivativesModel->lines.endLine = endLine;
+    S.derivativesModel->lines.endName = std::move(*endName);
+    if (S.derivativesSink)
+        S.derivativesSink(*S.derivativesModel);
     dropDerivativesModel();
 }
 
-void act_topicHead(OwnedText name)
+void act_topicHead(OwnedText name, int32_t line)
 {
     DatenModell* model = S.currentModel ? S.currentModel : S.derivativesModel;
     auto topic = own(factory().create_thema());
     topic->name = *name;
+    topic->lines.line = line;
     topic->position = static_cast<int32_t>(model->themen.size());
     model->add_thema(topic->name, topic.get());
     S.currentTopic = topic.release();
@@ -218,18 +229,21 @@ void act_attachTopicDomains(std::unique_ptr<WertebereichDefMap> map)
     map.release();
 }
 
-void act_topicEnd()
+void act_topicEnd(OwnedText endName, int32_t endLine)
 {
+    S.currentTopic->lines.endLine = endLine;
+    S.currentTopic->lines.endName = std::move(*endName);
     S.currentTopic = nullptr;
 }
 
 // ---- tables, attributes, identifications ------------------------------------
 
-Tabelle* act_tableHead(int32_t optional, OwnedText name)
+Tabelle* act_tableHead(int32_t optional, OwnedText name, int32_t line)
 {
     auto table = own(factory().create_tabelle());
     table->optional = optional;
     table->name = *name;
+    table->lines.line = line;
     // The table holds its attribute list from the start, so that the list
     // is released with the table if the read fails before the table is
     // complete.
@@ -239,16 +253,20 @@ Tabelle* act_tableHead(int32_t optional, OwnedText name)
     return table.release();
 }
 
-void act_tableEnd(std::unique_ptr<Tabelle> table)
+void act_tableEnd(std::unique_ptr<Tabelle> table, OwnedText endName, int32_t endLine)
 {
+    table->lines.endLine = endLine;
+    table->lines.endName = std::move(*endName);
     S.currentAttrDef = nullptr;
     S.currentTopic->add_tabelle(table.get());
     table.release();
 }
 
-void act_attributeDef(OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation)
+void act_attributeDef(OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation,
+                      int32_t line)
 {
     attr->name = *name;
+    attr->line = line;
     attr->optional = optional;
     if (explanation)
         attr->erlaeuterung = *explanation;
@@ -362,10 +380,11 @@ Attributtyp* act_datum() { return factory().create_datum(); }
 Attributtyp* act_horizAlignment() { return factory().create_horizalignment(); }
 Attributtyp* act_vertAlignment() { return factory().create_vertalignment(); }
 
-Element* act_element(OwnedText name, std::unique_ptr<Aufzaehlung> sub)
+Element* act_element(OwnedText name, std::unique_ptr<Aufzaehlung> sub, int32_t line)
 {
     auto element = own(factory().create_element());
     element->name = *name;
+    element->line = line;
     if (sub) {
         element->attach_unterAufzaehlung(sub.get());
         sub.release();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "interlis/iliDatDef.h"
+#include "interlis/interlis.h"
 
 #include <cstdint>
 #include <exception>
@@ -17,11 +18,16 @@
 #include <vector>
 
 // Token values of the scanner. They live in the parser's value union, so they
-// are plain records.
+// are plain records. END has the line it stands on as its value.
 struct intToken {      // INTEGER or HEXCODE
     double value;      // the exact value as a number (integers up to 2^53)
     int32_t count;     // the value when it fits a signed 32-bit integer
     bool fits;
+};
+
+struct nameToken {     // NAME
+    std::string* text;  // owned by the parser once scanned
+    int32_t line;       // the line it stands on
 };
 
 struct numToken {      // DECIMAL
@@ -51,6 +57,8 @@ struct ParserState {
     // An exception raised by an action; the parser aborts and the reader
     // raises it again once the parse stack is released.
     std::exception_ptr pending;
+    // Sees a DERIVATIVES section before it is dropped (interlis.h).
+    DerivativesSink derivativesSink;
 
     // Releases what the state owns and forgets everything else; the
     // transfer is left alone.
@@ -74,24 +82,26 @@ void act_transferEnd(std::unique_ptr<Format> format, std::unique_ptr<Kodierung> 
 WertebereichDefMap* act_domainSectionEnd();
 void act_firstDomainDef(std::unique_ptr<WertebereichDef> def);
 void act_nextDomainDef(std::unique_ptr<WertebereichDef> def);
-WertebereichDef* act_domainDef(OwnedText name, std::unique_ptr<Attributtyp> type);
+WertebereichDef* act_domainDef(OwnedText name, std::unique_ptr<Attributtyp> type, int32_t line);
 
-void act_modelHead(OwnedText name);
+// `line` arguments are the lines of the names (heads) and of the ENDs.
+void act_modelHead(OwnedText name, int32_t line);
 void act_attachModelDomains(std::unique_ptr<WertebereichDefMap> map);
-void act_modelEnd();
+void act_modelEnd(OwnedText endName, int32_t endLine);
 
-void act_derivativesHead();
+void act_derivativesHead(OwnedText name, int32_t line);
 void act_attachDerivativesDomains(std::unique_ptr<WertebereichDefMap> map);
-void act_derivativesEnd();
+void act_derivativesEnd(OwnedText endName, int32_t endLine);
 
-void act_topicHead(OwnedText name);
+void act_topicHead(OwnedText name, int32_t line);
 void act_attachTopicDomains(std::unique_ptr<WertebereichDefMap> map);
-void act_topicEnd();
+void act_topicEnd(OwnedText endName, int32_t endLine);
 
-Tabelle* act_tableHead(int32_t optional, OwnedText name);
-void act_tableEnd(std::unique_ptr<Tabelle> table);
+Tabelle* act_tableHead(int32_t optional, OwnedText name, int32_t line);
+void act_tableEnd(std::unique_ptr<Tabelle> table, OwnedText endName, int32_t endLine);
 
-void act_attributeDef(OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation);
+void act_attributeDef(OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation,
+                      int32_t line);
 Attribut* act_domainAttribute(OwnedText domainName);
 Attribut* act_directAttribute(std::unique_ptr<Attributtyp> type);
 Attribut* act_relationAttribute(OwnedText tableName);
@@ -112,7 +122,7 @@ Attributtyp* act_datum();
 Attributtyp* act_horizAlignment();
 Attributtyp* act_vertAlignment();
 
-Element* act_element(OwnedText name, std::unique_ptr<Aufzaehlung> sub);
+Element* act_element(OwnedText name, std::unique_ptr<Aufzaehlung> sub, int32_t line);
 Aufzaehlung* act_firstElement(std::unique_ptr<Element> element);
 Aufzaehlung* act_nextElement(std::unique_ptr<Aufzaehlung> aufz, std::unique_ptr<Element> element);
 

@@ -1,9 +1,11 @@
 // `vantrel check FILE...` run as a separate process: output bytes (UTF-8),
-// exit codes 0/1/2, and bad input of every kind without a crash.
+// exit codes 0/1/2, and bad input of every kind without a crash; the strict
+// findings and the JSON form.
 
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -370,6 +372,140 @@ TEST_F(CliCheck, WarningsNameTheFile)
         EXPECT_EQ(r.out.rfind(path + ": TRANSFER Demo, ", 0), 0u) << r.out;
         EXPECT_EQ(r.err, err);
     }
+}
+
+// ---- --strict and --json ------------------------------------------------------------------
+
+// A file with two findings: TEXT*0 on line 5 and an END name on line 7.
+const std::string withFindings = "TRANSFER T;\nMODEL M\nTOPIC A =\nTABLE Strasse =\nn : TEXT*0;\nNO IDENT\n"
+                                 "END Strase;\nEND A.\nEND M.\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = "
+                                 "DEFAULT, CONTINUE = DEFAULT; TID = ANY; END.\n";
+
+const std::string findingLines = ":5: Fehler: Attribut <n>: TEXT*0, die L\xC3\xA4nge muss mindestens 1 sein\n"
+                                 "@:7: Fehler: END <Strase> passt nicht zu TABLE <Strasse> (Zeile 4)\n";
+
+std::string withPath(std::string text, const std::string& path)
+{
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+        text.replace(at, 1, path);
+    return path + text;
+}
+
+// The findings come before the file's summary line; without --strict the
+// same file gives the plain output. A file without findings, and one that does
+// not read, give the plain output with --strict as well.
+TEST_F(CliCheck, StrictFindingsNameFileAndLineBeforeTheSummary)
+{
+    const std::string found = dir.write("found.ili", withFindings);
+    const std::string good = dir.write("demo.ili", demo());
+    const std::string bad = dir.write("bad.ili", "TRANSFER T;\nMODEL M\nTOPIC A =\nEND A.\n");
+    const std::string summary = found + ": TRANSFER T, MODEL M, topics 1, tables 1, domains 0\n";
+
+    const CliRun plain = runCli({"check", found}, dir);
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.out, summary);
+
+    const CliRun strict = runCli({"check", "--strict", found}, dir);
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_EQ(strict.out, withPath(findingLines, found) + summary);
+    EXPECT_EQ(strict.err, "");
+
+    for (const std::string& path : {good, bad}) {
+        SCOPED_TRACE(path);
+        const CliRun asBefore = runCli({"check", path}, dir);
+        const CliRun r = runCli({"check", path, "--strict"}, dir);
+        EXPECT_EQ(r.exitCode, asBefore.exitCode);
+        EXPECT_EQ(r.out, asBefore.out);
+        EXPECT_EQ(r.err, asBefore.err);
+    }
+    EXPECT_EQ(runCli({"check", "--strict", good}, dir).exitCode, 0);
+}
+
+// The JSON document: every file in order with what it holds (null for a file
+// that does not read), and the diagnostics file by file, the same findings as
+// the text form, the reader's messages and the warnings included.
+TEST_F(CliCheck, JsonGivesTheFilesAndTheSameFindingsAsText)
+{
+    const std::string text = demo();
+    const std::size_t secondLine = text.find("\r\n") + 2;
+    const std::string found = dir.write("found.ili", withFindings);
+    const std::string utf8 = dir.write("utf8.ili", text.substr(0, secondLine) + "!! Gew\xC3\xA4sser\r\n$\r\n" +
+                                                       text.substr(secondLine));
+    const std::string bad = dir.write("bad.ili", "TRANSFER T;\nMODEL M\nTOPIC A =\nEND A.\n");
+    const std::string missing = dir.path("fehlt.ili");
+    const std::string refused = dir.path("Modell_\xE5\x90\x8D.ili");
+    const std::vector<std::string> files = {found, utf8, bad, missing, refused};
+
+    std::vector<std::string> args = {"check", "--json", "--strict"};
+    args.insert(args.end(), files.begin(), files.end());
+    const CliRun r = runCli(args, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "");
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(r.out);
+
+    using json = nlohmann::ordered_json;
+    const json expectedFiles = {
+        {{"file", found}, {"read", true}, {"transfer", "T"}, {"model", "M"}, {"topics", 1}, {"tables", 1}, {"domains", 0}},
+        {{"file", utf8}, {"read", true}, {"transfer", "Demo"}, {"model", "Plan"}, {"topics", 1}, {"tables", 2},
+         {"domains", 1}},
+        {{"file", bad}, {"read", false}, {"transfer", nullptr}, {"model", nullptr}, {"topics", nullptr},
+         {"tables", nullptr}, {"domains", nullptr}},
+        {{"file", missing}, {"read", false}, {"transfer", nullptr}, {"model", nullptr}, {"topics", nullptr},
+         {"tables", nullptr}, {"domains", nullptr}},
+        {{"file", refused}, {"read", false}, {"transfer", nullptr}, {"model", nullptr}, {"topics", nullptr},
+         {"tables", nullptr}, {"domains", nullptr}},
+    };
+    EXPECT_EQ(j.at("files"), expectedFiles) << j.at("files").dump(2);
+
+    auto diagnostic = [](const std::string& file, json line, const char* severity, const std::string& message) {
+        return json{{"file", file}, {"line", line}, {"severity", severity}, {"message", message}};
+    };
+    const json expectedDiagnostics = {
+        diagnostic(found, 5, "error", "Attribut <n>: TEXT*0, die L\xC3\xA4nge muss mindestens 1 sein"),
+        diagnostic(found, 7, "error", "END <Strase> passt nicht zu TABLE <Strasse> (Zeile 4)"),
+        diagnostic(utf8, nullptr, "warning",
+                   "the file holds UTF-8 multi-byte sequences; INTERLIS 1 files are read as Windows-1252"),
+        diagnostic(utf8, 3, "warning", "unzulaessige Zeichen"),
+        diagnostic(bad, 4, "error", "parse error"),
+        diagnostic(bad, nullptr, "error", "INTERLIS-Datenmodell Datei <" + bad + "> nicht vollst\xC3\xA4ndig gelesen"),
+        diagnostic(missing, nullptr, "error",
+                   "Kann INTERLIS-Datenmodell Datei <" + missing + "> nicht zum lesen \xC3\xB6" "ffnen"),
+        diagnostic(refused, nullptr, "error", "vantrel: the path \"" + refused + "\" cannot be held as Windows-1252 text"),
+    };
+    EXPECT_EQ(j.at("diagnostics"), expectedDiagnostics) << j.at("diagnostics").dump(2);
+
+    // The text form says the same: each error of a file that read is one of its lines.
+    const CliRun asText = runCli({"check", "--strict", found}, dir);
+    std::string fromJson;
+    for (const json& d : j.at("diagnostics"))
+        if (d.at("file") == found)
+            fromJson += found + ":" + std::to_string(d.at("line").get<int>()) + ": Fehler: " +
+                        d.at("message").get<std::string>() + "\n";
+    EXPECT_EQ(asText.out.substr(0, asText.out.rfind(found + ": TRANSFER")), fromJson);
+}
+
+// Without --strict the JSON form has the reader's diagnostics only, and the
+// exit status is that of the plain check.
+TEST_F(CliCheck, JsonWithoutStrictHasNoFindings)
+{
+    const std::string found = dir.write("found.ili", withFindings);
+    const CliRun r = runCli({"check", "--json", found}, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j.at("diagnostics"), nlohmann::json::array());
+    ASSERT_EQ(j.at("files").size(), 1u);
+    EXPECT_EQ(j.at("files")[0].at("read"), true);
+    EXPECT_EQ(j.at("files")[0].at("transfer"), "T");
+
+    const std::string unknownDomain = dir.write(
+        "domain.ili", "TRANSFER T;\nDOMAIN D = DATE;\nMODEL M\nTOPIC A =\nTABLE X =\nn : Unbekannt;\nNO IDENT\n"
+                      "END X;\nEND A.\nEND M.\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, "
+                      "CONTINUE = DEFAULT; TID = ANY;\nEND.\n");
+    const CliRun failed = runCli({"check", "--json", unknownDomain}, dir);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(nlohmann::json::parse(failed.out).at("diagnostics"),
+              nlohmann::json::parse(R"([{"file": ")" + unknownDomain +
+                                    R"(", "line": null, "severity": "error", "message": "no wertebereichdef with this key found"}])"));
 }
 
 } // namespace

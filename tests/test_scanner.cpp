@@ -70,9 +70,10 @@ std::string render(int code)
     switch (code) {
     case TOK_NAME:
     case TOK_EXPLANATION: {
-        std::string s = (code == TOK_NAME ? "NAME(" : "EXPL(") + *yylval.text + ")";
-        delete yylval.text;
-        yylval.text = nullptr;
+        std::string*& text = code == TOK_NAME ? yylval.name.text : yylval.text;
+        std::string s = (code == TOK_NAME ? "NAME(" : "EXPL(") + *text + ")";
+        delete text;
+        text = nullptr;
         return s;
     }
     case TOK_INTEGER:
@@ -120,6 +121,7 @@ struct ChannelListener {
 struct Scanned {
     std::vector<std::string> tokens;
     std::vector<int> lines;     // yylineno when each token was returned
+    std::vector<int> valueLines;   // the line in the value of a NAME or END, 0 for other tokens
     int linesAtEnd = 0;         // yylineno when 0 was returned
     std::string stderrText;     // what went to the standard error stream
     std::string messages;       // what went to the error channel
@@ -147,6 +149,7 @@ Scanned scan(const std::string& bytes)
             r.linesAtEnd = yylineno;
             break;
         }
+        r.valueLines.push_back(code == TOK_NAME ? yylval.name.line : code == TOK_END ? yylval.line : 0);
         r.tokens.push_back(render(code));
         r.lines.push_back(yylineno);
     }
@@ -354,6 +357,7 @@ const LineCase lineCases[] = {
     {"LineFeedsInsideExplanation", "//a\nb\n//X", {3, 3}, 3},
     {"SlashLineFeedInsideExplanation", "//a/\n//\nX", {2, 3}, 3},
     {"TokenAfterThirdLineFeed", "TRANSFER T;\nMODEL M\nTOPIC A =\nEND", {1, 1, 1, 2, 2, 3, 3, 3, 4}, 4},
+    {"NamesAndEndsAfterExplanations", "//a\n//A\r\n\r\nEND //\n\n// B END", {2, 2, 4, 6, 6, 6}, 6},
 };
 
 class ScannerLines : public ::testing::TestWithParam<LineCase> {};
@@ -364,6 +368,14 @@ TEST_P(ScannerLines, CountsLineFeeds)
     Scanned r = scan(c.input);
     EXPECT_EQ(r.lines, c.lines);
     EXPECT_EQ(r.linesAtEnd, c.linesAtEnd);
+    // A NAME and an END carry the line they stand on.
+    ASSERT_EQ(r.valueLines.size(), r.lines.size());
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        if (r.valueLines[i] != 0) {
+            EXPECT_EQ(r.valueLines[i], r.lines[i]) << "token " << i << ": " << r.tokens[i];
+        }
+    }
+    EXPECT_NE(r.valueLines, std::vector<int>(r.lines.size(), 0)) << "no NAME or END in the case";
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ScannerLines, ::testing::ValuesIn(lineCases),

@@ -48,7 +48,12 @@ const char* const checkNotes =
     "  FILE: TRANSFER T, MODEL M, topics n, tables m, domains d   for a file that reads,\n"
     "  FILE: not read   after the reader's messages for one that does not.\n"
     "Warnings go to standard error (\"FILE:LINE: warning: unzulaessige Zeichen\", a file that looks\n"
-    "like UTF-8). Exit status 0 when every file read, 1 otherwise.";
+    "like UTF-8). Exit status 0 when every file read, 1 otherwise.\n"
+    "--strict adds the checks of an INTERLIS 1 compiler after each file that reads: one line\n"
+    "  FILE:LINE: Fehler: MESSAGE   per finding, before the summary line; any finding is exit status 1.\n"
+    "--json prints one JSON document instead, for all files (with or without --strict):\n"
+    "  {\"files\": [{file, read, transfer, model, topics, tables, domains}],\n"
+    "   \"diagnostics\": [{file, line, severity, message}]}";
 
 const char* const importNotes =
     "FILE takes the place of the open-file dialog. Prints the system's log lines and, on success,\n"
@@ -151,6 +156,9 @@ int main(int argc, char** argv)
     CLI::App* check = app.add_subcommand("check", "read INTERLIS 1 files and report what they hold or why they fail");
     check->footer(checkNotes);
     check->add_option("FILE", checkFiles, "INTERLIS 1 model files (.ili)")->required();
+    CheckOptions checkOptions;
+    check->add_flag("--strict", checkOptions.strict, "also check what an INTERLIS 1 compiler refuses");
+    check->add_flag("--json", checkOptions.json, "print one JSON document of files and diagnostics");
 
     std::string importFile;
     std::string modelFile = "vantrel-model.json";
@@ -217,7 +225,7 @@ int main(int argc, char** argv)
         return usageError;
     }
     if (check->parsed())
-        return runCheck(checkFiles, std::cout, std::cerr);
+        return runCheck(checkFiles, std::cout, std::cerr, checkOptions);
     if (import->parsed()) {
         std::string ili, model, problem;
         if (!toCorePath(importFile, ili, problem)) {
