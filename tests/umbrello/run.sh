@@ -38,7 +38,12 @@ CORPUS=$ROOT/../shared/corpus/ili1
 # One topic with an association and a domain of the model; two topics with
 # domains, associations and position tables; two topics with domains in the
 # topics that tables use before they are declared.
-MODELS=("$CORPUS/Beispiel.ili" "$CORPUS/dm08bauliniensolv95.ili" "$ROOT/examples/Wanderwege.ili")
+MODELS=("$ROOT/examples/Wanderwege.ili")
+if [ -d "$CORPUS" ]; then
+    MODELS=("$CORPUS/Beispiel.ili" "$CORPUS/dm08bauliniensolv95.ili" "${MODELS[@]}")
+else
+    echo "run.sh: no corpus at $CORPUS: the example model alone"
+fi
 
 started=$(date +%s)
 checks=0
