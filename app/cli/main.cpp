@@ -157,6 +157,9 @@ int main(int argc, char** argv)
     check->footer(checkNotes);
     check->add_option("FILE", checkFiles, "INTERLIS 1 model files (.ili)")->required();
     CheckOptions checkOptions;
+#ifdef VANTREL_LEAVE_TREE_AT_EXIT
+    checkOptions.leaveLastTree = true;
+#endif
     check->add_flag("--strict", checkOptions.strict, "also check what an INTERLIS 1 compiler refuses");
     check->add_flag("--json", checkOptions.json, "print one JSON document of files and diagnostics");
 
