@@ -122,8 +122,8 @@ struct FileCheck {
 
 // Reads the file at the core path. Without `json` the warnings go to err as
 // they arise; with it they are kept as diagnostics, as is all the rest.
-FileCheck checkFile(const std::string& file, const CheckOptions& options, yyerrListener& listener,
-                    DatenDefinitionFactory& factory, std::ostream& err)
+FileCheck checkFile(const std::string& file, const CheckOptions& options, bool leaveTree,
+                    yyerrListener& listener, DatenDefinitionFactory& factory, std::ostream& err)
 {
     FileCheck c;
     c.shown = cp1252ToUtf8(file);
@@ -153,6 +153,8 @@ FileCheck checkFile(const std::string& file, const CheckOptions& options, yyerrL
         c.counts = countOf(*transfer);
         if (strict)
             c.findings = strict->findings(*transfer);
+        if (leaveTree)
+            transfer.release();
     } catch (const EXroot& e) {
         c.failure = std::string("INTERLIS: ") + e.get_message();
         if (options.json)
@@ -210,7 +212,8 @@ int runCheck(const std::vector<std::string>& arguments, std::ostream& out, std::
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
     nlohmann::ordered_json diagnostics = nlohmann::ordered_json::array();
     int status = 0;
-    for (const std::string& argument : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         std::string file;
         std::string problem;
         if (!toCorePath(argument, file, problem)) {
@@ -228,7 +231,8 @@ int runCheck(const std::vector<std::string>& arguments, std::ostream& out, std::
             continue;
         }
         out.flush();
-        const FileCheck c = checkFile(file, options, channel.listener, factory, err);
+        const bool leaveTree = options.leaveLastTree && i + 1 == arguments.size();
+        const FileCheck c = checkFile(file, options, leaveTree, channel.listener, factory, err);
         if (!c.read || !c.findings.empty())
             status = 1;
         if (options.json) {

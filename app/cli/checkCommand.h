@@ -21,6 +21,11 @@ struct CheckOptions {
     // or null, severity "error" or "warning", message), file by file; the
     // warnings are diagnostics then, and nothing goes to `err`.
     bool json = false;
+    // The tree of the last file that reads is not destroyed; the caller
+    // exits soon after and the process exit returns its memory, which saves
+    // the walk over every object of the tree. Only for a caller that ends the
+    // process after the check.
+    bool leaveLastTree = false;
 };
 
 // Returns the exit status: 0 when every file read (and, with strict, gave no

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -135,6 +139,13 @@ std::vector<std::string> utf8Arguments()
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // The heap grows by 64 MiB at a time instead of 128 KiB: a read builds
+    // millions of small objects, and each growth of the heap is a system call
+    // and a new mapping to fault in. Pages that are never touched take no
+    // memory.
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
 #ifdef _WIN32
     std::vector<std::string> arguments = utf8Arguments();
     std::vector<char*> pointers;
@@ -157,6 +168,9 @@ int main(int argc, char** argv)
     check->footer(checkNotes);
     check->add_option("FILE", checkFiles, "INTERLIS 1 model files (.ili)")->required();
     CheckOptions checkOptions;
+#ifdef VANTREL_LEAVE_TREE_AT_EXIT
+    checkOptions.leaveLastTree = true;
+#endif
     check->add_flag("--strict", checkOptions.strict, "also check what an INTERLIS 1 compiler refuses");
     check->add_flag("--json", checkOptions.json, "print one JSON document of files and diagnostics");
 
