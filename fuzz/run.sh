@@ -103,6 +103,9 @@ declare -A EXTRA=([fuzz_reader]="-dict=fuzz/interlis.dict -close_fd_mask=2"
                   [fuzz_petal]="-dict=fuzz/petal.dict")
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# What Graphviz's libraries keep allocated to the exit (the import lays its
+# diagrams out with them) is no finding; tests/lsan.supp names them.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # run_target TARGET: fuzzes it and writes build-fuzz/logs/TARGET.log and .rc.
