@@ -120,6 +120,18 @@ inline CliRun runTool(const std::string& tool, const std::vector<std::string>& a
     return r;
 }
 
+#ifdef VANTREL_CLI
+// Runs the command-line tool in the directory dir; its standard error passes
+// through a file there, which is removed again.
+inline CliRun runCliIn(const TempDir& dir, const std::vector<std::string>& args)
+{
+    const std::string errFile = dir.path("stderr");
+    CliRun r = runTool(VANTREL_CLI, args, dir.root(), errFile);
+    std::filesystem::remove(errFile);
+    return r;
+}
+#endif
+
 // ---- the demo model ---------------------------------------------------------------------------
 
 // tests/data/demo.ili as the generation writes it after an import (the

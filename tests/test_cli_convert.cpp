@@ -16,10 +16,7 @@ namespace {
 
 CliRun runCli(const TempDir& dir, const std::vector<std::string>& args)
 {
-    const std::string errFile = dir.path("stderr");
-    CliRun r = runTool(VANTREL_CLI, args, dir.root(), errFile);
-    fs::remove(errFile);
-    return r;
+    return runCliIn(dir, args);
 }
 
 TEST(CliConvert, JsonToJsonKeepsTheModelItsQuidsAndItsUnknownKeys)

@@ -27,10 +27,7 @@ namespace {
 
 CliRun runCli(const TempDir& dir, const std::vector<std::string>& args)
 {
-    const std::string errFile = dir.path("stderr");
-    CliRun r = runTool(VANTREL_CLI, args, dir.root(), errFile);
-    fs::remove(errFile);
-    return r;
+    return runCliIn(dir, args);
 }
 
 // The texts of an SVG's <text> elements, a line broken by the picture
