@@ -10,7 +10,6 @@
 #include "rose/roseHandles.h"
 #include "rose/standin/standin.h"
 
-#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -66,17 +65,6 @@ bool unitsLoaded(const standin::Rose& rose, const char* refusal, std::ostream& e
     return missing.empty() || !refusal;
 }
 
-bool isRoseFile(const std::string& path)
-{
-    std::string name;
-    ftools::splitdir(path, &name);
-    const std::size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == "mdl" || ext == "cat" || ext == "sub";
-}
-
 } // namespace
 
 std::string importSummary(const std::string& iliFile, const ImportReport& report, const std::string& modelFile)
@@ -125,7 +113,7 @@ int runConvert(const std::string& from, const std::string& to, std::ostream& out
     unitsLoaded(*rose, nullptr, err);
     if (!saveModel(*rose, to, err))
         return failed;
-    if (!isRoseFile(to)) {
+    if (!standin::isRoseFile(to)) {
         const std::vector<std::string> leftOut = rose->contentNotModelled();
         if (!leftOut.empty()) {
             err << "vantrel: note: " << cp1252ToUtf8(to) << " leaves out the Rose content that its model does not hold:\n";

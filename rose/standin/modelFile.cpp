@@ -34,7 +34,8 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-// The last extension of the path's last element ("" when there is none).
+}  // namespace
+
 std::string extensionOf(const std::string& path)
 {
     std::string name;
@@ -43,8 +44,6 @@ std::string extensionOf(const std::string& path)
     return dot == std::string::npos ? std::string() : lowerCase(name.substr(dot + 1));
 }
 
-}  // namespace
-
 const ModelFormat& formatOf(const std::string& path)
 {
     const std::string extension = extensionOf(path);
@@ -52,6 +51,11 @@ const ModelFormat& formatOf(const std::string& path)
         if (choice.extension == extension)
             return choice.format();
     return json::format();
+}
+
+bool isPetalFile(const std::string& path)
+{
+    return &formatOf(path) == &petal::format();
 }
 
 std::unique_ptr<Model> loadModelFile(const std::string& path)
@@ -65,3 +69,12 @@ void saveModelFile(const Model& model, const std::string& path)
 }
 
 }  // namespace standin::detail
+
+namespace standin {
+
+bool isRoseFile(const std::string& path)
+{
+    return detail::isPetalFile(path);
+}
+
+}  // namespace standin

@@ -15,6 +15,13 @@ namespace standin::detail {
 // other format: Rose's own files for .mdl, .cat and .sub.
 const ModelFormat& formatOf(const std::string& path);
 
+// The last extension of the path's last element in lower case, without the
+// dot ("" when there is none).
+std::string extensionOf(const std::string& path);
+
+// True when the extension chooses Rose's own files.
+bool isPetalFile(const std::string& path);
+
 // Loads the model file at path. Throws ModelFileError.
 std::unique_ptr<Model> loadModelFile(const std::string& path);
 

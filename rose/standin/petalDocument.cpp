@@ -406,4 +406,24 @@ void Document::append(Node object)
     objects.push_back(std::move(object));
 }
 
+void forEachObject(const Document& document, const std::function<bool(const Node&)>& visit)
+{
+    std::vector<const Node*> pending;
+    for (auto it = document.objects.rbegin(); it != document.objects.rend(); ++it)
+        pending.push_back(&*it);
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (n->isObject()) {
+            if (!visit(*n))
+                continue;
+            for (auto f = n->fields().rbegin(); f != n->fields().rend(); ++f)
+                pending.push_back(&f->value);
+        } else {
+            for (auto item = n->items().rbegin(); item != n->items().rend(); ++item)
+                pending.push_back(&*item);
+        }
+    }
+}
+
 }  // namespace standin::petal

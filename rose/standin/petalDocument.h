@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -248,5 +249,9 @@ struct Document {
     // Adds an object at the end of the file.
     void append(Node object);
 };
+
+// Every object of the document, depth first, without recursion: visit(object)
+// answers whether to go on into what the object holds.
+void forEachObject(const Document& document, const std::function<bool(const Node&)>& visit);
 
 }  // namespace standin::petal

@@ -1,5 +1,6 @@
 #include "rose/standin/petalFormat.h"
 
+#include "rose/standin/modelFile.h"
 #include "rose/standin/modelFileIo.h"
 #include "rose/standin/petalLoad.h"
 #include "rose/standin/petalSave.h"
@@ -10,16 +11,11 @@ namespace standin::petal {
 
 namespace {
 
+// A unit opened alone: .cat or .sub.
 bool isUnitFile(const std::string& path)
 {
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return ext == "cat" || ext == "sub";
+    const std::string extension = detail::extensionOf(path);
+    return extension == "cat" || extension == "sub";
 }
 
 class PetalFormat : public detail::ModelFormat {

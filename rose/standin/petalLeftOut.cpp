@@ -75,33 +75,24 @@ std::vector<std::string> contentLeftOut(const Model& model)
     std::map<std::string, int> objects;
     std::map<std::string, int> fields;
     int properties = 0;
-    std::vector<const Node*> pending;
-    for (const auto& file : files->files)
-        for (const Node& n : file->document.objects)
-            pending.push_back(&n);
-    while (!pending.empty()) {
-        const Node* n = pending.back();
-        pending.pop_back();
-        if (n->isObject()) {
-            const bool held = mapped.count(n) != 0;
-            if (!held && !isFrame(n->name()) && n->name() != "Class_Category" && n->name() != "SubSystem") {
-                ++objects[std::string(n->name())];
-                continue;
+    for (const auto& file : files->files) {
+        forEachObject(file->document, [&](const Node& n) {
+            const bool held = mapped.count(&n) != 0;
+            if (!held && !isFrame(n.name()) && n.name() != "Class_Category" && n.name() != "SubSystem") {
+                ++objects[std::string(n.name())];
+                return false;
             }
-            if (n->name() == "Attribute") {
-                if (const Node* value = n->find("value"); value && !isPropertyValue(*value))
+            if (n.name() == "Attribute") {
+                if (const Node* value = n.find("value"); value && !isPropertyValue(*value))
                     ++properties;
-                continue;
+                return false;
             }
-            for (const Field& f : n->fields()) {
-                if (held && !isView(n->name()) && !isHeld(n->name(), f.name))
-                    ++fields[std::string(f.name.str())];
-                pending.push_back(&f.value);
-            }
-        } else {
-            for (const Node& item : n->items())
-                pending.push_back(&item);
-        }
+            if (held && !isView(n.name()))
+                for (const Field& f : n.fields())
+                    if (!isHeld(n.name(), f.name))
+                        ++fields[std::string(f.name.str())];
+            return true;
+        });
     }
 
     std::vector<std::pair<int, std::string>> lines;

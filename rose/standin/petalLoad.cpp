@@ -5,6 +5,7 @@
 #include "rose/standin/petalLoad.h"
 
 #include "rose/standin/elementNames.h"
+#include "rose/standin/modelFile.h"
 #include "rose/standin/modelFileIo.h"
 #include "rose/standin/petalReader.h"
 #include "rose/standin/petalStore.h"
@@ -12,6 +13,7 @@
 #include "rose/standin/standin.h"
 
 #include "basics/encoding.h"
+#include "basics/ftools.h"
 
 #include <algorithm>
 #include <charconv>
@@ -77,29 +79,10 @@ namespace {
 
 using View = References::View;
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string extensionOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return ext;
-}
-
 class Loader {
 public:
     Loader(const std::string& path, const VariableLookup& lookup)
-        : path_(path), folder_(folderOf(absolutePath(path))), lookup_(lookup), files_(std::make_unique<ModelFiles>())
+        : path_(path), folder_(ftools::splitdir(absolutePath(path))), lookup_(lookup), files_(std::make_unique<ModelFiles>())
     {
     }
 
@@ -130,7 +113,7 @@ public:
             model_->topComponents = model_->make<ComponentPackage>();
             readComponentPackage(*components, main, model_->topComponents);
             if (Node* properties = design->find("properties"); properties && properties->isObject())
-                readProperties(*model_, *properties);
+                readToolProperties(*model_, *properties);
         }
         collectIds();
         resolveRelations();
@@ -230,15 +213,13 @@ private:
 
     // ---- elements ----
 
-    static void readProperties(Element& e, const Node& node) { readToolProperties(e, node); }
-
     // Name, quid, stereotype and tool properties; the slot.
     void readElement(Element& e, Node& node, PetalFile& file)
     {
         const std::string label = node.labels().empty() ? std::string() : node.labels()[0];
         e.name = isUnnamed(label) ? std::string() : label;
         e.stereotype = node.fieldText("stereotype");
-        readProperties(e, node);
+        readToolProperties(e, node);
         e.stored = std::make_unique<NodeSlot>(&node, &file);
         if (e.kind == detail::Kind::RelationEnd)
             return;
@@ -255,6 +236,22 @@ private:
         }
     }
 
+    // A sub-package of p, read where it stands or from its unit's file; left
+    // out when that file is not found.
+    template <class P>
+    void readSubPackage(Node& item, PetalFile& file, P* p, const char* className,
+                        void (Loader::*read)(Node&, PetalFile&, P*))
+    {
+        PetalFile* where = &file;
+        Node* content = &item;
+        if (isStub(item) && !(content = unitContent(item, file, className, &where)))
+            return;
+        P* sub = model_->make<P>();
+        sub->owner = p;
+        p->packages.push_back(sub);
+        (this->*read)(*content, *where, sub);
+    }
+
     void readPackage(Node& node, PetalFile& file, Package* p)
     {
         readElement(*p, node, file);
@@ -267,14 +264,7 @@ private:
                 } else if (item.name() == "Association") {
                     relations_.push_back({&item, &file, p});
                 } else if (item.name() == "Class_Category") {
-                    PetalFile* where = &file;
-                    Node* content = &item;
-                    if (isStub(item) && !(content = unitContent(item, file, "Class_Category", &where)))
-                        continue;
-                    Package* sub = model_->make<Package>();
-                    sub->owner = p;
-                    p->packages.push_back(sub);
-                    readPackage(*content, *where, sub);
+                    readSubPackage(item, file, p, "Class_Category", &Loader::readPackage);
                 }
             }
         }
@@ -298,14 +288,7 @@ private:
                     readElement(*c, item, file);
                     c->language = item.fieldText("language");
                 } else if (item.name() == "SubSystem") {
-                    PetalFile* where = &file;
-                    Node* content = &item;
-                    if (isStub(item) && !(content = unitContent(item, file, "SubSystem", &where)))
-                        continue;
-                    ComponentPackage* sub = model_->make<ComponentPackage>();
-                    sub->owner = p;
-                    p->packages.push_back(sub);
-                    readComponentPackage(*content, *where, sub);
+                    readSubPackage(item, file, p, "SubSystem", &Loader::readComponentPackage);
                 }
             }
         }
@@ -352,29 +335,17 @@ private:
     void collectIds()
     {
         for (const auto& file : files_->files) {
-            std::vector<const Node*> pending;
-            for (const Node& object : file->document.objects)
-                pending.push_back(&object);
-            while (!pending.empty()) {
-                const Node* n = pending.back();
-                pending.pop_back();
-                if (n->isObject()) {
-                    if (const Node* quid = n->find("quid"); quid && quid->kind() == petal::Kind::String) {
-                        files_->quids.insert(quid->text());
-                        model_->claimQuid(quid->text());
-                    }
-                    if (!n->tag().empty())
-                        file->lastTag = std::max(file->lastTag, static_cast<unsigned>(std::stoul(std::string(n->tag().substr(0, 9)))));
-                    if (!n->labels().empty() && isUnnamed(n->labels()[0]))
-                        files_->nextUnnamed = std::max(
-                            files_->nextUnnamed, 1 + static_cast<unsigned>(std::stoul(n->labels()[0].substr(9, 9))));
-                    for (const Field& f : n->fields())
-                        pending.push_back(&f.value);
-                } else {
-                    for (const Node& item : n->items())
-                        pending.push_back(&item);
-                }
-            }
+            forEachObject(file->document, [&](const Node& n) {
+                if (const Node* quid = n.find("quid"); quid && quid->kind() == petal::Kind::String)
+                    model_->claimQuid(quid->text());
+                if (!n.tag().empty())
+                    file->lastTag =
+                        std::max(file->lastTag, static_cast<unsigned>(std::stoul(std::string(n.tag().substr(0, 9)))));
+                if (!n.labels().empty() && isUnnamed(n.labels()[0]))
+                    files_->nextUnnamed = std::max(files_->nextUnnamed,
+                                                   1 + static_cast<unsigned>(std::stoul(n.labels()[0].substr(9, 9))));
+                return true;
+            });
         }
     }
 

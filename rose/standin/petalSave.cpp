@@ -15,22 +15,17 @@
 #include "rose/standin/petalWriter.h"
 #include "rose/standin/standin.h"
 
+#include "basics/ftools.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace standin::petal {
 
 using namespace detail;
 
 namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 bool sameProperties(const std::vector<ToolProperties>& a, const std::vector<ToolProperties>& b)
 {
@@ -137,6 +132,18 @@ bool anyNew(const std::vector<T*>& elements)
     return false;
 }
 
+// Where the unit is written for a model file at path: beside it when its
+// name is relative to the model file's folder, else where it was read from.
+std::string unitTarget(const PetalFile& unit, const std::string& path, const VariableLookup& lookup)
+{
+    std::string variable;
+    std::string problem;
+    const std::string relative = unitPath(unit.fileName, ftools::splitdir(path), &variable, &problem, lookup);
+    if (variable == "$CURDIR" || (variable.empty() && !relative.empty()))
+        return relative;
+    return unit.path;
+}
+
 class Saver {
 public:
     Saver(const Model& model, const std::string& path, const VariableLookup& lookup)
@@ -147,13 +154,9 @@ public:
     std::vector<FileContent> run()
     {
         files_ = dynamic_cast<ModelFiles*>(model_.stored.get());
-        for (const auto& object : model_.objects)
-            if (const auto* e = dynamic_cast<const Element*>(object.get()); e && !e->quid.empty())
-                used_.insert(e->quid);
         checkNesting();
         if (!files_)
             startNewModelFile();
-        used_.insert(files_->quids.begin(), files_->quids.end());
         assignComponents();
         checkUnitAlone();
 
@@ -168,22 +171,11 @@ public:
 
         std::vector<FileContent> out;
         for (const auto& file : files_->files) {
-            const std::string target = file->fileName.empty() ? path_ : unitTarget(*file);
+            const std::string target = file->fileName.empty() ? path_ : unitTarget(*file, path_, lookup_);
             if (file->fileName.empty() || file->changed || target != file->path)
                 out.push_back({target, writePetal(file->document)});
         }
         return out;
-    }
-
-    // Where the unit is written for a model file at path_.
-    std::string unitTarget(const PetalFile& unit) const
-    {
-        std::string variable;
-        std::string problem;
-        const std::string relative = unitPath(unit.fileName, folderOf(path_), &variable, &problem, lookup_);
-        if (variable == "$CURDIR" || (variable.empty() && !relative.empty()))
-            return relative;
-        return unit.path;
     }
 
 private:
@@ -197,10 +189,8 @@ private:
         for (;;) {
             char text[16];
             std::snprintf(text, sizeof text, "%012llX", nextQuid_++ & 0xFFFFFFFFFFFFULL);
-            if (used_.insert(text).second) {
-                files_->quids.insert(text);
+            if (!model_.quidInUse(text) && files_->givenQuids.insert(text).second)
                 return text;
-            }
         }
     }
 
@@ -586,7 +576,6 @@ private:
     const std::string path_;
     const VariableLookup lookup_;
     ModelFiles* files_ = nullptr;
-    std::unordered_set<std::string> used_;
     unsigned long long nextQuid_ = 0x3E5B00000001ULL;
     std::unordered_map<const Class*, const Component*> componentOf_;
     std::vector<const Diagram*> diagrams_;
@@ -604,9 +593,8 @@ void markSaved(const Model& model, const std::string& path)
     auto* files = dynamic_cast<ModelFiles*>(model.stored.get());
     if (!files)
         return;
-    Saver saver(model, path, environmentVariable);
     for (const auto& file : files->files) {
-        file->path = file->fileName.empty() ? path : saver.unitTarget(*file);
+        file->path = file->fileName.empty() ? path : unitTarget(*file, path, environmentVariable);
         file->changed = false;
     }
 }

@@ -47,8 +47,9 @@ public:
     bool logicalUnitAlone = false;
     bool componentUnitAlone = false;
 
-    // Every quid of the files, also of what the model does not hold.
-    std::set<std::string> quids;
+    // The quids the saves gave to objects the model does not hold (roles,
+    // views of a new model); the model knows every other quid in use.
+    std::set<std::string> givenQuids;
     // The k of the next $UNNAMED$k: one above the largest in use.
     unsigned nextUnnamed = 0;
 };

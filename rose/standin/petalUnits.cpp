@@ -1,6 +1,7 @@
 #include "rose/standin/petalUnits.h"
 
 #include "basics/encoding.h"
+#include "basics/ftools.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,18 +37,6 @@ bool sameWithoutCase(const std::string& a, const std::string& b)
         if (folded(a[i]) != folded(b[i]))
             return false;
     return true;
-}
-
-bool exists(const std::string& path)
-{
-    std::error_code error;
-    return fs::exists(fs::path(nativePath(path)), error);
-}
-
-bool isFolder(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_directory(fs::path(nativePath(path)), error);
 }
 
 std::string joined(const std::string& folder, const std::string& name)
@@ -153,7 +142,7 @@ UnitLocation findUnitFile(const std::string& fileName, const std::string& modelF
             where.problem = "the file name is empty";
         return where;
     }
-    if (exists(where.expected) && !isFolder(where.expected)) {
+    if (ftools::exists(where.expected) && !ftools::isDirectory(where.expected)) {
         where.path = where.expected;
         return where;
     }
@@ -164,7 +153,7 @@ UnitLocation findUnitFile(const std::string& fileName, const std::string& modelF
         if (part.empty())
             continue;
         std::string next = joined(path, part);
-        if (!exists(next)) {
+        if (!ftools::exists(next)) {
             const std::string entry = entryWithoutCase(path, part);
             if (entry.empty()) {
                 where.problem = "there is no file \"" + cp1252ToUtf8(where.expected) + "\"";
@@ -176,7 +165,7 @@ UnitLocation findUnitFile(const std::string& fileName, const std::string& modelF
         }
         path = next;
     }
-    if (isFolder(path)) {
+    if (ftools::isDirectory(path)) {
         where.problem = "\"" + cp1252ToUtf8(where.expected) + "\" is a folder";
         return where;
     }

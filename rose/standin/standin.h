@@ -100,6 +100,10 @@ private:
     std::unique_ptr<detail::Application> app;
 };
 
+// True when path names one of Rose's own files (.mdl, .cat, .sub) by its
+// extension, which is what a model file of that name is saved as.
+bool isRoseFile(const std::string& path);
+
 // True when the two models hold the same packages, classes, attributes,
 // relations and their ends, components with their classes, diagrams with the
 // elements they show, stereotypes and tool properties, in the same order;

@@ -267,6 +267,7 @@ public:
     std::string freshQuid();
     // False when the quid is in use already.
     bool claimQuid(const std::string& quid);
+    bool quidInUse(const std::string& quid) const { return quids.count(quid) != 0; }
 
     // Every object of the model, in creation order.
     std::vector<std::unique_ptr<Object>> objects;
