@@ -4,7 +4,7 @@
 #include "app/cli/diagramPicture.h"
 
 #include "basics/encoding.h"
-#include "basics/fileSystem.h"
+#include "basics/wholeFile.h"
 #include "layout/diagramGraph.h"
 #include "layout/graphviz.h"
 #include "rose/roseHandles.h"
@@ -56,25 +56,8 @@ void writeWhole(const std::string& path, const std::string& content)
         std::filesystem::create_directories(folder, error);
     if (error)
         throw FileWriteError("cannot make the folder " + folder.string() + ": " + utf8Safe(error.message()));
-    FileSystem& files = fileSystem();
-    const std::string temporary = path + ".tmp";
-    const auto failure = [&path] {
-        return FileWriteError("cannot write " + cp1252ToUtf8(path) + ": " + utf8Safe(lastSystemError().text));
-    };
-    const FileSystem::File f = files.openForWriting(temporary, FileSystem::Creation::truncate);
-    if (f == FileSystem::noFile)
-        throw failure();
-    if (!files.write(f, content.data(), content.size()) || !files.sync(f)) {
-        const FileWriteError problem = failure();
-        files.close(f);
-        files.remove(temporary);
-        throw problem;
-    }
-    if (!files.close(f) || !files.replace(temporary, path)) {
-        const FileWriteError problem = failure();
-        files.remove(temporary);
-        throw problem;
-    }
+    if (const std::string reason = replaceWhole(path, content); !reason.empty())
+        throw FileWriteError("cannot write " + cp1252ToUtf8(path) + ": " + reason);
 }
 
 std::string joined(const std::vector<std::string>& names, const std::string& separator)

@@ -1,0 +1,25 @@
+// A file replaced whole: its new content written to a temporary file of its
+// own beside it (created exclusively, synced, closed), then put in its place
+// in one step, all through the file-system seam (fileSystem.h). A failure
+// leaves the target as it was and no temporary file behind.
+//
+//     if (const std::string reason = replaceWhole(path, text); !reason.empty())
+//         ...                                   // "cannot write: No space left on device"
+//
+// Paths are core texts (Windows-1252); the reasons are UTF-8.
+#pragma once
+
+#include <string>
+
+struct SystemError;
+
+// Puts content in the place of the file at path. Returns "" or the reason.
+std::string replaceWhole(const std::string& path, const std::string& content);
+
+// The first step alone, for several files that are replaced together: the
+// new temporary file beside path gets content; *temporary receives its path.
+// Returns "" or the reason (the temporary file is then gone).
+std::string writeTemporaryBeside(const std::string& path, const std::string& content, std::string* temporary);
+
+// The system's text for error, for a message.
+std::string systemErrorText(const SystemError& error);
