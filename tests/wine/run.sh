@@ -155,7 +155,18 @@ fi
 
 # What the Linux tool prints, and its exit status, as "STATUS|OUTPUT".
 linux_says() { local out; out=$(cd "$1" && "$CLI" "${@:2}" 2>/dev/null); echo "$?|$out"; }
-windows_says() { local out; out=$(cd "$1" && wine 60 "$BUILD/app/vantrel.exe" "${@:2}"); echo "$?|$out"; }
+# A start of Wine that fails (seen once on a loaded machine: exit status 1
+# and no output at all) is tried once more; a tool that prints nothing and
+# fails does so twice.
+windows_says() {
+    local out status attempt
+    for attempt in 1 2; do
+        out=$(cd "$1" && wine 60 "$BUILD/app/vantrel.exe" "${@:2}")
+        status=$?
+        { [ -n "$out" ] || [ "$status" -eq 0 ]; } && break
+    done
+    echo "$status|$out"
+}
 same_as_linux() { # same_as_linux NAME DIR ARGS...
     local expected got
     expected=$(linux_says "${@:2}")
