@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +27,31 @@ HANDLE handleOf(FileSystem::File file)
 
 class RealFileSystem : public FileSystem {
 public:
+    bool readAll(const std::string& path, std::string& bytes) override
+    {
+        bytes.clear();
+        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        char buffer[1 << 16];
+        for (;;) {
+            DWORD done = 0;
+            if (!ReadFile(handle, buffer, sizeof buffer, &done, nullptr)) {
+                const DWORD error = GetLastError();
+                CloseHandle(handle);
+                bytes.clear();
+                SetLastError(error);
+                return false;
+            }
+            if (done == 0)
+                break;
+            bytes.append(buffer, done);
+        }
+        CloseHandle(handle);
+        return true;
+    }
+
     File openForWriting(const std::string& path, Creation creation) override
     {
         const HANDLE handle =
@@ -69,6 +95,35 @@ int descriptorOf(FileSystem::File file)
 
 class RealFileSystem : public FileSystem {
 public:
+    bool readAll(const std::string& path, std::string& bytes) override
+    {
+        bytes.clear();
+        const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat status;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+            bytes.reserve(static_cast<std::size_t>(status.st_size));
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                const int error = errno;
+                ::close(fd);
+                bytes.clear();
+                errno = error;
+                return false;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        return true;
+    }
+
     File openForWriting(const std::string& path, Creation creation) override
     {
         const int how = creation == Creation::exclusive ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;

@@ -34,6 +34,10 @@ public:
     FileSystem& operator=(const FileSystem&) = delete;
     virtual ~FileSystem() = default;
 
+    // The whole content of the file at path, as its bytes; false when it
+    // cannot be opened or read (bytes is then left empty).
+    virtual bool readAll(const std::string& path, std::string& bytes) = 0;
+
     virtual File openForWriting(const std::string& path, Creation creation) = 0;
     // Writes all bytes (an interrupted call is repeated).
     virtual bool write(File file, const char* data, std::size_t size) = 0;

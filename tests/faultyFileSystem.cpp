@@ -57,6 +57,11 @@ bool FaultyFileSystem::spoils(Step step, const std::string& call)
     return true;
 }
 
+bool FaultyFileSystem::readAll(const std::string& path, std::string& bytes)
+{
+    return realFileSystem().readAll(path, bytes);
+}
+
 FileSystem::File FaultyFileSystem::openForWriting(const std::string& path, Creation creation)
 {
     if (spoils(Step::open, "open " + path))

@@ -39,6 +39,8 @@ public:
     // "syncDirectory DIR", "remove PATH".
     const std::vector<std::string>& calls() const { return record; }
 
+    // Reads pass through unrecorded.
+    bool readAll(const std::string& path, std::string& bytes) override;
     File openForWriting(const std::string& path, Creation creation) override;
     bool write(File file, const char* data, std::size_t size) override;
     bool sync(File file) override;
