@@ -52,18 +52,13 @@ public:
     std::string typeKeyword() const override;
 };
 
-class Node {
-public:
-    virtual ~Node() = default;
-};
-
-class roseThema : public Thema, public Node {
+class roseThema : public Thema {
 public:
     ~roseThema() override = default;
     RosePackage rosePackage;
 };
 
-class roseTabelle : public Tabelle, public Node {
+class roseTabelle : public Tabelle {
 public:
     ~roseTabelle() override = default;
     RoseClass roseClass;

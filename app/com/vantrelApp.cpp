@@ -149,8 +149,6 @@ std::string registeredServerPath(const std::string& executable)
     return executable;
 }
 
-std::string CVantrelApp::settingsKey() const { return "Software\\" + registryKey + "\\" + name; }
-
 bool CVantrelApp::InitInstance(HINSTANCE instance, const std::vector<std::wstring>& arguments)
 {
     const std::string executable = executablePath();

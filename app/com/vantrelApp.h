@@ -49,13 +49,10 @@ public:
     // Withdraws the class factory and shuts OLE down.
     void ExitInstance();
 
-    // Where per-user settings would go: Software\Tessaro\<app name> under
-    // HKEY_CURRENT_USER, the app name being the executable's file name without
-    // extension. Nothing is stored there.
-    std::string settingsKey() const;
-
 private:
     std::string name;
+    // The settings key (Software\<registryKey>\<name> under HKEY_CURRENT_USER);
+    // nothing is stored under it.
     std::string registryKey;
     bool oleInitialised = false;
     bool serving = false;
