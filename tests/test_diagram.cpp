@@ -1,8 +1,8 @@
 // `vantrel diagram` and the layout behind it: the pictures (XML, their text,
 // PNG), where they go, the index, bad input; no two boxes of any corpus
 // diagram overlapping, in the drawing and in the positions an import stores.
-#include "app/cli/diagramFiles.h"
-#include "app/cli/diagramPicture.h"
+#include "diagram/diagramFiles.h"
+#include "diagram/diagramPicture.h"
 #include "import/import.h"
 #include "layout/boxLayout.h"
 #include "layout/diagramGraph.h"
