@@ -12,6 +12,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 struct DiagramFolderOptions {
     std::string format = "svg";   // or "png"

@@ -351,6 +351,27 @@ TEST(DiagramPicture, KeptPositionsStayWhereTheModelPutsThem)
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST(DiagramPicture, KeptPositionsAreTheItemCentresAlsoBeyondTheRangeOfAShort)
+{
+    const std::string model = R"({"format": "vantrel-model", "version": 1,
+        "logicalView": {"name": "Logical View", "classes": [{"name": "A"}], "packages": [{"name": "P"}],
+          "classDiagrams": [{"name": "Main", "items": [
+            {"element": "A", "x": 40000, "y": -70, "width": 101, "height": 60},
+            {"element": "P", "x": 3, "y": 100000, "width": 50, "height": 33}]}]},
+        "componentView": {"name": "Component View"}})";
+    TempDir dir{"diagram"};
+    const std::unique_ptr<standin::Rose> rose = standin::Rose::load(dir.write("m.json", model));
+    const RoseApplication app(RoseHandle::borrowed(rose->application()));
+    const RoseClassDiagram main = app.activeModel().topPackage().classDiagramList().itemAt(1);
+    std::vector<std::string> warnings;
+    const layout::DiagramGraph graph = diagramGraph(main, "Main", {true}, warnings);
+    ASSERT_EQ(graph.boxes.size(), 2u);
+    EXPECT_EQ(graph.boxes[0].at, (std::pair<double, double>{40050.5, -40}));
+    EXPECT_EQ(graph.boxes[1].at, (std::pair<double, double>{28, 100016.5}));
+    EXPECT_FALSE(diagramGraph(main, "Main", {false}, warnings).boxes[0].at.has_value());
+    EXPECT_TRUE(warnings.empty());
+}
+
 // ---- the corpus -------------------------------------------------------------------------------------
 
 std::vector<std::string> corpusFiles()
