@@ -92,6 +92,11 @@ std::string RoseElement::toolProperty(const std::string& tool, const std::string
     return textOf(call(element::toolProperty, CallKind::Method, {Variant::ofText(tool), Variant::ofText(name)}));
 }
 
+std::string RoseElement::identifyClass() const
+{
+    return textOf(call(element::identifyClass, CallKind::Method));
+}
+
 // ---- packages and components ------------------------------------------------
 
 RosePackage RosePackage::newSubPackage(const std::string& name) const
@@ -115,6 +120,11 @@ RoseList<RoseClassDiagram> RosePackage::classDiagramList() const
 }
 
 RosePackage RosePackage::owningPackage() const { return RosePackage(objectOf(get(package::owningPackage))); }
+
+RoseList<RosePackage> RosePackage::subPackages() const
+{
+    return RoseList<RosePackage>(objectOf(get(package::subPackages)));
+}
 
 RoseComponent RoseComponentPackage::newComponent(const std::string& name) const
 {
@@ -214,6 +224,11 @@ int16_t RoseDiagramItem::fittedExtentB() const
 
 void RoseDiagramItem::setExtentA(int16_t e) const { put(diagramItem::setExtentA, Variant::ofShort(e)); }
 void RoseDiagramItem::setExtentB(int16_t e) const { put(diagramItem::setExtentB, Variant::ofShort(e)); }
+int32_t RoseDiagramItem::xPosition() const { return numberOf(get(diagramItem::xPosition)); }
+int32_t RoseDiagramItem::yPosition() const { return numberOf(get(diagramItem::yPosition)); }
+int32_t RoseDiagramItem::extentA() const { return numberOf(get(diagramItem::extentA)); }
+int32_t RoseDiagramItem::extentB() const { return numberOf(get(diagramItem::extentB)); }
+RoseElement RoseDiagramItem::itemElement() const { return RoseElement(objectOf(get(diagramItem::itemElement))); }
 
 void RoseDiagram::arrangeDiagram() const { call(diagram::arrangeDiagram, CallKind::Method); }
 void RoseDiagram::refreshDiagram() const { call(diagram::refreshDiagram, CallKind::Method); }

@@ -61,6 +61,9 @@ public:
     void setStereotype(const std::string& stereotype) const;
     bool setToolProperty(const std::string& tool, const std::string& name, const std::string& value) const;
     std::string toolProperty(const std::string& tool, const std::string& name) const;
+    // The kind of element by the name of its class in Rose: "Class",
+    // "Category" (a package), "Association" (a relation), ... (roseid::elementClass).
+    std::string identifyClass() const;
 };
 
 class RoseClass;
@@ -79,6 +82,7 @@ public:
     RoseClassDiagram newClassDiagram(const std::string& name) const;
     RoseList<RoseClassDiagram> classDiagramList() const;
     RosePackage owningPackage() const;
+    RoseList<RosePackage> subPackages() const;
 };
 
 class RoseComponentPackage : public RoseElement {
@@ -150,6 +154,13 @@ public:
     int16_t fittedExtentB() const;
     void setExtentA(int16_t extent) const;
     void setExtentB(int16_t extent) const;
+    // Where the item is on its diagram: left and top edge, width and height.
+    int32_t xPosition() const;
+    int32_t yPosition() const;
+    int32_t extentA() const;
+    int32_t extentB() const;
+    // The element the item shows; empty when it shows none.
+    RoseElement itemElement() const;
 };
 
 class RoseDiagram : public RoseElement {

@@ -12,6 +12,14 @@ constexpr int32_t elementName = 100;       // get: text
 constexpr int32_t stereotype = 212;        // get: text; put: text
 constexpr int32_t setToolProperty = 110;   // method (tool, name, value): flag
 constexpr int32_t toolProperty = 119;      // method (tool, name): text
+constexpr int32_t identifyClass = 120;     // method: text, the kind of element (elementClass below)
+}
+
+// What identifyClass answers for the kinds of element the system tells apart.
+namespace elementClass {
+constexpr const char* package = "Category";
+constexpr const char* rclass = "Class";
+constexpr const char* relation = "Association";
 }
 
 namespace application {
@@ -37,6 +45,7 @@ constexpr int32_t newClass = 421;          // method (name): class
 constexpr int32_t newClassDiagram = 422;   // method (name): class diagram
 constexpr int32_t classDiagramList = 416;  // get: list
 constexpr int32_t owningPackage = 415;     // get: package (empty for the top package)
+constexpr int32_t subPackages = 419;       // get: list, the packages directly inside, in model order
 }
 
 namespace componentPackage {
@@ -99,8 +108,13 @@ constexpr int32_t setDiagramFlag = 203;    // put: flag
 namespace diagramItem {
 constexpr int32_t fittedExtentA = 216;     // method: short
 constexpr int32_t fittedExtentB = 215;     // method: short
+constexpr int32_t extentA = 204;           // get: long, the width
+constexpr int32_t extentB = 205;           // get: long, the height
 constexpr int32_t setExtentA = 204;        // put: short
 constexpr int32_t setExtentB = 205;        // put: short
+constexpr int32_t xPosition = 200;         // get: long, the left edge
+constexpr int32_t yPosition = 201;         // get: long, the top edge
+constexpr int32_t itemElement = 207;       // get: element shown (empty when none)
 }
 
 } // namespace roseid

@@ -1,8 +1,8 @@
 // `vantrel diagram` and the layout behind it: the pictures (XML, their text,
 // PNG), where they go, the index, bad input; no two boxes of any corpus
 // diagram overlapping, in the drawing and in the positions an import stores.
-#include "app/cli/diagramFiles.h"
-#include "app/cli/diagramPicture.h"
+#include "diagram/diagramFiles.h"
+#include "diagram/diagramPicture.h"
 #include "import/import.h"
 #include "layout/boxLayout.h"
 #include "layout/diagramGraph.h"
@@ -348,6 +348,27 @@ TEST(DiagramPicture, KeptPositionsStayWhereTheModelPutsThem)
             EXPECT_DOUBLE_EQ(n[1].x, n[0].x);
         }
     }
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST(DiagramPicture, KeptPositionsAreTheItemCentresAlsoBeyondTheRangeOfAShort)
+{
+    const std::string model = R"({"format": "vantrel-model", "version": 1,
+        "logicalView": {"name": "Logical View", "classes": [{"name": "A"}], "packages": [{"name": "P"}],
+          "classDiagrams": [{"name": "Main", "items": [
+            {"element": "A", "x": 40000, "y": -70, "width": 101, "height": 60},
+            {"element": "P", "x": 3, "y": 100000, "width": 50, "height": 33}]}]},
+        "componentView": {"name": "Component View"}})";
+    TempDir dir{"diagram"};
+    const std::unique_ptr<standin::Rose> rose = standin::Rose::load(dir.write("m.json", model));
+    const RoseApplication app(RoseHandle::borrowed(rose->application()));
+    const RoseClassDiagram main = app.activeModel().topPackage().classDiagramList().itemAt(1);
+    std::vector<std::string> warnings;
+    const layout::DiagramGraph graph = diagramGraph(main, "Main", {true}, warnings);
+    ASSERT_EQ(graph.boxes.size(), 2u);
+    EXPECT_EQ(graph.boxes[0].at, (std::pair<double, double>{40050.5, -40}));
+    EXPECT_EQ(graph.boxes[1].at, (std::pair<double, double>{28, 100016.5}));
+    EXPECT_FALSE(diagramGraph(main, "Main", {false}, warnings).boxes[0].at.has_value());
     EXPECT_TRUE(warnings.empty());
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -389,6 +390,84 @@ TEST_F(StandinTest, ArrangeDiagramLaysOutBoxesApartAlongTheirRelationsAndPutsRel
     EXPECT_TRUE(standin::diagramFlag(main.dispatch()));
     main.setDiagramFlag(false);
     EXPECT_FALSE(standin::diagramFlag(main.dispatch()));
+}
+
+TEST_F(StandinTest, ItemsAnswerTheElementTheyShowAndWhereTheyAre)
+{
+    RoseClassDiagram main = top.classDiagramList().itemAt(1);
+    RoseClass a = top.newClass("A");
+    RoseClass b = top.newClass("B");
+    RosePackage p = top.newSubPackage("P");
+    RoseRelation r = a.newRelation("b", "B");
+    main.showClass(a);
+    main.showPackage(p);
+    main.showClass(b);
+    main.showRelation(r);
+    main.arrangeDiagram();
+    RoseList<RoseDiagramItem> items = main.diagramItems();
+    items.itemAt(2).setExtentA(300);
+    items.itemAt(2).setExtentB(-5);
+
+    const RoseElement shown[] = {a, p, b, r};
+    ASSERT_EQ(items.itemCount(), 4);
+    for (int16_t i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        const RoseDiagramItem item = items.itemAt(i);
+        EXPECT_TRUE(item.itemElement() == shown[i - 1]);
+        const standin::ItemGeometry g = standin::itemGeometry(item.dispatch());
+        EXPECT_EQ(item.xPosition(), g.x);
+        EXPECT_EQ(item.yPosition(), g.y);
+        EXPECT_EQ(item.extentA(), g.width);
+        EXPECT_EQ(item.extentB(), g.height);
+    }
+    EXPECT_EQ(items.itemAt(2).extentA(), 300);
+    EXPECT_EQ(items.itemAt(2).extentB(), -5);
+    // the first two items apart in the arranged diagram
+    EXPECT_NE(std::pair(items.itemAt(1).xPosition(), items.itemAt(1).yPosition()),
+              std::pair(items.itemAt(2).xPosition(), items.itemAt(2).yPosition()));
+}
+
+TEST_F(StandinTest, ElementsNameTheirKindAsRoseDoes)
+{
+    RosePackage p = top.newSubPackage("P");
+    RoseClass a = p.newClass("A");
+    RoseClass b = p.newClass("B");
+    RoseRelation r = a.newRelation("b", "B");
+    RoseComponent c = components.newComponent("K");
+    const struct {
+        RoseElement element;
+        const char* kind;
+    } cases[] = {
+        {model, "Model"},
+        {top, roseid::elementClass::package},
+        {p, "Category"},
+        {a, roseid::elementClass::rclass},
+        {a, "Class"},
+        {a.newAttribute("x", "TEXT*4", ""), "Attribute"},
+        {r, roseid::elementClass::relation},
+        {r, "Association"},
+        {r.firstEnd(), "Role"},
+        {components, "Subsystem"},
+        {c, "Module"},
+        {top.classDiagramList().itemAt(1), "ClassDiagram"},
+        {components.componentDiagramList().itemAt(1), "ModuleDiagram"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(k.element.identifyClass(), k.kind) << k.element.elementName();
+    EXPECT_EQ(rejection(rose->application(), roseid::element::identifyClass, CallKind::Method),
+              "An application has no member with dispatch id 120");
+}
+
+TEST_F(StandinTest, SubPackagesAreThePackagesDirectlyInsideInModelOrder)
+{
+    RosePackage b = top.newSubPackage("B");
+    top.newSubPackage("A");
+    b.newSubPackage("Inner");
+    top.newSubPackage("B");
+    EXPECT_EQ(namesOf(top.subPackages()), (Names{"B", "A", "B"}));
+    EXPECT_TRUE(top.subPackages().itemAt(1) == b);
+    EXPECT_EQ(namesOf(b.subPackages()), Names{"Inner"});
+    EXPECT_EQ(b.subPackages().itemAt(1).subPackages().itemCount(), 0);
 }
 
 TEST_F(StandinTest, ShowComponentReturnsTheItemOfTheComponent)

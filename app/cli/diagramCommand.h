@@ -1,10 +1,7 @@
 // `vantrel diagram [--model MODEL] [--out DIR] [--format svg|png] [--layout auto|keep]`:
-// a picture of every class diagram of the model file (app/cli/diagramPicture.h)
-// at its package path below DIR (app/cli/diagramFiles.h), and DIR/index.html,
-// which lists them in the package tree by their names and shows each. Every
-// file is written whole (through a temporary file beside it) and its path is
-// printed on `out` (UTF-8) once written. Not in the Windows build, which has
-// no Graphviz.
+// loads the model file into the Rose stand-in and writes a picture of every
+// class diagram and DIR/index.html (diagram/diagramFolder.h). Not in the
+// Windows build, which has no Graphviz.
 #pragma once
 
 #include <ostream>

@@ -145,8 +145,8 @@ ItemGeometry itemGeometry(DispatchObject* item);
 // The element a diagram item shows (borrowed: no reference is added).
 DispatchObject* itemElement(DispatchObject* item);
 
-// What an element is, for tools that walk the model (Rose's automation tells
-// it by the object's type, which the handles do not ask).
+// What an element is: what its identifyClass answers, for the kinds a
+// walk over the model tells apart.
 enum class ElementKind { Package, Class, Relation, Other };
 ElementKind elementKind(DispatchObject* element);
 // The packages directly inside a package, in model order (borrowed).

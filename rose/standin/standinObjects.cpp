@@ -452,6 +452,24 @@ T& as(Object& o)
     return static_cast<T&>(o);
 }
 
+// The name of the class Rose gives an element of this kind (what identifyClass answers).
+const char* roseClassName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Model: return "Model";
+    case Kind::Package: return roseid::elementClass::package;
+    case Kind::ComponentPackage: return "Subsystem";
+    case Kind::Component: return "Module";
+    case Kind::Class: return roseid::elementClass::rclass;
+    case Kind::Attribute: return "Attribute";
+    case Kind::Relation: return roseid::elementClass::relation;
+    case Kind::RelationEnd: return "Role";
+    case Kind::ClassDiagram: return "ClassDiagram";
+    case Kind::ComponentDiagram: return "ModuleDiagram";
+    default: return "";
+    }
+}
+
 // ---- member tables --------------------------------------------------------------
 
 const std::vector<Member> elementMembers = {
@@ -474,6 +492,8 @@ const std::vector<Member> elementMembers = {
          const std::string* value = as<Element>(o).findProperty(a[0].text, a[1].text);
          return Variant::ofText(value ? *value : std::string());
      }},
+    {roseid::element::identifyClass, "identifyClass", CallKind::Method, "",
+     [](Object& o, const Args&) { return Variant::ofText(roseClassName(o.kind)); }},
 };
 
 const std::vector<Member> applicationMembers = {
@@ -534,6 +554,8 @@ const std::vector<Member> packageMembers = {
      [](Object& o, const Args&) { return listResult(o.model, as<Package>(o).diagrams); }},
     {roseid::package::owningPackage, "owningPackage", CallKind::Get, "",
      [](Object& o, const Args&) { return objectResult(as<Package>(o).owner); }},
+    {roseid::package::subPackages, "subPackages", CallKind::Get, "",
+     [](Object& o, const Args&) { return listResult(o.model, as<Package>(o).packages); }},
 };
 
 const std::vector<Member> componentPackageMembers = {
@@ -683,6 +705,16 @@ const std::vector<Member> diagramItemMembers = {
          as<DiagramItem>(o).height = a[0].number;
          return nothing();
      }},
+    {roseid::diagramItem::extentA, "extentA", CallKind::Get, "",
+     [](Object& o, const Args&) { return Variant::ofLong(as<DiagramItem>(o).width); }},
+    {roseid::diagramItem::extentB, "extentB", CallKind::Get, "",
+     [](Object& o, const Args&) { return Variant::ofLong(as<DiagramItem>(o).height); }},
+    {roseid::diagramItem::xPosition, "xPosition", CallKind::Get, "",
+     [](Object& o, const Args&) { return Variant::ofLong(as<DiagramItem>(o).x); }},
+    {roseid::diagramItem::yPosition, "yPosition", CallKind::Get, "",
+     [](Object& o, const Args&) { return Variant::ofLong(as<DiagramItem>(o).y); }},
+    {roseid::diagramItem::itemElement, "itemElement", CallKind::Get, "",
+     [](Object& o, const Args&) { return objectResult(as<DiagramItem>(o).element); }},
 };
 
 // The member tables a kind answers, most specific first.

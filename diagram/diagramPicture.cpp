@@ -1,9 +1,8 @@
-#include "app/cli/diagramPicture.h"
+#include "diagram/diagramPicture.h"
 
 #include "basics/encoding.h"
 #include "layout/graphviz.h"
 #include "rose/iliRepresentation.h"
-#include "rose/standin/standin.h"
 
 #include <algorithm>
 #include <map>
@@ -193,26 +192,27 @@ layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::st
     std::vector<RoseRelation> relations;
     for (int16_t i = 1; i <= count; ++i) {
         const RoseDiagramItem item = items.itemAt(i);
-        DispatchObject* element = standin::itemElement(item.dispatch());
-        const standin::ElementKind kind = element ? standin::elementKind(element) : standin::ElementKind::Other;
-        if (kind == standin::ElementKind::Relation) {
-            relations.push_back(RoseRelation(RoseHandle::borrowed(element)));
+        const RoseElement element = item.itemElement();
+        const std::string kind = element.empty() ? std::string() : element.identifyClass();
+        if (kind == roseid::elementClass::relation) {
+            relations.push_back(RoseRelation(element));
             continue;
         }
         layout::Box box;
-        if (kind == standin::ElementKind::Class) {
-            boxOfClass[element->identity()] = graph.boxes.size();
-            box = classBox(RoseClass(RoseHandle::borrowed(element)), graph.fontSize);
-        } else if (kind == standin::ElementKind::Package) {
-            box = packageBox(RosePackage(RoseHandle::borrowed(element)), graph.fontSize);
+        if (kind == roseid::elementClass::rclass) {
+            boxOfClass[element.dispatch()->identity()] = graph.boxes.size();
+            box = classBox(RoseClass(element), graph.fontSize);
+        } else if (kind == roseid::elementClass::package) {
+            box = packageBox(RosePackage(element), graph.fontSize);
         } else {
             warnings.push_back("diagram \"" + cp1252ToUtf8(title) + "\": item " + std::to_string(i) +
                                " shows no class, package or relation; left out");
             continue;
         }
         if (options.keepPositions) {
-            const standin::ItemGeometry g = standin::itemGeometry(item.dispatch());
-            box.at = {g.x + g.width / 2.0, g.y + g.height / 2.0};
+            const int32_t x = item.xPosition();
+            const int32_t y = item.yPosition();
+            box.at = {x + item.extentA() / 2.0, y + item.extentB() / 2.0};
         }
         graph.boxes.push_back(box);
     }

@@ -11,9 +11,9 @@
 //   role name and multiplicity at each end, an open arrowhead at a navigable
 //   end; relations to classes not on the diagram are left out;
 // - a diagram without items says so.
-// The handles are those of the Rose stand-in (the items are read with
-// standin::itemElement). Texts of the model are Windows-1252; the pictures
-// are UTF-8.
+// The diagram is read through the Rose handles alone (the items, the element
+// each shows and its kind, their geometry). Texts of the model are
+// Windows-1252; the pictures are UTF-8.
 #pragma once
 
 #include "layout/diagramGraph.h"

@@ -1,4 +1,4 @@
-#include "app/cli/diagramFiles.h"
+#include "diagram/diagramFiles.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,0 +1,198 @@
+#include "diagram/diagramFolder.h"
+
+#include "diagram/diagramFiles.h"
+#include "diagram/diagramPicture.h"
+
+#include "basics/encoding.h"
+#include "basics/wholeFile.h"
+#include "layout/diagramGraph.h"
+#include "layout/graphviz.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// A package and what lies below it, as the index shows it.
+struct PackageEntry {
+    std::string name;
+    std::string stereotype;
+    struct Picture {
+        std::string name;
+        std::string title;
+        std::string path;   // relative to the output folder
+    };
+    std::vector<Picture> pictures;
+    std::vector<PackageEntry> packages;
+
+    bool empty() const
+    {
+        for (const PackageEntry& p : packages)
+            if (!p.empty())
+                return false;
+        return pictures.empty();
+    }
+};
+
+// Writes content to path whole: a temporary file beside it, synced, then put
+// in its place. Throws DiagramFolderError.
+void writeWhole(const std::string& path, const std::string& content)
+{
+    const std::filesystem::path folder = std::filesystem::path(nativePath(path)).parent_path();
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, error);
+    if (error)
+        throw DiagramFolderError("cannot make the folder " + folder.string() + ": " + utf8Safe(error.message()));
+    if (const std::string reason = replaceWhole(path, content); !reason.empty())
+        throw DiagramFolderError("cannot write " + cp1252ToUtf8(path) + ": " + reason);
+}
+
+std::string joined(const std::vector<std::string>& names, const std::string& separator)
+{
+    std::string text;
+    for (const std::string& n : names)
+        text += (text.empty() ? "" : separator) + n;
+    return text;
+}
+
+// A path as a URL relative to the index: every byte but letters, digits,
+// "-._~" and "/" percent-encoded (of the UTF-8 form).
+std::string urlOf(const std::string& cp1252)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string url;
+    for (char c : cp1252ToUtf8(cp1252)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || std::string("-._~/").find(c) != std::string::npos)
+            url += c;
+        else
+            url += std::string("%") + hex[u >> 4] + hex[u & 15];
+    }
+    return url;
+}
+
+std::string html(const std::string& cp1252)
+{
+    return layout::htmlText(cp1252ToUtf8(cp1252));
+}
+
+class DiagramRun {
+public:
+    DiagramRun(const DiagramFolderOptions& options, std::string outDirectory, std::ostream& out, std::ostream& err)
+        : options(options), outDirectory(std::move(outDirectory)), out(out), err(err)
+    {
+    }
+
+    // The pictures of package's diagrams and of those below it.
+    PackageEntry drawPackage(const RosePackage& package, const std::vector<std::string>& path)
+    {
+        PackageEntry entry;
+        entry.name = package.elementName();
+        entry.stereotype = package.stereotype();
+        const RoseList<RoseClassDiagram> diagrams = package.classDiagramList();
+        const int16_t count = diagrams.itemCount();
+        for (int16_t i = 1; i <= count; ++i) {
+            const RoseClassDiagram diagram = diagrams.itemAt(i);
+            const std::string name = diagram.elementName();
+            const std::string title = (path.empty() ? entry.name : joined(path, "::")) + " \x97 " + name;
+            const std::string file = files.add(path, name, options.format);
+            std::vector<std::string> warnings;
+            const DiagramPictureOptions pictureOptions{options.keepPositions};
+            const layout::DiagramGraph graph = diagramGraph(diagram, title, pictureOptions, warnings);
+            for (const std::string& w : warnings)
+                err << "vantrel: warning: " << w << '\n';
+            std::string picture;
+            try {
+                picture = drawDiagram(graph, options.format, pictureOptions);
+            } catch (const layout::GraphvizError& e) {
+                throw DiagramFolderError("cannot draw diagram \"" + cp1252ToUtf8(title) + "\": " + e.what());
+            }
+            write(file, picture);
+            entry.pictures.push_back({name, title, file});
+        }
+        const RoseList<RosePackage> subPackages = package.subPackages();
+        const int16_t subCount = subPackages.itemCount();
+        for (int16_t i = 1; i <= subCount; ++i) {
+            std::vector<std::string> below = path;
+            const RosePackage child = subPackages.itemAt(i);
+            below.push_back(child.elementName());
+            entry.packages.push_back(drawPackage(child, below));
+        }
+        return entry;
+    }
+
+    void writeIndex(const PackageEntry& top, const std::string& modelFile)
+    {
+        std::string page =
+            "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Class diagrams of " + html(modelFile) +
+            "</title>\n<style>\n"
+            "body { font-family: \"DejaVu Sans\", sans-serif; margin: 1em 2em; }\n"
+            "ul { list-style: none; padding-left: 1.2em; }\n"
+            ".stereotype { color: #666; }\n"
+            "figure { margin: 2em 0; }\n"
+            "figure img { max-width: 100%; border: 1px solid #ccc; }\n"
+            "</style>\n</head>\n<body>\n<h1>Class diagrams of " + html(modelFile) + "</h1>\n";
+        if (top.empty()) {
+            page += "<p>The model has no class diagrams.</p>\n";
+        } else {
+            page += "<nav>\n<ul>\n" + tree(top) + "</ul>\n</nav>\n";
+            std::size_t number = 0;
+            figures(top, number, page);
+        }
+        page += "</body>\n</html>\n";
+        write("index.html", page);
+    }
+
+private:
+    void write(const std::string& relative, const std::string& content)
+    {
+        const std::string path = outDirectory + "/" + relative;
+        writeWhole(path, content);
+        out << cp1252ToUtf8(path) << '\n';
+        out.flush();
+    }
+
+    std::string tree(const PackageEntry& p)
+    {
+        std::string item = "<li>" + html(p.name);
+        if (!p.stereotype.empty())
+            item += " <span class=\"stereotype\">\xC2\xAB" + html(p.stereotype) + "\xC2\xBB</span>";
+        item += "\n<ul>\n";
+        for (const PackageEntry::Picture& picture : p.pictures)
+            item += "<li><a href=\"#d" + std::to_string(++linked) + "\">" + html(picture.name) + "</a></li>\n";
+        for (const PackageEntry& sub : p.packages)
+            if (!sub.empty())
+                item += tree(sub);
+        return item + "</ul>\n</li>\n";
+    }
+
+    void figures(const PackageEntry& p, std::size_t& number, std::string& page)
+    {
+        for (const PackageEntry::Picture& picture : p.pictures) {
+            const std::string anchor = "d" + std::to_string(++number);
+            page += "<figure id=\"" + anchor + "\">\n<figcaption>" + html(picture.title) + "</figcaption>\n<img src=\"" +
+                    urlOf(picture.path) + "\" alt=\"" + html(picture.title) + "\" loading=\"lazy\">\n</figure>\n";
+        }
+        for (const PackageEntry& sub : p.packages)
+            figures(sub, number, page);
+    }
+
+    const DiagramFolderOptions& options;
+    const std::string outDirectory;
+    std::ostream& out;
+    std::ostream& err;
+    DiagramFiles files;
+    std::size_t linked = 0;
+};
+
+}  // namespace
+
+void writeDiagramFolder(const RoseModel& model, const std::string& folder, const std::string& modelName,
+                        const DiagramFolderOptions& options, std::ostream& out, std::ostream& err)
+{
+    DiagramRun run(options, folder, out, err);
+    const PackageEntry top = run.drawPackage(model.topPackage(), {});
+    run.writeIndex(top, modelName);
+}
