@@ -41,7 +41,7 @@ public:
     // The fault a text of the form above describes; throws std::invalid_argument.
     static Fault parse(const std::string& text);
 
-    // Every call so far: "open PATH", "write", "sync", "close", "rename FROM TO",
+    // Every call of the writing steps so far: "open PATH", "write", "sync", "close", "rename FROM TO",
     // "syncDirectory DIR", "remove PATH".
     const std::vector<std::string>& calls() const { return record; }
     // Every call of the steps that look and read so far: "read PATH",
