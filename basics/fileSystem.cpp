@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,49 @@ public:
 
     // MOVEFILE_WRITE_THROUGH returned only once the move was on the disk.
     bool syncDirectory(const std::string&) override { return true; }
+
+    bool status(const std::string& path, Status& status) override
+    {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return false;
+        status.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        status.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        return true;
+    }
+
+    bool makeDirectory(const std::string& path) override { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+    bool listDirectory(const std::string& directory, std::vector<std::string>& names) override
+    {
+        names.clear();
+        std::string pattern = directory;
+        if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':')
+            pattern += '\\';
+        pattern += '*';
+        WIN32_FIND_DATAA entry;
+        const HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+        if (search == INVALID_HANDLE_VALUE)
+            return false;
+        do {
+            const std::string name = entry.cFileName;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        } while (FindNextFileA(search, &entry));
+        const DWORD error = GetLastError();
+        FindClose(search);
+        if (error != ERROR_NO_MORE_FILES) {
+            names.clear();
+            SetLastError(error);
+            return false;
+        }
+        return true;
+    }
+
+    bool copyFile(const std::string& from, const std::string& to) override
+    {
+        return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+    }
 };
 
 #else
@@ -164,6 +208,101 @@ public:
         ::close(fd);
         return synced;
     }
+
+    bool status(const std::string& path, Status& status) override
+    {
+        struct stat found {};
+        if (::stat(nativePath(path).c_str(), &found) != 0)
+            return false;
+        status.directory = S_ISDIR(found.st_mode);
+        status.readOnly = (found.st_mode & S_IWUSR) == 0;
+        return true;
+    }
+
+    bool makeDirectory(const std::string& path) override { return ::mkdir(nativePath(path).c_str(), 0777) == 0; }
+
+    bool listDirectory(const std::string& directory, std::vector<std::string>& names) override
+    {
+        names.clear();
+        DIR* const listing = ::opendir(nativePath(directory).c_str());
+        if (listing == nullptr)
+            return false;
+        for (;;) {
+            errno = 0;
+            const dirent* const entry = ::readdir(listing);
+            if (entry == nullptr)
+                break;
+            const std::string native = entry->d_name;
+            std::string name;
+            if (native != "." && native != ".." && utf8ToCp1252(native, name))
+                names.push_back(name);
+        }
+        const int error = errno;
+        ::closedir(listing);
+        if (error != 0) {
+            names.clear();
+            errno = error;
+            return false;
+        }
+        return true;
+    }
+
+    bool copyFile(const std::string& from, const std::string& to) override
+    {
+        const Descriptor in(::open(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC));
+        if (in.fd < 0)
+            return false;
+        struct stat source {};
+        if (::fstat(in.fd, &source) != 0)
+            return false;
+        if (S_ISDIR(source.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        // Opening the source itself as target would truncate it before it is read.
+        struct stat target {};
+        if (::stat(nativePath(to).c_str(), &target) == 0 && target.st_dev == source.st_dev &&
+            target.st_ino == source.st_ino) {
+            errno = EINVAL;
+            return false;
+        }
+        Descriptor out(::open(nativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, source.st_mode & 0777));
+        if (out.fd < 0)
+            return false;
+        char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            if (!write(File{out.fd}, buffer, static_cast<std::size_t>(got)))
+                return false;
+        }
+        const int fd = out.fd;
+        out.fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    // Closes its descriptor when it goes out of scope, keeping errno: the
+    // error of the call that failed before is the one reported.
+    struct Descriptor {
+        explicit Descriptor(int fd) : fd(fd) {}
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor()
+        {
+            if (fd >= 0) {
+                const int error = errno;
+                ::close(fd);
+                errno = error;
+            }
+        }
+        int fd;
+    };
 };
 
 #endif
@@ -181,6 +320,19 @@ std::string directoryOf(const std::string& path)
     return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
 }
 
+// path without the separators it ends with (a root keeps its own).
+std::string withoutTrailingSeparators(std::string path)
+{
+#ifdef _WIN32
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+#else
+    const auto separator = [](char c) { return c == '/'; };
+#endif
+    while (path.size() > 1 && separator(path.back()))
+        path.pop_back();
+    return path;
+}
+
 FileSystem* current = nullptr;
 
 }  // namespace
@@ -191,6 +343,39 @@ bool FileSystem::replace(const std::string& from, const std::string& to)
         return false;
     syncDirectory(directoryOf(to));
     return true;
+}
+
+bool FileSystem::createDirectories(const std::string& path)
+{
+    if (path.empty())
+        return true;
+    Status found;
+    if (status(path, found)) {
+        if (found.directory)
+            return true;
+#ifdef _WIN32
+        SetLastError(ERROR_DIRECTORY);
+#else
+        errno = ENOTDIR;
+#endif
+        return false;
+    }
+    const std::string bare = withoutTrailingSeparators(path);
+    const std::string parent = directoryOf(bare);
+    if (parent != bare && parent != "." && !createDirectories(parent))
+        return false;
+    if (makeDirectory(path))
+        return true;
+    // Made meanwhile by someone else: there all the same.
+    const SystemError error = lastSystemError();
+    if (error.alreadyExists() && status(path, found) && found.directory)
+        return true;
+#ifdef _WIN32
+    SetLastError(static_cast<DWORD>(error.code));
+#else
+    errno = static_cast<int>(error.code);
+#endif
+    return false;
 }
 
 FileSystem& realFileSystem()

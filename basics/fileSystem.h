@@ -1,6 +1,7 @@
-// The file system as the core's writers see it: a file opened for writing,
-// written, synced and closed, then put in the place of its target in one
-// step; and the operating system's text for the last error.
+// The file system as the core sees it: a file read whole; a file opened for
+// writing, written, synced and closed, then put in the place of its target in
+// one step; the status of a path, directories made and listed, a file copied;
+// and the operating system's text for the last error.
 //
 // Every call goes to the current file system, which is the real one unless
 // a test has installed its own for a scope (UseFileSystem). Paths are core
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FileSystem {
 public:
@@ -58,6 +60,35 @@ public:
     // (nothing to do on Windows).
     virtual bool renameOver(const std::string& from, const std::string& to) = 0;
     virtual bool syncDirectory(const std::string& directory) = 0;
+
+    // What the system reports of a path that is there.
+    struct Status {
+        bool directory = false;
+        // Write-protected: FILE_ATTRIBUTE_READONLY on Windows; on POSIX the
+        // owner may not write.
+        bool readOnly = false;
+    };
+    // The status of path; false when the system reports none (nothing of
+    // that name, or it cannot tell: lastSystemError() says which).
+    virtual bool status(const std::string& path, Status& status) = 0;
+
+    // Makes exactly one directory; fails when anything of that name is there.
+    virtual bool makeDirectory(const std::string& path) = 0;
+    // Makes the directory path and every missing directory above it; true
+    // also when path is a directory already ("" is the current one). Fails
+    // when something other than a directory stands in the way (ENOTDIR;
+    // ERROR_DIRECTORY on Windows) or a directory cannot be made.
+    bool createDirectories(const std::string& path);
+
+    // The names of the entries of directory, "." and ".." left out, in the
+    // system's order; on POSIX a name without a Windows-1252 form is left
+    // out too. False when the directory cannot be read (names is then empty).
+    virtual bool listDirectory(const std::string& directory, std::vector<std::string>& names) = 0;
+
+    // Copies the file from to to, replacing an existing to (on POSIX with the
+    // permission bits of from). Fails for a directory, and when to is from
+    // itself (EINVAL), which would otherwise be emptied before it is read.
+    virtual bool copyFile(const std::string& from, const std::string& to) = 0;
 };
 
 // The current file system, and the real one.

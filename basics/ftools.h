@@ -2,8 +2,9 @@
 //
 // Paths are 8-bit texts; both "\" and "/" count as separators. readonly, mkdir
 // and copy throw EXftools (codes 4, 3 and 1) when the operating system refuses;
-// everything else answers with a value and never throws. Optional outputs are
-// pointers and are left alone when null.
+// everything else answers with a value and never throws. Status, directory
+// creation and copying ask the current file system (basics/fileSystem.h).
+// Optional outputs are pointers and are left alone when null.
 //     std::string ext;
 //     std::string base = ftools::splitext("x\\modell.ili", &ext);  // "x\\modell", "ili"
 #pragma once

@@ -1,13 +1,12 @@
 #include "generate/readBack.h"
 
 #include "basics/encoding.h"
+#include "basics/fileSystem.h"
 #include "basics/qvex.h"
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
 #include "interlis/interlis.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace {
@@ -34,11 +33,12 @@ std::vector<std::string> splitLines(const std::string& text, bool keepEmpty)
     return lines;
 }
 
-// The lines of the file as the reader counts them.
+// The lines of the file as the reader counts them (none when it cannot be read).
 std::vector<std::string> linesOf(const std::string& path)
 {
-    std::ifstream in(nativePath(path), std::ios::binary);
-    return splitLines(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), true);
+    std::string text;
+    fileSystem().readAll(path, text);
+    return splitLines(text, true);
 }
 
 std::string withoutTabs(std::string line)

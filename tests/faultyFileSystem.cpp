@@ -6,12 +6,15 @@
 
 namespace {
 
-const char* const stepNames[] = {"open", "write", "sync", "close", "rename", "syncDirectory", "remove"};
+const char* const stepNames[] = {"open",   "write", "sync", "close", "rename", "syncDirectory",
+                                 "remove", "read",  "stat", "mkdir", "list",   "copy"};
+constexpr int stepCount = sizeof stepNames / sizeof stepNames[0];
 
 const struct {
     const char* name;
     int error;
-} errorNames[] = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EMFILE", EMFILE}, {"EFBIG", EFBIG}, {"kill", 0}};
+} errorNames[] = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EMFILE", EMFILE}, {"EFBIG", EFBIG},
+                 {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"kill", 0}};
 
 }  // namespace
 
@@ -25,7 +28,7 @@ FaultyFileSystem::Fault FaultyFileSystem::parse(const std::string& text)
     const std::string what = text.substr(first + 1, second == std::string::npos ? second : second - first - 1);
     Fault fault;
     bool stepKnown = false;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < stepCount; ++i) {
         if (step == stepNames[i]) {
             fault.step = static_cast<Step>(i);
             stepKnown = true;
@@ -47,7 +50,7 @@ FaultyFileSystem::Fault FaultyFileSystem::parse(const std::string& text)
 
 bool FaultyFileSystem::spoils(Step step, const std::string& call)
 {
-    record.push_back(call);
+    (step >= Step::read ? lookupRecord : record).push_back(call);
     const int n = ++counts[static_cast<int>(step)];
     if (!spoiling || step != fault.step || n != fault.nth)
         return false;
@@ -59,6 +62,10 @@ bool FaultyFileSystem::spoils(Step step, const std::string& call)
 
 bool FaultyFileSystem::readAll(const std::string& path, std::string& bytes)
 {
+    if (spoils(Step::read, "read " + path)) {
+        bytes.clear();
+        return false;
+    }
     return realFileSystem().readAll(path, bytes);
 }
 
@@ -117,4 +124,46 @@ bool FaultyFileSystem::syncDirectory(const std::string& directory)
     if (spoils(Step::syncDirectory, "syncDirectory " + directory))
         return false;
     return realFileSystem().syncDirectory(directory);
+}
+
+bool FaultyFileSystem::status(const std::string& path, Status& status)
+{
+    if (spoils(Step::stat, "stat " + path))
+        return false;
+    return realFileSystem().status(path, status);
+}
+
+bool FaultyFileSystem::makeDirectory(const std::string& path)
+{
+    if (spoils(Step::mkdir, "mkdir " + path))
+        return false;
+    return realFileSystem().makeDirectory(path);
+}
+
+bool FaultyFileSystem::listDirectory(const std::string& directory, std::vector<std::string>& names)
+{
+    if (spoils(Step::list, "list " + directory)) {
+        names.clear();
+        return false;
+    }
+    return realFileSystem().listDirectory(directory, names);
+}
+
+bool FaultyFileSystem::copyFile(const std::string& from, const std::string& to)
+{
+    if (spoils(Step::copy, "copy " + from + " " + to)) {
+        const int error = errno;
+        std::string bytes;
+        FileSystem& real = realFileSystem();
+        if (real.readAll(from, bytes)) {
+            const File file = real.openForWriting(to, Creation::truncate);
+            if (file != noFile) {
+                real.write(file, bytes.data(), bytes.size() / 2);
+                real.close(file);
+            }
+        }
+        errno = error;
+        return false;
+    }
+    return realFileSystem().copyFile(from, to);
 }

@@ -8,10 +8,16 @@
 //     files.calls()                 // {"open PATH", "write", "write", "write", "close", "remove PATH"}
 //
 // A fault reads STEP:WHAT[:N]: STEP is open, write, sync, close, rename,
-// syncDirectory or remove; WHAT is kill or one of EIO, ENOSPC, EMFILE, EFBIG;
-// N counts the calls of that step from 1 (default 1). A failing write first
-// passes half of its bytes on, as a full disk does; a failing close releases
-// the file all the same.
+// syncDirectory or remove, or one of the steps that look and read: read
+// (readAll), stat (status), mkdir (makeDirectory), list (listDirectory) or
+// copy (copyFile); WHAT is kill or one of EIO, ENOSPC, EMFILE, EFBIG, ENOENT,
+// EACCES; N counts the calls of that step from 1 (default 1). A failing write
+// first passes half of its bytes on, as a full disk does, and so does a
+// failing copy (the target then holds the first half of the source); a
+// failing close releases the file all the same.
+//
+// The steps that look and read are recorded apart from the others, in
+// lookups(): calls() holds the writers' calls alone, in their order.
 #pragma once
 
 #include "basics/fileSystem.h"
@@ -21,7 +27,7 @@
 
 class FaultyFileSystem : public FileSystem {
 public:
-    enum class Step { open, write, sync, close, rename, syncDirectory, remove };
+    enum class Step { open, write, sync, close, rename, syncDirectory, remove, read, stat, mkdir, list, copy };
     struct Fault {
         Step step = Step::write;
         int nth = 1;      // the call of that step to spoil, counted from 1
@@ -35,11 +41,13 @@ public:
     // The fault a text of the form above describes; throws std::invalid_argument.
     static Fault parse(const std::string& text);
 
-    // Every call so far: "open PATH", "write", "sync", "close", "rename FROM TO",
+    // Every call of the writing steps so far: "open PATH", "write", "sync", "close", "rename FROM TO",
     // "syncDirectory DIR", "remove PATH".
     const std::vector<std::string>& calls() const { return record; }
+    // Every call of the steps that look and read so far: "read PATH",
+    // "stat PATH", "mkdir PATH", "list DIR", "copy FROM TO".
+    const std::vector<std::string>& lookups() const { return lookupRecord; }
 
-    // Reads pass through unrecorded.
     bool readAll(const std::string& path, std::string& bytes) override;
     File openForWriting(const std::string& path, Creation creation) override;
     bool write(File file, const char* data, std::size_t size) override;
@@ -48,12 +56,17 @@ public:
     bool remove(const std::string& path) override;
     bool renameOver(const std::string& from, const std::string& to) override;
     bool syncDirectory(const std::string& directory) override;
+    bool status(const std::string& path, Status& status) override;
+    bool makeDirectory(const std::string& path) override;
+    bool listDirectory(const std::string& directory, std::vector<std::string>& names) override;
+    bool copyFile(const std::string& from, const std::string& to) override;
 
 private:
     Fault fault;
     bool spoiling = false;
-    int counts[7] = {};
+    int counts[12] = {};
     std::vector<std::string> record;
+    std::vector<std::string> lookupRecord;
 
     // Records the call; true when it is the one to spoil (then errno is set,
     // or the process is killed).

@@ -657,6 +657,19 @@ const GenerationFault generationFaults[] = {
                                          "> nicht erzeugen: 17 File exists"};
      },
      false, false, [](const Place&) { return Tree{{"bak", "-> fehlt"}}; }},
+    {"BackupDirectoryCannotBeMadeOnAFullDisk", Isolation::none, "mkdir:ENOSPC", "", nothing, nothing,
+     [](const Place& p) {
+         return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
+                                         "> nicht erzeugen: 28 No space left on device"};
+     },
+     false, false, [](const Place&) { return Tree{}; }},
+    {"BackupCopyFailsPartWay", Isolation::none, "copy:ENOSPC", "", nothing, nothing,
+     [](const Place& p) {
+         return std::vector<std::string>{created(p.target()), "INTERLIS: ??? Kann Datei <" + p.target() +
+                                                                  "> nicht nach <" + p.path("bak/qvgen.tmp") +
+                                                                  "> kopieren. 28 No space left on device"};
+     },
+     false, true, [](const Place&) { return Tree{}; }},
     {"ReadOnlyFileSystem", Isolation::mounts, nullptr, "",
      [](const Place& p) { bindOnItself(p.dir, true); },
      [](const Place& p) { unmount(p.dir); },
@@ -1295,6 +1308,8 @@ TEST(FaultInjectionCli, GenerationFailuresAreLoggedAndExit1)
          "kann Datei <@/qvgen.tmp> nicht schreiben: 27 File too large"},
         {"rename fails", VANTREL_FAULT_CHILD, "rename:EIO", 0, false,
          "kann Datei <@/qvgen.tmp> nicht nach <@/Wege.ili> umbenennen: 5 Input/output error"},
+        {"the copy aside fails part way", VANTREL_FAULT_CHILD, "copy:ENOSPC", 0, false,
+         "Kann Datei <@/Wege.ili> nicht nach <@/bak/qvgen.tmp> kopieren. 28 No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -359,6 +359,73 @@ TEST(PetalModel, AFailedSaveOfSeveralFilesLeavesThemAsTheyWere)
     }
 }
 
+// A model file or a unit that cannot be read ends the load with the file's
+// name and the system's reason, and so the command that loads it (exit 1,
+// nothing written); a unit whose folder cannot be listed is not found. Both
+// files stay as they were.
+TEST(PetalModel, AModelFileOrUnitThatCannotBeReadEndsTheLoadAndNothingIsWritten)
+{
+    const struct {
+        const char* name;
+        const char* fault;
+        const char* unitName;   // of the unit's file on disk
+        // What the load says (after the directory), "" when it loads; or
+        // the unit it leaves out and why.
+        std::string failure;
+        std::string missing;
+    } cases[] = {
+        {"the model file", "read:EIO", "Bauten.cat",
+         "cannot read model file \"@/plan.mdl\": Input/output error", ""},
+        {"the unit", "read:EIO:2", "Bauten.cat",
+         "cannot read model file \"@/units/Bauten.cat\": Input/output error", ""},
+        {"the unit's folder", "list:EIO", "bauten.CAT", "",
+         "unit \"Bauten\" (file_name \"$CURDIR\\units\\Bauten.cat\") is not loaded: there is no file "
+         "\"@/units/Bauten.cat\" (by $CURDIR)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir{"petal"};
+        const std::string path = dir.write("plan.mdl", fixture());
+        const std::string unit = dir.write(std::string("units/") + c.unitName, unitFixture());
+        const auto withDirectory = [&](std::string text) {
+            for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+                text.replace(at, 1, dir.root());
+            return text;
+        };
+
+        FaultyFileSystem files(FaultyFileSystem::parse(c.fault));
+        {
+            UseFileSystem use(files);
+            try {
+                const auto rose = standin::Rose::load(path);
+                EXPECT_EQ(c.failure, "") << "loaded";
+                EXPECT_EQ(rose->missingUnits(), std::vector<std::string>{withDirectory(c.missing)});
+            } catch (const standin::ModelFileError& e) {
+                EXPECT_EQ(std::string(e.what()), withDirectory(c.failure));
+            }
+        }
+        EXPECT_TRUE(files.calls().empty());
+
+        // The command-line tool on the same fault: the load's error, exit 1;
+        // a unit left out refuses the generation.
+        TempDir elsewhere{"petal-err"};
+        ::setenv("VANTREL_FAULT", c.fault, 1);
+        const CliRun run = runTool(VANTREL_FAULT_CHILD, {"generate", path}, dir.root(), elsewhere.path("stderr"));
+        ::unsetenv("VANTREL_FAULT");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        if (c.missing.empty())
+            EXPECT_EQ(run.err, "vantrel: " + withDirectory(c.failure) + "\n");
+        else
+            EXPECT_EQ(run.err, "vantrel: " + withDirectory(c.missing) +
+                                   "; the generation would miss its classes, so nothing is generated\n");
+
+        EXPECT_EQ(slurp(path), fixture());
+        EXPECT_EQ(slurp(unit), unitFixture());
+        EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir.root()), fs::recursive_directory_iterator()), 3);
+    }
+}
+
 TEST(PetalModel, AUnitNotFoundIsKeptAsWrittenAndNamed)
 {
     const struct {

@@ -8,7 +8,6 @@
 #include "basics/fileSystem.h"
 #include "basics/wholeFile.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace standin::detail {
@@ -49,23 +48,9 @@ std::string absolutePath(const std::string& path)
 
 std::string readWholeFile(const std::string& path)
 {
-    const std::string native = nativePath(path);
-    std::FILE* file = std::fopen(native.c_str(), "rb");
-    if (!file)
-        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + systemErrorText(lastSystemError()));
     std::string content;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-        content.append(buffer, n);
-        if (n < sizeof buffer)
-            break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    const SystemError error = failed ? lastSystemError() : SystemError{};
-    std::fclose(file);
-    if (failed)
-        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + systemErrorText(error));
+    if (!fileSystem().readAll(path, content))
+        throw ModelFileError("cannot read model file " + shownPath(path) + ": " + systemErrorText(lastSystemError()));
     return content;
 }
 

@@ -1,18 +1,15 @@
 #include "rose/standin/petalUnits.h"
 
 #include "basics/encoding.h"
+#include "basics/fileSystem.h"
 #include "basics/ftools.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace standin::petal {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool isNameChar(char c)
 {
@@ -47,20 +44,13 @@ std::string joined(const std::string& folder, const std::string& name)
 }
 
 // The entry of folder named name without regard to case, empty when there
-// is none or more than one.
+// is none or more than one, or the folder cannot be listed.
 std::string entryWithoutCase(const std::string& folder, const std::string& name)
 {
-    std::error_code error;
-    fs::directory_iterator it(fs::path(nativePath(folder.empty() ? std::string(".") : folder)), error);
+    std::vector<std::string> entries;
+    fileSystem().listDirectory(folder.empty() ? std::string(".") : folder, entries);
     std::string found;
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::string entry;
-#ifdef _WIN32
-        entry = it->path().filename().string();
-#else
-        if (!utf8ToCp1252(it->path().filename().string(), entry))
-            continue;
-#endif
+    for (const std::string& entry : entries) {
         if (sameWithoutCase(entry, name)) {
             if (!found.empty())
                 return {};
