@@ -4,12 +4,12 @@
 #include "diagram/diagramPicture.h"
 
 #include "basics/encoding.h"
+#include "basics/fileSystem.h"
+#include "basics/ftools.h"
 #include "basics/wholeFile.h"
 #include "layout/diagramGraph.h"
 #include "layout/graphviz.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -39,12 +39,10 @@ struct PackageEntry {
 // in its place. Throws DiagramFolderError.
 void writeWhole(const std::string& path, const std::string& content)
 {
-    const std::filesystem::path folder = std::filesystem::path(nativePath(path)).parent_path();
-    std::error_code error;
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, error);
-    if (error)
-        throw DiagramFolderError("cannot make the folder " + folder.string() + ": " + utf8Safe(error.message()));
+    const std::string folder = ftools::splitdir(path);
+    if (!folder.empty() && !fileSystem().createDirectories(folder))
+        throw DiagramFolderError("cannot make the folder " + cp1252ToUtf8(folder) + ": " +
+                                 systemErrorText(lastSystemError()));
     if (const std::string reason = replaceWhole(path, content); !reason.empty())
         throw DiagramFolderError("cannot write " + cp1252ToUtf8(path) + ": " + reason);
 }
