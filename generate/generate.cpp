@@ -1,5 +1,5 @@
 // The generation driver: output names and directories, the read-only check,
-// backup, temporary file and replacement of each component's target.
+// the temporary file, backup and replacement of each component's target.
 #include "generate/generate.h"
 
 #include "basics/fileSystem.h"
@@ -112,8 +112,6 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
     const std::string target = joinPath(directory, fileName);
     const std::string temporary = joinPath(directory, temporaryName);
     const std::string backupDirectory = joinPath(directory, backupName);
-    if (!ftools::exists(backupDirectory))
-        ftools::mkdir(backupDirectory);
     const std::string backup = joinPath(backupDirectory, fileName);
 
     const RoseList<RoseClass> classes = component.componentClasses();
@@ -162,6 +160,15 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
             logError("Komponente <" + name + ">: " + problem);
         fileSystem().remove(temporary);
         return true;
+    }
+    // Only now is there a file to put in place, and a place for the backup.
+    if (!ftools::exists(backupDirectory)) {
+        try {
+            ftools::mkdir(backupDirectory);
+        } catch (...) {
+            fileSystem().remove(temporary);
+            throw;
+        }
     }
     return replaceTarget(temporary, target, backup);
 }

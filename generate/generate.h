@@ -8,11 +8,12 @@
 // one is read-only. Then, component by component, it collects the classes
 // (Collection, generate/collection.h), writes their text (iliText,
 // generate/iliWriter.h) into "qvgen.tmp" beside the target and reads it back;
-// then it keeps a copy of the old target in "bak" (made before anything else
-// of the component) and puts the new file in place of the target in one step.
-// A component whose classes violate the representation rules, or whose file
-// cannot be written completely or does not read back, keeps its old target
-// untouched.
+// only then does it make the folder "bak" beside the target, when it is not
+// there, keep a copy of the old target in it and put the new file in place of
+// the target in one step. A component without classes, one whose classes
+// violate the representation rules, or whose file cannot be written
+// completely or does not read back keeps its old target untouched and leaves
+// no "bak" behind.
 //
 // Errors of the file tools, of the data-definition model (EXroot family) and
 // of Rose (AutomationError) are not caught here; they end the run.

@@ -653,18 +653,19 @@ const GenerationFault generationFaults[] = {
      [](const Place& p) { fs::create_symlink("fehlt", p.path("bak")); },
      [](const Place& p) { fs::remove(p.path("bak")); },
      [](const Place& p) {
-         return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
-                                         "> nicht erzeugen: 17 File exists"};
+         return std::vector<std::string>{created(p.target()), "INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
+                                                                  "> nicht erzeugen: 17 File exists"};
      },
      false, false, [](const Place&) { return Tree{{"bak", "-> fehlt"}}; }},
     {"ReadOnlyFileSystem", Isolation::mounts, nullptr, "",
      [](const Place& p) { bindOnItself(p.dir, true); },
      [](const Place& p) { unmount(p.dir); },
+     // The temporary file is the first to be written, before the backup folder.
      [](const Place& p) {
-         return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
-                                         "> nicht erzeugen: 30 Read-only file system"};
+         return std::vector<std::string>{created(p.target()), "INTERLIS: ??? kann Datei <" + p.path("qvgen.tmp") +
+                                                                  "> nicht zum schhreiben \xF6" "fnnen"};
      },
-     false, false, [](const Place&) { return Tree{}; }},
+     true, false, [](const Place&) { return Tree{}; }},
     {"TemporaryFileIsADirectory", Isolation::none, nullptr, "",
      [](const Place& p) { fs::create_directories(p.path("qvgen.tmp/alt")); },
      [](const Place& p) { fs::remove_all(p.path("qvgen.tmp")); },
@@ -1362,9 +1363,9 @@ TEST(FaultInjectionCli, GenerationKilledBeforeTheRenameKeepsTheOldFileAndTheNext
 // ---- limits -------------------------------------------------------------------------------------
 
 // Component packages may nest to any depth in a model file, and each level is
-// a directory level of the output. A deep nesting must end the run with the
-// file tools' error for the backup directory, whose path is far too long, and
-// not overflow the stack on the way up the packages.
+// a directory level of the output. A deep nesting must end the run at the
+// temporary file of its component, whose path is far too long, and not
+// overflow the stack on the way up the packages.
 TEST(FaultInjectionLimits, DeeplyNestedComponentPackagesEndTheRunWithAMessageNotACrash)
 {
     const int depth = 200000;
@@ -1376,7 +1377,7 @@ TEST(FaultInjectionLimits, DeeplyNestedComponentPackagesEndTheRunWithAMessageNot
     RoseComponentPackage package = app.activeModel().topComponentPackage();
     for (int i = 0; i < depth; ++i)
         package = RoseComponentPackage(RoseHandle::owning(standin::newComponentSubPackage(package.dispatch(), "K")));
-    package.newComponent("Tief");
+    app.activeModel().topPackage().newClass("P").assignToComponent(package.newComponent("Tief"));
 
     const ChildEnd end = inChild([&] {
         // A crash report of the sanitizers would only repeat what the status says.
@@ -1390,9 +1391,11 @@ TEST(FaultInjectionLimits, DeeplyNestedComponentPackagesEndTheRunWithAMessageNot
             report += "\n" + line.substr(0, 60) + " ... " + line.substr(line.size() > 50 ? line.size() - 50 : 0);
         return report;
     });
-    const std::string line = "INTERLIS: ??? kann Verzeichnis <" + p.dir + "/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K";
+    const std::string created = "INTERLIS: erstelle *" + p.dir + "/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K";
+    const std::string error = "INTERLIS: ??? kann Datei <" + p.dir + "/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K";
     EXPECT_EQ(end.how, "exit 0");
-    EXPECT_EQ(end.report, "ended\n" + line.substr(0, 60) + " ... K/K/K/K/bak> nicht erzeugen: 36 File name too long");
+    EXPECT_EQ(end.report, "completed\n" + created.substr(0, 60) + " ... /K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/Tief.ili*\n" +
+                              error.substr(0, 60) + " ... K/K/K/K/K/K/qvgen.tmp> nicht zum schhreiben \xF6" "fnnen");
 }
 
 }  // namespace
