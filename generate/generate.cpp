@@ -134,7 +134,7 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
         if (definition)
             output.writeText(iliText(*definition));
     } catch (...) {
-        // The run ends; a half-written temporary file is of no use to anyone.
+        // The run ends; the temporary file is of no use to anyone.
         output.close();
         fileSystem().remove(temporary);
         throw;
