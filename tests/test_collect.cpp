@@ -800,16 +800,16 @@ TEST(FindPackages, StopsAtTheTransferAndIgnoresWhatLiesAbove)
     RoseClass c = plain.newClass("P");
 
     GenerationLog log(d.app);
-    Collection g(log);
+    Collection collection(log);
     RosePackage foundTopic, foundModel, foundTransfer;
-    EXPECT_TRUE(g.findPackages(c, foundTopic, foundModel, foundTransfer));
+    EXPECT_TRUE(collection.findPackages(c, foundTopic, foundModel, foundTransfer));
     EXPECT_TRUE(foundTopic == topic);
     EXPECT_TRUE(foundModel == model);
     EXPECT_TRUE(foundTransfer == t);
     EXPECT_TRUE(d.rose->log().empty());
 
     RosePackage none1, none2, none3;
-    EXPECT_TRUE(g.findPackages(d.top.newClass("Q"), none1, none2, none3));
+    EXPECT_TRUE(collection.findPackages(d.top.newClass("Q"), none1, none2, none3));
     EXPECT_TRUE(none1.empty() && none2.empty() && none3.empty());
 }
 
@@ -924,19 +924,19 @@ TEST(CollectCalls, TheNextCollectionAsksAgain)
     Standard s{d};
     d.filledTable(s.topic, "P");
     GenerationLog log(d.app);
-    Collection generate(log);
+    Collection collection(log);
     int32_t errors = -1;
-    EXPECT_TRUE(generate.collect(d.component.componentClasses(), &errors));
+    EXPECT_TRUE(collection.collect(d.component.componentClasses(), &errors));
     EXPECT_EQ(errors, 0);
 
     s.model.setStereotype("Ordner");
-    EXPECT_FALSE(generate.collect(d.component.componentClasses(), &errors));
+    EXPECT_FALSE(collection.collect(d.component.componentClasses(), &errors));
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(d.rose->log(), (std::vector<std::string>{"INTERLIS: ??? Klasse <P> ist in keinem Modell."}));
 
     s.model.setStereotype("ILIMODEL");
     RosePackage foundTopic, foundModel, foundTransfer;
-    EXPECT_TRUE(generate.findPackages(d.component.componentClasses().itemAt(1), foundTopic, foundModel, foundTransfer));
+    EXPECT_TRUE(collection.findPackages(d.component.componentClasses().itemAt(1), foundTopic, foundModel, foundTransfer));
     EXPECT_TRUE(foundModel == s.model);
 }
 

@@ -444,26 +444,26 @@ TEST(Writer, TransferWithoutModelStopsAfterItsDomainsWithDepthBackAtZero)
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     const RosePackage t = app.activeModel().topPackage().newSubPackage("T");
     genTransferDef transfer(t);
-    IliWriter generate;
+    IliWriter writer;
     try {
-        generate.writeTransfer(transfer);
+        writer.writeTransfer(transfer);
         FAIL() << "no error";
     } catch (const EXassoc& e) {
         EXPECT_STREQ(e.get_message(), "no datenmodell attached");
     }
-    EXPECT_EQ(generate.depth, 0);
+    EXPECT_EQ(writer.depth, 0);
 }
 
 TEST(Writer, IndentIsOneTabPerLevelUpToTwenty)
 {
-    IliWriter generate;
-    EXPECT_EQ(generate.indent(), "");
-    generate.depth = 3;
-    EXPECT_EQ(generate.indent(), "\t\t\t");
-    generate.depth = 25;
-    EXPECT_EQ(generate.indent(), std::string(20, '\t'));
-    generate.depth = -2;
-    EXPECT_EQ(generate.indent(), "");
+    IliWriter writer;
+    EXPECT_EQ(writer.indent(), "");
+    writer.depth = 3;
+    EXPECT_EQ(writer.indent(), "\t\t\t");
+    writer.depth = 25;
+    EXPECT_EQ(writer.indent(), std::string(20, '\t'));
+    writer.depth = -2;
+    EXPECT_EQ(writer.indent(), "");
 }
 
 }  // namespace
