@@ -17,6 +17,7 @@
 // and generation on a FaultyFileSystem that fails or kills the process.
 #include "basics/qvex.h"
 #include "generate/generateCommand.h"
+#include "generate/outputFile.h"
 #include "import/import.h"
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
@@ -1358,6 +1359,52 @@ TEST(FaultInjectionCli, GenerationKilledBeforeTheRenameKeepsTheOldFileAndTheNext
               "");
     EXPECT_EQ(readerProblem(p.target()), "");
     EXPECT_EQ(readFile(model), modelText);
+}
+
+// ---- the output file of the generation ---------------------------------------------------------
+
+// The generated text reaches the file one line per write, so that a write that
+// fails part way leaves whole lines before it, and nothing is written after it.
+TEST(FaultInjectionOutputFile, WritesOneLinePerCallAndNothingAfterAFailure)
+{
+    const struct {
+        const char* name;
+        const char* fault;   // nullptr: none
+        std::string text;
+        std::vector<std::string> calls;   // after "open PATH"
+        std::string error;                // errorText after close
+    } cases[] = {
+        {"lines", nullptr, "TRANSFER T;\r\n\tMODEL M\r\n", {"write", "write", "sync", "close"}, ""},
+        {"a rest without CR LF", nullptr, "a\r\nb", {"write", "write", "sync", "close"}, ""},
+        {"CR LF inside a line's text", nullptr, "a\r\r\nb\r\n", {"write", "write", "sync", "close"}, ""},
+        {"second write fails", "write:ENOSPC:2", "a\r\nb\r\nc\r\n", {"write", "write", "close"},
+         "28 No space left on device"},
+        {"close fails", "close:EIO", "a\r\n", {"write", "sync", "close"}, "5 Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir{"outputFile"};
+        const std::string path = dir.root() + "/qvgen.tmp";
+        FaultyFileSystem files = c.fault ? FaultyFileSystem(FaultyFileSystem::parse(c.fault)) : FaultyFileSystem();
+        bool closed = false;
+        std::string error;
+        {
+            const UseFileSystem use(files);
+            OutputFile out;
+            ASSERT_TRUE(out.open(path));
+            out.writeText(c.text);
+            closed = out.close();
+            error = out.errorText();
+        }
+        std::vector<std::string> expected{"open " + path};
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        EXPECT_EQ(files.calls(), expected);
+        EXPECT_EQ(closed, c.error.empty());
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(readFile(path), c.text);
+        }
+    }
 }
 
 // ---- limits -------------------------------------------------------------------------------------
