@@ -1,9 +1,11 @@
 // The generation driver: output names and directories, the read-only check,
-// backup, temporary file and replacement of each component's target.
+// the temporary file, backup and replacement of each component's target.
 #include "generate/generate.h"
 
 #include "basics/fileSystem.h"
 #include "basics/ftools.h"
+#include "generate/collection.h"
+#include "generate/iliWriter.h"
 #include "generate/outputName.h"
 #include "generate/readBack.h"
 #include "rose/iliRepresentation.h"
@@ -53,13 +55,12 @@ bool isAbsolute(const std::string& path)
 
 }  // namespace
 
-Generate::Generate(const RoseApplication& app) : application(app) {}
+Generate::Generate(const RoseApplication& app) : application(app), log(app) {}
 
 void Generate::run(const RoseApplication& app)
 {
     application = app;
-    depth = 0;
-    errorLines = 0;
+    log = GenerationLog(app);
     const RoseModel model = application.activeModel();
     generateComponents(model.allComponents());
 }
@@ -111,8 +112,6 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
     const std::string target = joinPath(directory, fileName);
     const std::string temporary = joinPath(directory, temporaryName);
     const std::string backupDirectory = joinPath(directory, backupName);
-    if (!ftools::exists(backupDirectory))
-        ftools::mkdir(backupDirectory);
     const std::string backup = joinPath(backupDirectory, fileName);
 
     const RoseList<RoseClass> classes = component.componentClasses();
@@ -130,14 +129,14 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
     int32_t violations = 0;
     std::unique_ptr<genTransferDef> definition;
     try {
-        definition = collect(classes, &violations);
+        Collection collection(log);
+        definition = collection.collect(classes, &violations);
         if (definition)
-            writeTransfer(*definition);
+            output.writeText(iliText(*definition));
     } catch (...) {
-        // The run ends; a half-written temporary file is of no use to anyone.
+        // The run ends; the temporary file is of no use to anyone.
         output.close();
         fileSystem().remove(temporary);
-        depth = 0;
         throw;
     }
     const bool written = output.close();
@@ -162,21 +161,16 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
         fileSystem().remove(temporary);
         return true;
     }
-    return replaceTarget(temporary, target, backup);
-}
-
-bool Generate::writeText(const genTransferDef& transfer, const std::string& path)
-{
-    if (!output.open(path))
-        return false;
-    try {
-        writeTransfer(transfer);
-    } catch (...) {
-        output.close();
-        depth = 0;
-        throw;
+    // Only now is there a file to put in place, and a place for the backup.
+    if (!ftools::exists(backupDirectory)) {
+        try {
+            ftools::mkdir(backupDirectory);
+        } catch (...) {
+            fileSystem().remove(temporary);
+            throw;
+        }
     }
-    return output.close();
+    return replaceTarget(temporary, target, backup);
 }
 
 // The old target goes to the backup only once the new one is in place: it is
@@ -291,15 +285,4 @@ std::string Generate::modelDirectory()
     // Relative to the folder of the model's file, when it has one.
     const std::string base = ftools::splitdir(model.modelFilePath());
     return base.empty() ? local : joinPath(localPath(base), local);
-}
-
-void Generate::logError(const std::string& text)
-{
-    ++errorLines;
-    application.logMessage("INTERLIS: ??? " + text);
-}
-
-void Generate::logInfo(const std::string& text)
-{
-    application.logMessage("INTERLIS: " + text);
 }

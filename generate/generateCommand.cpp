@@ -15,6 +15,6 @@ GenerateResult generateCommand(const RoseApplication& app)
     } catch (const EXroot& error) {
         generate.logError(error.get_message());
     }
-    result.errorLines = generate.errorLines;
+    result.errorLines = generate.errorLines();
     return result;
 }

@@ -24,22 +24,16 @@ void OutputFile::fail()
         error = ftools::syserrtext();
 }
 
-void OutputFile::writeLine(const std::string& text)
+void OutputFile::writeText(const std::string& text)
 {
-    if (file == FileSystem::noFile || !error.empty())
-        return;
-    // Written as text: a line feed inside the line (a multi-line
-    // explanation) ends its line with CR LF too.
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    std::size_t start = 0;
+    while (start < text.size() && file != FileSystem::noFile && error.empty()) {
+        const std::size_t end = text.find("\r\n", start);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 2;
+        if (!files->write(file, text.data() + start, next - start))
+            fail();
+        start = next;
     }
-    out += "\r\n";
-    if (!files->write(file, out.data(), out.size()))
-        fail();
 }
 
 bool OutputFile::close()

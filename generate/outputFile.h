@@ -1,12 +1,12 @@
 // The output file of one component.
 //
-// OutputFile writes 8-bit lines exactly as given, each ended by CR LF and
-// written at once, through the file system of basics/fileSystem.h. The first
+// OutputFile writes 8-bit text exactly as given, one line (up to and with its
+// CR LF) at a time, through the file system of basics/fileSystem.h. The first
 // failing write, sync or close is remembered with the system's error text, so
 // that the caller can refuse to put a damaged file in place:
 //     OutputFile out;
 //     if (!out.open(tmp)) ...                 // ftools::syserrtext() says why
-//     out.writeLine("TRANSFER Demo;");
+//     out.writeText("TRANSFER Demo;\r\n...END.\r\n");
 //     if (!out.close()) log(out.errorText());
 //     else if (!fileSystem().replace(tmp, target)) log(ftools::syserrtext());
 // Paths are core (Windows-1252) texts.
@@ -25,8 +25,9 @@ public:
 
     // Creates or truncates the file; false when it cannot be opened.
     bool open(const std::string& path);
-    // Writes text and CR LF. Nothing more is written after a failure.
-    void writeLine(const std::string& text);
+    // Writes text, one write per line ended by CR LF (and the rest after the
+    // last CR LF, if any). Nothing more is written after a failure.
+    void writeText(const std::string& text);
     // Syncs and closes the file; false when this or an earlier write failed.
     bool close();
     // The system error text of the first failure ("" while there was none).

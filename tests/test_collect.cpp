@@ -1,9 +1,10 @@
 // Collection of a component's classes into a data definition: the tree it
 // builds from a Rose model, and every check of the representation rules with
 // its exact log line.
-#include "generate/generate.h"
+#include "generate/collection.h"
 #include "generate/genCast.h"
 #include "generate/generateCommand.h"
+#include "generate/topicOrder.h"
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
 #include "testSupport.h"
@@ -110,8 +111,9 @@ public:
     {
         Result result;
         const std::size_t before = rose->log().size();
-        Generate generate(app);
-        result.definition = generate.collect(component.componentClasses(), &result.errors);
+        GenerationLog log(app);
+        Collection collection(log);
+        result.definition = collection.collect(component.componentClasses(), &result.errors);
         result.log.assign(rose->log().begin() + static_cast<std::ptrdiff_t>(before), rose->log().end());
         return result;
     }
@@ -507,7 +509,7 @@ TEST(Collect, TopicsOfTheModelByModelPosThenByName)
     const Drawing::Result r = d.collect();
     ASSERT_NE(r.definition, nullptr) << ::testing::PrintToString(r.log);
     std::vector<std::string> order;
-    for (const genThema* topic : Generate::topicOrder(*r.definition->get_datenmodell()))
+    for (const genThema* topic : topicOrder(*r.definition->get_datenmodell()))
         order.push_back(topic->name);
     EXPECT_EQ(order, (std::vector<std::string>{"D", "C", "N", "Y", "Z", "B", "E", "A"}));
     EXPECT_EQ(dynamic_cast<const genThema&>(*r.definition->get_datenmodell()->get_thema("E")).position, 1);
@@ -797,16 +799,17 @@ TEST(FindPackages, StopsAtTheTransferAndIgnoresWhatLiesAbove)
     RosePackage plain = d.package(model, "Ordner", "Ilitopic");
     RoseClass c = plain.newClass("P");
 
-    Generate g(d.app);
+    GenerationLog log(d.app);
+    Collection collection(log);
     RosePackage foundTopic, foundModel, foundTransfer;
-    EXPECT_TRUE(g.findPackages(c, foundTopic, foundModel, foundTransfer));
+    EXPECT_TRUE(collection.findPackages(c, foundTopic, foundModel, foundTransfer));
     EXPECT_TRUE(foundTopic == topic);
     EXPECT_TRUE(foundModel == model);
     EXPECT_TRUE(foundTransfer == t);
     EXPECT_TRUE(d.rose->log().empty());
 
     RosePackage none1, none2, none3;
-    EXPECT_TRUE(g.findPackages(d.top.newClass("Q"), none1, none2, none3));
+    EXPECT_TRUE(collection.findPackages(d.top.newClass("Q"), none1, none2, none3));
     EXPECT_TRUE(none1.empty() && none2.empty() && none3.empty());
 }
 
@@ -890,8 +893,9 @@ TEST(CollectCalls, EachCountOnceAndEachPackageAskedOnce)
     {
         const RoseComponent counted(
             RoseHandle::owning(CountingProxy::wrap(seam, DispatchRef::share(d.component.dispatch()))));
-        Generate generate(d.app);
-        const std::unique_ptr<genTransferDef> definition = generate.collect(counted.componentClasses(), &errors);
+        GenerationLog log(d.app);
+        Collection collection(log);
+        const std::unique_ptr<genTransferDef> definition = collection.collect(counted.componentClasses(), &errors);
         ASSERT_TRUE(definition) << ::testing::PrintToString(d.rose->log());
         EXPECT_EQ(names(gen<genThema>(definition->get_datenmodell()->get_thema("N")).tabellen),
                   (std::vector<std::string>{"P", "Q", "R"}));
@@ -919,19 +923,20 @@ TEST(CollectCalls, TheNextCollectionAsksAgain)
     Drawing d;
     Standard s{d};
     d.filledTable(s.topic, "P");
-    Generate generate(d.app);
+    GenerationLog log(d.app);
+    Collection collection(log);
     int32_t errors = -1;
-    EXPECT_TRUE(generate.collect(d.component.componentClasses(), &errors));
+    EXPECT_TRUE(collection.collect(d.component.componentClasses(), &errors));
     EXPECT_EQ(errors, 0);
 
     s.model.setStereotype("Ordner");
-    EXPECT_FALSE(generate.collect(d.component.componentClasses(), &errors));
+    EXPECT_FALSE(collection.collect(d.component.componentClasses(), &errors));
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(d.rose->log(), (std::vector<std::string>{"INTERLIS: ??? Klasse <P> ist in keinem Modell."}));
 
     s.model.setStereotype("ILIMODEL");
     RosePackage foundTopic, foundModel, foundTransfer;
-    EXPECT_TRUE(generate.findPackages(d.component.componentClasses().itemAt(1), foundTopic, foundModel, foundTransfer));
+    EXPECT_TRUE(collection.findPackages(d.component.componentClasses().itemAt(1), foundTopic, foundModel, foundTransfer));
     EXPECT_TRUE(foundModel == s.model);
 }
 

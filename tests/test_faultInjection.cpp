@@ -17,6 +17,7 @@
 // and generation on a FaultyFileSystem that fails or kills the process.
 #include "basics/qvex.h"
 #include "generate/generateCommand.h"
+#include "generate/outputFile.h"
 #include "import/import.h"
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
@@ -653,14 +654,14 @@ const GenerationFault generationFaults[] = {
      [](const Place& p) { fs::create_symlink("fehlt", p.path("bak")); },
      [](const Place& p) { fs::remove(p.path("bak")); },
      [](const Place& p) {
-         return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
-                                         "> nicht erzeugen: 17 File exists"};
+         return std::vector<std::string>{created(p.target()), "INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
+                                                                  "> nicht erzeugen: 17 File exists"};
      },
      false, false, [](const Place&) { return Tree{{"bak", "-> fehlt"}}; }},
     {"BackupDirectoryCannotBeMadeOnAFullDisk", Isolation::none, "mkdir:ENOSPC", "", nothing, nothing,
      [](const Place& p) {
-         return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
-                                         "> nicht erzeugen: 28 No space left on device"};
+         return std::vector<std::string>{created(p.target()), "INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
+                                                                  "> nicht erzeugen: 28 No space left on device"};
      },
      false, false, [](const Place&) { return Tree{}; }},
     {"BackupCopyFailsPartWay", Isolation::none, "copy:ENOSPC", "", nothing, nothing,
@@ -673,11 +674,12 @@ const GenerationFault generationFaults[] = {
     {"ReadOnlyFileSystem", Isolation::mounts, nullptr, "",
      [](const Place& p) { bindOnItself(p.dir, true); },
      [](const Place& p) { unmount(p.dir); },
+     // The temporary file is the first to be written, before the backup folder.
      [](const Place& p) {
-         return std::vector<std::string>{"INTERLIS: ??? kann Verzeichnis <" + p.path("bak") +
-                                         "> nicht erzeugen: 30 Read-only file system"};
+         return std::vector<std::string>{created(p.target()), "INTERLIS: ??? kann Datei <" + p.path("qvgen.tmp") +
+                                                                  "> nicht zum schhreiben \xF6" "fnnen"};
      },
-     false, false, [](const Place&) { return Tree{}; }},
+     true, false, [](const Place&) { return Tree{}; }},
     {"TemporaryFileIsADirectory", Isolation::none, nullptr, "",
      [](const Place& p) { fs::create_directories(p.path("qvgen.tmp/alt")); },
      [](const Place& p) { fs::remove_all(p.path("qvgen.tmp")); },
@@ -1374,12 +1376,58 @@ TEST(FaultInjectionCli, GenerationKilledBeforeTheRenameKeepsTheOldFileAndTheNext
     EXPECT_EQ(readFile(model), modelText);
 }
 
+// ---- the output file of the generation ---------------------------------------------------------
+
+// The generated text reaches the file one line per write, so that a write that
+// fails part way leaves whole lines before it, and nothing is written after it.
+TEST(FaultInjectionOutputFile, WritesOneLinePerCallAndNothingAfterAFailure)
+{
+    const struct {
+        const char* name;
+        const char* fault;   // nullptr: none
+        std::string text;
+        std::vector<std::string> calls;   // after "open PATH"
+        std::string error;                // errorText after close
+    } cases[] = {
+        {"lines", nullptr, "TRANSFER T;\r\n\tMODEL M\r\n", {"write", "write", "sync", "close"}, ""},
+        {"a rest without CR LF", nullptr, "a\r\nb", {"write", "write", "sync", "close"}, ""},
+        {"CR LF inside a line's text", nullptr, "a\r\r\nb\r\n", {"write", "write", "sync", "close"}, ""},
+        {"second write fails", "write:ENOSPC:2", "a\r\nb\r\nc\r\n", {"write", "write", "close"},
+         "28 No space left on device"},
+        {"close fails", "close:EIO", "a\r\n", {"write", "sync", "close"}, "5 Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir{"outputFile"};
+        const std::string path = dir.root() + "/qvgen.tmp";
+        FaultyFileSystem files = c.fault ? FaultyFileSystem(FaultyFileSystem::parse(c.fault)) : FaultyFileSystem();
+        bool closed = false;
+        std::string error;
+        {
+            const UseFileSystem use(files);
+            OutputFile out;
+            ASSERT_TRUE(out.open(path));
+            out.writeText(c.text);
+            closed = out.close();
+            error = out.errorText();
+        }
+        std::vector<std::string> expected{"open " + path};
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        EXPECT_EQ(files.calls(), expected);
+        EXPECT_EQ(closed, c.error.empty());
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(readFile(path), c.text);
+        }
+    }
+}
+
 // ---- limits -------------------------------------------------------------------------------------
 
 // Component packages may nest to any depth in a model file, and each level is
-// a directory level of the output. A deep nesting must end the run with the
-// file tools' error for the backup directory, whose path is far too long, and
-// not overflow the stack on the way up the packages.
+// a directory level of the output. A deep nesting must end the run at the
+// temporary file of its component, whose path is far too long, and not
+// overflow the stack on the way up the packages.
 TEST(FaultInjectionLimits, DeeplyNestedComponentPackagesEndTheRunWithAMessageNotACrash)
 {
     const int depth = 200000;
@@ -1391,7 +1439,7 @@ TEST(FaultInjectionLimits, DeeplyNestedComponentPackagesEndTheRunWithAMessageNot
     RoseComponentPackage package = app.activeModel().topComponentPackage();
     for (int i = 0; i < depth; ++i)
         package = RoseComponentPackage(RoseHandle::owning(standin::newComponentSubPackage(package.dispatch(), "K")));
-    package.newComponent("Tief");
+    app.activeModel().topPackage().newClass("P").assignToComponent(package.newComponent("Tief"));
 
     const ChildEnd end = inChild([&] {
         // A crash report of the sanitizers would only repeat what the status says.
@@ -1405,9 +1453,11 @@ TEST(FaultInjectionLimits, DeeplyNestedComponentPackagesEndTheRunWithAMessageNot
             report += "\n" + line.substr(0, 60) + " ... " + line.substr(line.size() > 50 ? line.size() - 50 : 0);
         return report;
     });
-    const std::string line = "INTERLIS: ??? kann Verzeichnis <" + p.dir + "/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K";
+    const std::string created = "INTERLIS: erstelle *" + p.dir + "/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K";
+    const std::string error = "INTERLIS: ??? kann Datei <" + p.dir + "/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K";
     EXPECT_EQ(end.how, "exit 0");
-    EXPECT_EQ(end.report, "ended\n" + line.substr(0, 60) + " ... K/K/K/K/bak> nicht erzeugen: 36 File name too long");
+    EXPECT_EQ(end.report, "completed\n" + created.substr(0, 60) + " ... /K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/Tief.ili*\n" +
+                              error.substr(0, 60) + " ... K/K/K/K/K/K/qvgen.tmp> nicht zum schhreiben \xF6" "fnnen");
 }
 
 }  // namespace

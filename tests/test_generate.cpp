@@ -254,7 +254,9 @@ TEST(Generate, LeftoverTemporaryFileIsTruncatedAndUsed)
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
 
-TEST(Generate, MissingComponentDirectoryEndsTheRunWithTheMkdirError)
+// The backup folder is made only for a text that is about to replace its
+// target: in a missing directory the temporary file is the first to fail.
+TEST(Generate, MissingComponentDirectoryEndsTheRunAtItsTemporaryFile)
 {
     Scene s;
     const RoseComponentPackage fehlt = s.componentPackage(s.components, "fehlt");
@@ -264,12 +266,13 @@ TEST(Generate, MissingComponentDirectoryEndsTheRunWithTheMkdirError)
     fs::create_directory(s.file("auch"));
     s.component("Drei", "T3", &auch);
 
-    EXPECT_FALSE(s.generate());
+    EXPECT_TRUE(s.generate());
 
     EXPECT_EQ(s.log(), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/Eins.ili*",
-                           "INTERLIS: ??? kann Verzeichnis <" + s.dir.root() +
-                               "/fehlt/bak> nicht erzeugen: 2 No such file or directory",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/fehlt/Zwei.ili*",
+                           "INTERLIS: ??? kann Datei <" + s.dir.root() +
+                               "/fehlt/qvgen.tmp> nicht zum schhreiben \xF6" "fnnen",
                        }));
     EXPECT_EQ(slurp(s.file("Eins.ili")), textOf("T1"));
     EXPECT_FALSE(fs::exists(s.file("fehlt")));
@@ -301,6 +304,43 @@ TEST(Generate, ComponentWithoutClassesWritesNothingAndKeepsItsOldFile)
     EXPECT_EQ(slurp(s.file("Leer.ili")), "vorher\r\n");
     EXPECT_FALSE(fs::exists(s.file("bak/Leer.ili")));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+}
+
+// The backup folder is made only for a text that replaces its target: a
+// component that writes nothing leaves the directory as it was.
+TEST(Generate, ComponentThatWritesNothingLeavesNoBak)
+{
+    struct Case {
+        const char* name;
+        void (*build)(Scene&);   // makes the component "X"
+        bool errorLine;          // the run logs an error for it
+    };
+    const Case cases[] = {
+        {"without classes", [](Scene& s) { s.components.newComponent("X"); }, false},
+        {"with a violation", [](Scene& s) { s.faultyComponent("X"); }, true},
+        {"whose text does not read back",
+         [](Scene& s) {
+             RoseClass p = s.component("X", "T").componentClasses().itemAt(1);
+             setIliProperty(p.newAttribute("Name", "TEXT", ""), "Wertebereich", "TEXT*");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        c.build(s);
+        writeFile(s.file("X.ili"), "vorher\r\n");
+
+        const GenerateResult result = generateCommand(s.app);
+
+        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(result.errorLines, c.errorLine ? 1 : 0) << ::testing::PrintToString(s.log());
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(s.dir.root()))
+            left.push_back(fs::relative(entry.path(), s.dir.root()).string());
+        EXPECT_EQ(left, std::vector<std::string>{"X.ili"});
+        EXPECT_EQ(slurp(s.file("X.ili")), "vorher\r\n");
+    }
 }
 
 TEST(Generate, UnopenableTemporaryFileEndsTheRun)

@@ -1,7 +1,8 @@
 // The INTERLIS 1 writer: the text generated for Rose models, byte for byte
 // (tabs, CR LF, Windows-1252), section by section.
-#include "generate/generate.h"
+#include "generate/collection.h"
 #include "generate/generateCommand.h"
+#include "generate/iliWriter.h"
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
 
@@ -41,10 +42,8 @@ void set(const RoseElement& e, const Properties& properties)
 }
 
 // A model with the transfer T (transfer identifiers ANY), model M and topic N
-// and the component C that the drawn classes are assigned to; generated into
-// a directory of its own.
+// and the component C that the drawn classes are assigned to.
 struct Drawing {
-    TempDir dir{"writer"};
     std::unique_ptr<standin::Rose> rose = standin::Rose::create();
     RoseApplication app{RoseHandle::borrowed(rose->application())};
     RoseModel model = app.activeModel();
@@ -91,21 +90,20 @@ struct Drawing {
         return a;
     }
 
-    // Generates and gives the text of C.ili.
+    // Collects the component and gives the writer's text of it.
     // The writer's text is what is shown here, also where the reader
     // would refuse it (generation reads it back and keeps the old file then).
     std::string generate()
     {
-        Generate g(app);
+        GenerationLog log(app);
+        Collection collection(log);
         int32_t violations = 0;
-        const std::unique_ptr<genTransferDef> definition = g.collect(component.componentClasses(), &violations);
+        const std::unique_ptr<genTransferDef> definition = collection.collect(component.componentClasses(), &violations);
         EXPECT_EQ(violations, 0);
         EXPECT_TRUE(rose->log().empty()) << ::testing::PrintToString(rose->log());
         if (!definition)
             return {};
-        const std::string path = dir.root() + "/C.ili";
-        EXPECT_TRUE(g.writeText(*definition, path));
-        return slurp(path);
+        return iliText(*definition);
     }
 };
 
@@ -446,26 +444,26 @@ TEST(Writer, TransferWithoutModelStopsAfterItsDomainsWithDepthBackAtZero)
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     const RosePackage t = app.activeModel().topPackage().newSubPackage("T");
     genTransferDef transfer(t);
-    Generate generate(app);
+    IliWriter writer;
     try {
-        generate.writeTransfer(transfer);
+        writer.writeTransfer(transfer);
         FAIL() << "no error";
     } catch (const EXassoc& e) {
         EXPECT_STREQ(e.get_message(), "no datenmodell attached");
     }
-    EXPECT_EQ(generate.depth, 0);
+    EXPECT_EQ(writer.depth, 0);
 }
 
 TEST(Writer, IndentIsOneTabPerLevelUpToTwenty)
 {
-    Generate generate;
-    EXPECT_EQ(generate.indent(), "");
-    generate.depth = 3;
-    EXPECT_EQ(generate.indent(), "\t\t\t");
-    generate.depth = 25;
-    EXPECT_EQ(generate.indent(), std::string(20, '\t'));
-    generate.depth = -2;
-    EXPECT_EQ(generate.indent(), "");
+    IliWriter writer;
+    EXPECT_EQ(writer.indent(), "");
+    writer.depth = 3;
+    EXPECT_EQ(writer.indent(), "\t\t\t");
+    writer.depth = 25;
+    EXPECT_EQ(writer.indent(), std::string(20, '\t'));
+    writer.depth = -2;
+    EXPECT_EQ(writer.indent(), "");
 }
 
 }  // namespace

@@ -854,19 +854,21 @@ void checkGeneration(IDispatch* addin, const std::string& round)
 void checkFailedGeneration(IDispatch* addin)
 {
     HostedRose rose(loadWorkModel("gen\\Wanderwege.json"));
-    // A directory that does not exist: its bak directory cannot be made. The
-    // umlaut crosses the seam both ways (property in, log line out).
+    // A directory that does not exist: the temporary file cannot be opened
+    // there (the bak directory would be made only for a text to put in
+    // place). The umlaut crosses the seam both ways (property in, log line
+    // out).
     const std::string missing = workPath("f\xE4hlt");
     RoseApplication app(RoseHandle::borrowed(rose.rose->application()));
     app.activeModel().setToolProperty("INTERLIS", "Directory", missing);
     const CallResult r = command(addin, addinid::OnGenerateCode, rose);
     check(r.status == S_OK, "OnGenerateCode into a missing directory returns normally",
           hex(r.status) + " " + r.description);
-    // The system's reason (ERROR_PATH_NOT_FOUND) follows, without a line break.
-    const std::vector<std::string> expected = {"INTERLIS: ??? kann Verzeichnis <" + missing +
-                                               "\\bak> nicht erzeugen: 3 Path not found."};
-    check(rose.rose->log() == expected, "OnGenerateCode into a missing directory logs the file-tools error",
-          joined(rose.rose->log()));
+    const std::vector<std::string> expected = {
+        "INTERLIS: erstelle *" + missing + "\\Wanderwege.ili*",
+        "INTERLIS: ??? kann Datei <" + missing + "\\qvgen.tmp> nicht zum schhreiben \xF6" "fnnen"};
+    check(rose.rose->log() == expected,
+          "OnGenerateCode into a missing directory logs the temporary file it cannot open", joined(rose.rose->log()));
 }
 
 void checkRejectedCall(IDispatch* addin)

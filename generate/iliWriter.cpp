@@ -1,11 +1,10 @@
-// The INTERLIS 1 writer: prints a collected definition section by section,
-// one line at a time, indented by tabs to the current depth. The type texts of
-// domains and of keyword-typed attributes are the "Wertebereich" properties of
-// their Rose elements, copied as they are.
-#include "generate/generate.h"
+// The INTERLIS 1 writer: a collected definition section by section, one line
+// at a time, indented by tabs to the current depth.
+#include "generate/iliWriter.h"
 
 #include "basics/tsrstr.h"
 #include "generate/genCast.h"
+#include "generate/topicOrder.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
@@ -68,7 +67,7 @@ std::set<std::string> namesIn(const std::string& text)
 // that a domain whose type names another domain of the same section (a VERTEX
 // or a LINEATTR attribute) follows that domain, so that the file reads back.
 // Domains that refer to each other in a circle keep their name order.
-std::vector<Generate::DomainText> Generate::definitionOrder(const WertebereichDefMap& domains)
+std::vector<IliWriter::DomainText> IliWriter::definitionOrder(const WertebereichDefMap& domains)
 {
     std::vector<DomainText> pending;
     for (const auto& entry : domains.defs) {
@@ -95,17 +94,32 @@ std::vector<Generate::DomainText> Generate::definitionOrder(const WertebereichDe
     return ordered;
 }
 
-std::string Generate::indent() const
+std::string IliWriter::indent() const
 {
     return std::string(static_cast<std::size_t>(std::clamp(depth, 0, 20)), '\t');
 }
 
-void Generate::putLine(const std::string& text)
+void IliWriter::putLine(const std::string& line)
 {
-    output.writeLine(text);
+    // A line feed inside the line (a multi-line explanation) ends its line
+    // with CR LF too.
+    std::size_t start = 0;
+    for (std::size_t feed; (feed = line.find('\n', start)) != std::string::npos; start = feed + 1) {
+        out.append(line, start, feed - start);
+        out += "\r\n";
+    }
+    out.append(line, start, std::string::npos);
+    out += "\r\n";
 }
 
-void Generate::writeTransfer(const genTransferDef& transfer)
+std::string iliText(const genTransferDef& transfer)
+{
+    IliWriter writer;
+    writer.writeTransfer(transfer);
+    return writer.takeText();
+}
+
+void IliWriter::writeTransfer(const genTransferDef& transfer)
 {
     depth = 0;
     putLine(indent() + "TRANSFER " + transfer.name + ";");
@@ -119,7 +133,7 @@ void Generate::writeTransfer(const genTransferDef& transfer)
     writeCode(*transfer.get_kodierung());
 }
 
-void Generate::writeDomains(const WertebereichDefMap& domains)
+void IliWriter::writeDomains(const WertebereichDefMap& domains)
 {
     if (domains.defs.empty())
         return;
@@ -129,7 +143,7 @@ void Generate::writeDomains(const WertebereichDefMap& domains)
         putLine(indent() + domain.name + " = " + domain.text + ";");
 }
 
-void Generate::writeModel(const genDatenModell& model)
+void IliWriter::writeModel(const genDatenModell& model)
 {
     putLine(indent() + "MODEL " + model.name);
     {
@@ -142,7 +156,7 @@ void Generate::writeModel(const genDatenModell& model)
     putLine(indent() + "END " + model.name + ".");
 }
 
-void Generate::writeTopic(const genThema& topic)
+void IliWriter::writeTopic(const genThema& topic)
 {
     putLine(indent() + "TOPIC " + topic.name + " =");
     {
@@ -155,7 +169,7 @@ void Generate::writeTopic(const genThema& topic)
     putLine(indent() + "END " + topic.name + ".");
 }
 
-void Generate::writeTable(const genTabelle& table)
+void IliWriter::writeTable(const genTabelle& table)
 {
     putLine(indent() + (table.optional != 0 ? "OPTIONAL " : "") + "TABLE " + table.name + " =");
     const AttrDef& attrdef = *table.get_attrdef();
@@ -175,7 +189,7 @@ void Generate::writeTable(const genTabelle& table)
     putLine(indent() + "END " + table.name + ";");
 }
 
-void Generate::writeAttribute(const genAttribut& attribute)
+void IliWriter::writeAttribute(const genAttribut& attribute)
 {
     std::string line = indent() + attribute.name + " : ";
     if (attribute.optional != 0)
@@ -194,7 +208,7 @@ void Generate::writeAttribute(const genAttribut& attribute)
     putLine(line + ";");
 }
 
-void Generate::writeIdent(const IdentDef& ident)
+void IliWriter::writeIdent(const IdentDef& ident)
 {
     std::string line = indent();
     for (std::size_t i = 0; i < ident.attribute.size(); ++i) {
@@ -205,7 +219,7 @@ void Generate::writeIdent(const IdentDef& ident)
     putLine(line + ";");
 }
 
-void Generate::writeFormat(const Format& format)
+void IliWriter::writeFormat(const Format& format)
 {
     if (format.free != 0)
         putLine("FORMAT FREE;");
@@ -214,7 +228,7 @@ void Generate::writeFormat(const Format& format)
                 ";");
 }
 
-void Generate::writeCode(const Kodierung& kodierung)
+void IliWriter::writeCode(const Kodierung& kodierung)
 {
     putLine("CODE");
     {

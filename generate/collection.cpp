@@ -4,10 +4,11 @@
 // Nothing in Rose changes while it runs: each list's count is read once per
 // walk over the list, and each package's stereotype, owner and name once per
 // collection (PackageAnswers).
-#include "generate/generate.h"
+#include "generate/collection.h"
 
 #include "basics/tsrstr.h"
 #include "generate/genCast.h"
+#include "generate/topicOrder.h"
 #include "interlis/iliNames.h"
 #include "rose/iliRepresentation.h"
 
@@ -76,18 +77,7 @@ std::string foreignPiece(const std::string& text)
 
 }  // namespace
 
-std::vector<genThema*> Generate::topicOrder(const DatenModell& model)
-{
-    std::vector<genThema*> topics;
-    for (const auto& entry : model.themen)
-        topics.push_back(&gen<genThema>(entry.second));
-    // The map gives the name order; the positions come first.
-    std::stable_sort(topics.begin(), topics.end(),
-                     [](const genThema* a, const genThema* b) { return a->position < b->position; });
-    return topics;
-}
-
-std::unique_ptr<genTransferDef> Generate::collect(const RoseList<RoseClass>& classes, int32_t* errors)
+std::unique_ptr<genTransferDef> Collection::collect(const RoseList<RoseClass>& classes, int32_t* errors)
 {
     collectErrors = 0;
     std::unique_ptr<genTransferDef> transfer;
@@ -130,28 +120,28 @@ std::unique_ptr<genTransferDef> Generate::collect(const RoseList<RoseClass>& cla
     return transfer;
 }
 
-bool Generate::findPackages(const RoseClass& cls, RosePackage& topic, RosePackage& model, RosePackage& transfer)
+bool Collection::findPackages(const RoseClass& cls, RosePackage& topic, RosePackage& model, RosePackage& transfer)
 {
     PackageAnswers packages;
     return findPackages(cls, packages, topic, model, transfer);
 }
 
-bool Generate::findPackages(const RoseClass& cls, PackageAnswers& packages, RosePackage& topic, RosePackage& model,
+bool Collection::findPackages(const RoseClass& cls, PackageAnswers& packages, RosePackage& topic, RosePackage& model,
                             RosePackage& transfer)
 {
     for (RosePackage package = cls.owningPackage(); !package.empty(); package = packages.owner(package)) {
         const std::string stereotype = packages.stereotype(package);
         if (stereotype == ilistereo::Topic) {
             if (!topic.empty()) {
-                logError("Themen k\xF6nnen nicht geschachtelt werden (<" + packages.name(topic) + "> in <" +
-                         packages.name(package) + ">).");
+                log.error("Themen k\xF6nnen nicht geschachtelt werden (<" + packages.name(topic) + "> in <" +
+                          packages.name(package) + ">).");
                 return false;
             }
             topic = package;
         } else if (stereotype == ilistereo::Model) {
             if (!model.empty()) {
-                logError("Modelle k\xF6nnen nicht geschachtelt werden (<" + packages.name(model) + "> in <" +
-                         packages.name(package) + ">).");
+                log.error("Modelle k\xF6nnen nicht geschachtelt werden (<" + packages.name(model) + "> in <" +
+                          packages.name(package) + ">).");
                 return false;
             }
             model = package;
@@ -163,7 +153,7 @@ bool Generate::findPackages(const RoseClass& cls, PackageAnswers& packages, Rose
     return true;
 }
 
-bool Generate::collectClass(const RoseClass& cls, PackageAnswers& packages, std::unique_ptr<genTransferDef>& transfer)
+bool Collection::collectClass(const RoseClass& cls, PackageAnswers& packages, std::unique_ptr<genTransferDef>& transfer)
 {
     RosePackage topicPackage, modelPackage, transferPackage;
     if (!findPackages(cls, packages, topicPackage, modelPackage, transferPackage))
@@ -171,15 +161,15 @@ bool Generate::collectClass(const RoseClass& cls, PackageAnswers& packages, std:
 
     const bool isDomain = cls.stereotype() == ilistereo::Domain;
     if (!isDomain && topicPackage.empty()) {
-        logError("Klasse <" + cls.elementName() + "> ist in keinem Thema.");
+        log.error("Klasse <" + cls.elementName() + "> ist in keinem Thema.");
         return false;
     }
     if (!isDomain && modelPackage.empty()) {
-        logError("Klasse <" + cls.elementName() + "> ist in keinem Modell.");
+        log.error("Klasse <" + cls.elementName() + "> ist in keinem Modell.");
         return false;
     }
     if (transferPackage.empty()) {
-        logError("Klasse <" + cls.elementName() + "> ist in keinem Transfer.");
+        log.error("Klasse <" + cls.elementName() + "> ist in keinem Transfer.");
         return false;
     }
 
@@ -188,7 +178,7 @@ bool Generate::collectClass(const RoseClass& cls, PackageAnswers& packages, std:
     } else {
         const std::string name = packages.name(transferPackage);
         if (transfer->name != name) {
-            logError("Mehr als ein Transfer definiert (<" + transfer->name + "> und <" + name + ">).");
+            log.error("Mehr als ein Transfer definiert (<" + transfer->name + "> und <" + name + ">).");
             return false;
         }
     }
@@ -202,7 +192,7 @@ bool Generate::collectClass(const RoseClass& cls, PackageAnswers& packages, std:
             model = transfer->get_datenmodell();
             const std::string name = packages.name(modelPackage);
             if (model->name != name) {
-                logError("Mehr als ein Modell definiert (<" + model->name + "> und <" + name + ">).");
+                log.error("Mehr als ein Modell definiert (<" + model->name + "> und <" + name + ">).");
                 return false;
             }
         } else {
@@ -239,8 +229,8 @@ bool Generate::collectClass(const RoseClass& cls, PackageAnswers& packages, std:
     }
 
     if (!topicPackage.empty()) {
-        logError("Wertebereich <" + cls.elementName() + "> ist in einem Thema <" + packages.name(topicPackage) +
-                 "> aber in kleinem Modell.");
+        log.error("Wertebereich <" + cls.elementName() + "> ist in einem Thema <" + packages.name(topicPackage) +
+                  "> aber in kleinem Modell.");
         return false;
     }
 
@@ -250,7 +240,7 @@ bool Generate::collectClass(const RoseClass& cls, PackageAnswers& packages, std:
     return true;
 }
 
-void Generate::collectTable(genThema& topic, genTabelle& table)
+void Collection::collectTable(genThema& topic, genTabelle& table)
 {
     AttrDef& attrdef = *table.get_attrdef();
     std::map<std::string, IdentDef*> idents;   // identifier key -> its IDENT clause
@@ -357,7 +347,7 @@ void Generate::collectTable(genThema& topic, genTabelle& table)
     });
 }
 
-void Generate::checkTransfer(const genTransferDef& transfer)
+void Collection::checkTransfer(const genTransferDef& transfer)
 {
     checkName(transfer.name, "des Transfers");
     const std::string tid = iliProperty(transfer.roseElement, iliprop::CodeTID);
@@ -376,14 +366,14 @@ void Generate::checkTransfer(const genTransferDef& transfer)
         checkName(transfer.get_datenmodell()->name, "des Modells");
 }
 
-void Generate::checkDomain(const RoseClass& cls)
+void Collection::checkDomain(const RoseClass& cls)
 {
     const std::string name = cls.elementName();
     checkName(name, "des Wertebereichs");
     checkTypeText(iliProperty(cls, iliprop::Wertebereich), "Wertebereich <" + name + ">");
 }
 
-void Generate::checkName(const std::string& name, const std::string& owner)
+void Collection::checkName(const std::string& name, const std::string& owner)
 {
     if (!isIliName(name))
         collectError("Name <" + name + "> " + owner + " ist kein INTERLIS-Name.");
@@ -391,7 +381,7 @@ void Generate::checkName(const std::string& name, const std::string& owner)
         collectError("Name <" + name + "> " + owner + " ist ein reserviertes Wort von INTERLIS.");
 }
 
-void Generate::checkTypeText(const std::string& text, const std::string& element)
+void Collection::checkTypeText(const std::string& text, const std::string& element)
 {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         collectError(element + " hat keinen Typ (Wertebereich ist leer).");
@@ -402,7 +392,7 @@ void Generate::checkTypeText(const std::string& text, const std::string& element
         collectError(element + ": <" + piece + "> geh\xF6rt zu keinem Typ (Wertebereich <" + text + ">).");
 }
 
-void Generate::collectIdents(const RoseElement& source, Attribut& attribute, AttrDef& attrdef,
+void Collection::collectIdents(const RoseElement& source, Attribut& attribute, AttrDef& attrdef,
                              std::map<std::string, IdentDef*>& idents)
 {
     StringTokenizer keys;
@@ -418,8 +408,8 @@ void Generate::collectIdents(const RoseElement& source, Attribut& attribute, Att
     }
 }
 
-void Generate::collectError(const std::string& text)
+void Collection::collectError(const std::string& text)
 {
-    logError(text);
+    log.error(text);
     ++collectErrors;
 }
