@@ -9,6 +9,8 @@
 // at a time per process. Not in builds without Graphviz (the Windows build).
 #pragma once
 
+#include "basics/qvex.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,9 +18,11 @@
 namespace layout {
 
 // Graphviz refused the graph, its layout or its rendering; the message says why.
-class GraphvizError : public std::runtime_error {
+class GraphvizError : public EXroot {
 public:
-    using std::runtime_error::runtime_error;
+    explicit GraphvizError(const std::string& message,
+                           std::source_location where = std::source_location::current())
+        : EXroot("GraphvizError", message, "layout", where) {}
 };
 
 enum class Engine {

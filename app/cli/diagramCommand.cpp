@@ -4,6 +4,7 @@
 #include "app/cli/diagramPicture.h"
 
 #include "basics/encoding.h"
+#include "basics/qvex.h"
 #include "basics/wholeFile.h"
 #include "layout/diagramGraph.h"
 #include "layout/graphviz.h"
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int failed = 1;
 
 // A package and what lies below it, as the index shows it.
 struct PackageEntry {
@@ -40,10 +39,10 @@ struct PackageEntry {
     }
 };
 
-class FileWriteError {
+class FileWriteError : public EXroot {
 public:
-    explicit FileWriteError(std::string text) : text(std::move(text)) {}
-    std::string text;
+    explicit FileWriteError(const std::string& text, std::source_location where = std::source_location::current())
+        : EXroot("FileWriteError", text, "diagram", where) {}
 };
 
 // Writes content to path whole: a temporary file beside it, synced, then put
@@ -213,27 +212,13 @@ std::string fileName(const std::string& path)
 
 int runDiagram(const std::string& modelFile, const DiagramCommandOptions& options, std::ostream& out, std::ostream& err)
 {
-    std::unique_ptr<standin::Rose> rose;
-    try {
-        rose = standin::Rose::load(modelFile);
-    } catch (const standin::ModelFileError& e) {
-        err << "vantrel: " << e.what() << '\n';
-        return failed;
-    }
+    const std::unique_ptr<standin::Rose> rose = standin::Rose::load(modelFile);
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     std::string outDirectory = options.outDirectory.empty() ? besideModel(modelFile) : options.outDirectory;
     while (outDirectory.size() > 1 && outDirectory.back() == '/')
         outDirectory.pop_back();
     DiagramRun run(options, outDirectory, out, err);
-    try {
-        const PackageEntry top = run.drawPackage(app.activeModel().topPackage(), {});
-        run.writeIndex(top, fileName(modelFile));
-    } catch (const FileWriteError& e) {
-        err << "vantrel: " << e.text << '\n';
-        return failed;
-    } catch (const AutomationError& e) {
-        err << "vantrel: Rose rejected a call: " << cp1252ToUtf8(e.description()) << '\n';
-        return failed;
-    }
+    const PackageEntry top = run.drawPackage(app.activeModel().topPackage(), {});
+    run.writeIndex(top, fileName(modelFile));
     return 0;
 }
