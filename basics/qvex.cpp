@@ -14,10 +14,8 @@ EXroot::EXroot(const char* exname, int32_t code, const char* message, const char
       function(text(function)), line(line), file(text(file)), extra1(text(extra1)),
       extraNumber(extraNumber), extra2(text(extra2)), extra3(text(extra3)) {}
 
-EXroot::EXroot(const char* exname, const std::string& message, const char* module,
-               std::source_location where)
-    : EXroot(exname, 0, message.c_str(), module, where.function_name(), static_cast<int32_t>(where.line()),
-             where.file_name()) {}
+EXroot::EXroot(const char* exname, const std::string& message, const char* module, ThrowSite where)
+    : EXroot(exname, 0, message.c_str(), module, where.function, where.line, where.file) {}
 
 EXroot::EXroot(const EXroot& other) = default;
 EXroot& EXroot::operator=(const EXroot& other) = default;

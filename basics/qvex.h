@@ -19,9 +19,19 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
+
+// Where an error was thrown: a default argument of the short constructors
+// below, so it takes the function, line and file of the throw expression.
+struct ThrowSite {
+    ThrowSite(const char* function = __builtin_FUNCTION(), int32_t line = __builtin_LINE(),
+              const char* file = __builtin_FILE())
+        : function(function), line(line), file(file) {}
+    const char* function;
+    int32_t line;
+    const char* file;
+};
 
 class EXroot : public std::runtime_error {
 public:
@@ -42,8 +52,7 @@ public:
            int32_t extraNumber = 0, const char* extra2 = nullptr, const char* extra3 = nullptr);
     // For the error classes that carry only a message: code 0, the given
     // module, the function, line and file of the throw.
-    EXroot(const char* exname, const std::string& message, const char* module,
-           std::source_location where = std::source_location::current());
+    EXroot(const char* exname, const std::string& message, const char* module, ThrowSite where = {});
     EXroot(const EXroot& other);
     EXroot& operator=(const EXroot& other);
     virtual ~EXroot();

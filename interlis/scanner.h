@@ -15,7 +15,7 @@ class TextInput;
 // The scanner cannot go on (the file cannot be read, no memory for its
 // buffer); the message is reported on the reader's error channel.
 struct ScannerFailure : EXroot {
-    explicit ScannerFailure(const std::string& message, std::source_location where = std::source_location::current())
+    explicit ScannerFailure(const std::string& message, ThrowSite where = {})
         : EXroot("ScannerFailure", message, "scanner", where) {}
 };
 

@@ -42,7 +42,7 @@ struct Link {
 class LayoutError : public EXroot {
 public:
     explicit LayoutError(const std::string& message,
-                         std::source_location where = std::source_location::current())
+                         ThrowSite where = {})
         : EXroot("LayoutError", message, "layout", where) {}
 };
 

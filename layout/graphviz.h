@@ -21,7 +21,7 @@ namespace layout {
 class GraphvizError : public EXroot {
 public:
     explicit GraphvizError(const std::string& message,
-                           std::source_location where = std::source_location::current())
+                           ThrowSite where = {})
         : EXroot("GraphvizError", message, "layout", where) {}
 };
 

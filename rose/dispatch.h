@@ -65,7 +65,7 @@ enum class CallKind { Method, Get, Put };
 class AutomationError : public EXroot {
 public:
     explicit AutomationError(const std::string& description,
-                             std::source_location where = std::source_location::current())
+                             ThrowSite where = {})
         : EXroot("AutomationError", description, "Rose", where) {}
     const std::string& description() const { return message; }
 };

@@ -41,7 +41,7 @@ struct PackageEntry {
 
 class FileWriteError : public EXroot {
 public:
-    explicit FileWriteError(const std::string& text, std::source_location where = std::source_location::current())
+    explicit FileWriteError(const std::string& text, ThrowSite where = {})
         : EXroot("FileWriteError", text, "diagram", where) {}
 };
 

@@ -41,7 +41,7 @@ class Application;
 class ModelFileError : public EXroot {
 public:
     explicit ModelFileError(const std::string& message,
-                            std::source_location where = std::source_location::current())
+                            ThrowSite where = {})
         : EXroot("ModelFileError", message, "standin", where) {}
 };
 
