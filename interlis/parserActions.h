@@ -41,7 +41,7 @@ struct numToken {      // DECIMAL
 // cannot hold (a count beyond 32 bits, a relation outside a topic); reported
 // as a syntax error at the current line.
 struct ParseFailure : EXroot {
-    ParseFailure(ThrowSite where = {})
+    explicit ParseFailure(ThrowSite where = {})
         : EXroot("ParseFailure", "syntax error", "parser", where) {}
 };
 

@@ -15,7 +15,6 @@
 #include "basics/qvex.h"
 
 #include <cstddef>
-#include <stdexcept>
 #include <vector>
 
 namespace layout {
@@ -41,8 +40,7 @@ struct Link {
 // The layout could not be made (Graphviz failed); the message says why.
 class LayoutError : public EXroot {
 public:
-    explicit LayoutError(const std::string& message,
-                         ThrowSite where = {})
+    explicit LayoutError(const std::string& message, ThrowSite where = {})
         : EXroot("LayoutError", message, "layout", where) {}
 };
 

@@ -11,7 +11,6 @@
 
 #include "basics/qvex.h"
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,7 @@ namespace layout {
 // Graphviz refused the graph, its layout or its rendering; the message says why.
 class GraphvizError : public EXroot {
 public:
-    explicit GraphvizError(const std::string& message,
-                           ThrowSite where = {})
+    explicit GraphvizError(const std::string& message, ThrowSite where = {})
         : EXroot("GraphvizError", message, "layout", where) {}
 };
 

@@ -64,8 +64,7 @@ enum class CallKind { Method, Get, Put };
 // a failure inside Rose). Carries the description Rose gives.
 class AutomationError : public EXroot {
 public:
-    explicit AutomationError(const std::string& description,
-                             ThrowSite where = {})
+    explicit AutomationError(const std::string& description, ThrowSite where = {})
         : EXroot("AutomationError", description, "Rose", where) {}
     const std::string& description() const { return message; }
 };

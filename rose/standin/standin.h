@@ -40,8 +40,7 @@ class Application;
 // breaks the format. The message names the file and the reason.
 class ModelFileError : public EXroot {
 public:
-    explicit ModelFileError(const std::string& message,
-                            ThrowSite where = {})
+    explicit ModelFileError(const std::string& message, ThrowSite where = {})
         : EXroot("ModelFileError", message, "standin", where) {}
 };
 
