@@ -8,6 +8,7 @@
 // handles alone.
 #pragma once
 
+#include "basics/qvex.h"
 #include "rose/roseHandles.h"
 
 #include <ostream>
@@ -21,15 +22,15 @@ struct DiagramFolderOptions {
 
 // A picture that cannot be drawn or a file or folder that cannot be written.
 // The text (UTF-8) names it and the reason.
-class DiagramFolderError {
+class DiagramFolderError : public EXroot {
 public:
-    explicit DiagramFolderError(std::string text) : text(std::move(text)) {}
-    std::string text;
+    explicit DiagramFolderError(const std::string& text, ThrowSite where = {})
+        : EXroot("DiagramFolderError", text, "diagram", where) {}
 };
 
 // Writes the pictures and the index below folder (Windows-1252, without a
 // trailing "/"); modelName (Windows-1252) is the index's title. Items left
-// out are warned about on err. Throws DiagramFolderError and AutomationError
+// out are warned about on err. Throws DiagramFolderError and AutomationError, both of the EXroot family
 // (rose/dispatch.h); the files written before stay, each of them whole.
 void writeDiagramFolder(const RoseModel& model, const std::string& folder, const std::string& modelName,
                         const DiagramFolderOptions& options, std::ostream& out, std::ostream& err);

@@ -2,6 +2,7 @@
 
 #include "basics/qvex.h"
 #include "generate/generate.h"
+#include "rose/dispatch.h"
 
 #include <string>
 
@@ -12,6 +13,8 @@ GenerateResult generateCommand(const RoseApplication& app)
     try {
         generate.run(app);
         result.completed = true;
+    } catch (const AutomationError&) {
+        throw;   // Rose's own errors are EXroots too; they pass through
     } catch (const EXroot& error) {
         generate.logError(error.get_message());
     }

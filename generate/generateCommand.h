@@ -4,7 +4,7 @@
 // An error of the EXroot family that ends the run (a file tool, the
 // data-definition model) is logged through the application as one line
 // "INTERLIS: ??? " + its message; the run has then not completed. Errors of
-// Rose itself (AutomationError) pass through.
+// Rose itself (AutomationError, of the family too) pass through.
 //     const GenerateResult result = generateCommand(app);
 //     if (!result.succeeded()) ...   // an error line, or the run ended early
 #pragma once

@@ -82,11 +82,10 @@ ImportReport Import::importIli(const RoseApplication& app, const FileChooser& ch
         import(fileName);
         report.result = ImportResult::imported;
         return report;
-    } catch (const EXroot& e) {
-        text = e.get_message();
     } catch (const AutomationError& e) {
         text = e.description().substr(0, maxErrorText);
     } catch (const std::exception& e) {
+        // Every EXroot, and the standard library's errors.
         text = e.what();
     }
     trace("Import", "importIli", __FILE__, __LINE__, 0, text.c_str());

@@ -8,6 +8,7 @@
 // stack values it consumes as unique_ptr, so a throwing action releases them.
 #pragma once
 
+#include "basics/qvex.h"
 #include "interlis/iliDatDef.h"
 #include "interlis/interlis.h"
 
@@ -39,7 +40,10 @@ struct numToken {      // DECIMAL
 // Raised inside an action for input that the grammar accepts but the model
 // cannot hold (a count beyond 32 bits, a relation outside a topic); reported
 // as a syntax error at the current line.
-struct ParseFailure {};
+struct ParseFailure : EXroot {
+    explicit ParseFailure(ThrowSite where = {})
+        : EXroot("ParseFailure", "syntax error", "parser", where) {}
+};
 
 struct ParserState {
     DatenDefinitionFactory* factory = nullptr;

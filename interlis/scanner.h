@@ -3,6 +3,8 @@
 // before each read.
 #pragma once
 
+#include "basics/qvex.h"
+
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -12,8 +14,9 @@ class TextInput;
 
 // The scanner cannot go on (the file cannot be read, no memory for its
 // buffer); the message is reported on the reader's error channel.
-struct ScannerFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ScannerFailure : EXroot {
+    explicit ScannerFailure(const std::string& message, ThrowSite where = {})
+        : EXroot("ScannerFailure", message, "scanner", where) {}
 };
 
 // Next token code; 0 at the end of the input. Values are in yylval.

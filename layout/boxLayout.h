@@ -12,8 +12,9 @@
 // layout::margin from the top and the left.
 #pragma once
 
+#include "basics/qvex.h"
+
 #include <cstddef>
-#include <stdexcept>
 #include <vector>
 
 namespace layout {
@@ -37,9 +38,10 @@ struct Link {
 };
 
 // The layout could not be made (Graphviz failed); the message says why.
-class LayoutError : public std::runtime_error {
+class LayoutError : public EXroot {
 public:
-    using std::runtime_error::runtime_error;
+    explicit LayoutError(const std::string& message, ThrowSite where = {})
+        : EXroot("LayoutError", message, "layout", where) {}
 };
 
 // One position per box, in the order of boxes. Links naming a box that is not

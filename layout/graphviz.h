@@ -9,16 +9,18 @@
 // at a time per process. Not in builds without Graphviz (the Windows build).
 #pragma once
 
-#include <stdexcept>
+#include "basics/qvex.h"
+
 #include <string>
 #include <vector>
 
 namespace layout {
 
 // Graphviz refused the graph, its layout or its rendering; the message says why.
-class GraphvizError : public std::runtime_error {
+class GraphvizError : public EXroot {
 public:
-    using std::runtime_error::runtime_error;
+    explicit GraphvizError(const std::string& message, ThrowSite where = {})
+        : EXroot("GraphvizError", message, "layout", where) {}
 };
 
 enum class Engine {

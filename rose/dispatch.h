@@ -8,6 +8,8 @@
 // on it; nothing above them knows which implementation answers.
 #pragma once
 
+#include "basics/qvex.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,13 +62,11 @@ enum class CallKind { Method, Get, Put };
 
 // The error of a call that the object rejects (unknown id, wrong arguments,
 // a failure inside Rose). Carries the description Rose gives.
-class AutomationError {
+class AutomationError : public EXroot {
 public:
-    explicit AutomationError(std::string description) : text(std::move(description)) {}
-    const std::string& description() const { return text; }
-
-private:
-    std::string text;
+    explicit AutomationError(const std::string& description, ThrowSite where = {})
+        : EXroot("AutomationError", description, "Rose", where) {}
+    const std::string& description() const { return message; }
 };
 
 class DispatchObject {

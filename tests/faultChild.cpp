@@ -12,6 +12,7 @@
 // new text is complete and before it is put in place). Unset, the real file
 // system does the work. Output and exit status are those of `vantrel import`
 // and `vantrel generate`; a fault that cannot be read exits 2.
+#include "app/cli/commandError.h"
 #include "app/cli/modelCommands.h"
 #include "tests/faultyFileSystem.h"
 
@@ -38,9 +39,9 @@ int main(int argc, char** argv)
 
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "import" && argc == 4)
-        return runImport(argv[2], argv[3], std::cout, std::cerr);
+        return commandStatus(std::cerr, [&] { return runImport(argv[2], argv[3], std::cout, std::cerr); });
     if (command == "generate" && argc == 3)
-        return runGenerate(argv[2], std::cout, std::cerr);
+        return commandStatus(std::cerr, [&] { return runGenerate(argv[2], std::cout, std::cerr); });
     std::cerr << "usage: faultChild import FILE.ili MODEL | faultChild generate MODEL\n";
     return 2;
 }

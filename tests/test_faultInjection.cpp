@@ -238,11 +238,8 @@ ChildEnd inChild(const std::function<std::string()>& body)
         int code = 0;
         try {
             report = body();
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) {   // every EXroot among them
             report = std::string("exception: ") + e.what();
-            code = 3;
-        } catch (const EXroot& e) {
-            report = "exception: " + e.message;
             code = 3;
         } catch (...) {
             report = "exception";

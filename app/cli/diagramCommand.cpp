@@ -1,6 +1,5 @@
 #include "app/cli/diagramCommand.h"
 
-#include "basics/encoding.h"
 #include "diagram/diagramFolder.h"
 #include "rose/roseHandles.h"
 #include "rose/standin/standin.h"
@@ -8,8 +7,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int failed = 1;
 
 // "diagrams" in the folder of the model file.
 std::string besideModel(const std::string& modelFile)
@@ -28,26 +25,12 @@ std::string fileName(const std::string& path)
 
 int runDiagram(const std::string& modelFile, const DiagramCommandOptions& options, std::ostream& out, std::ostream& err)
 {
-    std::unique_ptr<standin::Rose> rose;
-    try {
-        rose = standin::Rose::load(modelFile);
-    } catch (const standin::ModelFileError& e) {
-        err << "vantrel: " << e.what() << '\n';
-        return failed;
-    }
+    const std::unique_ptr<standin::Rose> rose = standin::Rose::load(modelFile);
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     std::string outDirectory = options.outDirectory.empty() ? besideModel(modelFile) : options.outDirectory;
     while (outDirectory.size() > 1 && outDirectory.back() == '/')
         outDirectory.pop_back();
-    try {
-        writeDiagramFolder(app.activeModel(), outDirectory, fileName(modelFile), {options.format, options.keepPositions},
-                           out, err);
-    } catch (const DiagramFolderError& e) {
-        err << "vantrel: " << e.text << '\n';
-        return failed;
-    } catch (const AutomationError& e) {
-        err << "vantrel: Rose rejected a call: " << cp1252ToUtf8(e.description()) << '\n';
-        return failed;
-    }
+    writeDiagramFolder(app.activeModel(), outDirectory, fileName(modelFile), {options.format, options.keepPositions},
+                       out, err);
     return 0;
 }

@@ -14,8 +14,9 @@ struct DiagramCommandOptions {
     bool keepPositions = false;   // --layout keep
 };
 
-// Returns the exit status: 0 when every file was written; 1 when the model
-// file cannot be read or a file cannot be drawn or written (the reason on
-// err; the files written before stay, each of them whole). Items left out
-// are warned about on err.
+// Returns 0 when every file was written. A model file that cannot be read, a
+// file that cannot be drawn or written and a call that Rose rejected end it
+// as an exception of the EXroot family, for commandStatus
+// (app/cli/commandError.h) to report (the files written before stay, each
+// of them whole). Items left out are warned about on err.
 int runDiagram(const std::string& modelFile, const DiagramCommandOptions& options, std::ostream& out, std::ostream& err);

@@ -2,6 +2,7 @@
 // without Rose; see `vantrel --help`.
 
 #include "app/cli/checkCommand.h"
+#include "app/cli/commandError.h"
 #ifdef VANTREL_GRAPHVIZ
 #include "app/cli/diagramCommand.h"
 #endif
@@ -238,8 +239,9 @@ int main(int argc, char** argv)
                   << "Run with --help for more information.\n";
         return usageError;
     }
+    // Every command runs through commandStatus, which reports an error that ends it.
     if (check->parsed())
-        return runCheck(checkFiles, std::cout, std::cerr, checkOptions);
+        return commandStatus(std::cerr, [&] { return runCheck(checkFiles, std::cout, std::cerr, checkOptions); });
     if (import->parsed()) {
         std::string ili, model, problem;
         if (!toCorePath(importFile, ili, problem)) {
@@ -248,13 +250,13 @@ int main(int argc, char** argv)
         }
         if (!modelPath(modelFile, model))
             return failed;
-        return reportStats(runImport(ili, model, std::cout, std::cerr));
+        return reportStats(commandStatus(std::cerr, [&] { return runImport(ili, model, std::cout, std::cerr); }));
     }
     if (convert->parsed()) {
         std::string from, to;
         if (!modelPath(convertFrom, from) || !modelPath(convertTo, to))
             return failed;
-        return runConvert(from, to, std::cout, std::cerr);
+        return commandStatus(std::cerr, [&] { return runConvert(from, to, std::cout, std::cerr); });
     }
 #ifdef VANTREL_GRAPHVIZ
     if (diagram->parsed()) {
@@ -264,14 +266,14 @@ int main(int argc, char** argv)
         if (!diagramOut.empty() && !modelPath(diagramOut, diagramOptions.outDirectory))
             return failed;
         diagramOptions.keepPositions = diagramLayout == "keep";
-        return runDiagram(model, diagramOptions, std::cout, std::cerr);
+        return commandStatus(std::cerr, [&] { return runDiagram(model, diagramOptions, std::cout, std::cerr); });
     }
 #endif
     if (generate->parsed()) {
         std::string model;
         if (!modelPath(modelFile, model))
             return failed;
-        return reportStats(runGenerate(model, std::cout, std::cerr));
+        return reportStats(commandStatus(std::cerr, [&] { return runGenerate(model, std::cout, std::cerr); }));
     }
     return usageError;
 }

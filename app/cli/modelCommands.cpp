@@ -26,28 +26,12 @@ void printLines(standin::Rose& rose, std::ostream& out)
     });
 }
 
-std::unique_ptr<standin::Rose> loadModel(const std::string& modelFile, bool createWhenMissing, std::ostream& err)
+// Throws ModelFileError.
+std::unique_ptr<standin::Rose> loadModel(const std::string& modelFile, bool createWhenMissing)
 {
-    try {
-        if (createWhenMissing && !ftools::exists(modelFile))
-            return standin::Rose::create(modelFile);
-        return standin::Rose::load(modelFile);
-    } catch (const standin::ModelFileError& e) {
-        err << "vantrel: " << e.what() << '\n';
-    }
-    return nullptr;
-}
-
-// Saves the model as path; false after the reason on err.
-bool saveModel(standin::Rose& rose, const std::string& path, std::ostream& err)
-{
-    try {
-        rose.save(path);
-    } catch (const standin::ModelFileError& e) {
-        err << "vantrel: " << e.what() << '\n';
-        return false;
-    }
-    return true;
+    if (createWhenMissing && !ftools::exists(modelFile))
+        return standin::Rose::create(modelFile);
+    return standin::Rose::load(modelFile);
 }
 
 // A model whose units were not all found: a warning per unit for commands
@@ -76,9 +60,7 @@ std::string importSummary(const std::string& iliFile, const ImportReport& report
 
 int runImport(const std::string& iliFile, const std::string& modelFile, std::ostream& out, std::ostream& err)
 {
-    std::unique_ptr<standin::Rose> rose = loadModel(modelFile, true, err);
-    if (!rose)
-        return failed;
+    std::unique_ptr<standin::Rose> rose = loadModel(modelFile, true);
     if (!unitsLoaded(*rose, "the import would not see its classes, so nothing is imported", err))
         return failed;
     printLines(*rose, out);
@@ -98,8 +80,7 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
     // A failed import leaves the model file as it was.
     if (report.result != ImportResult::imported)
         return failed;
-    if (!saveModel(*rose, modelFile, err))
-        return failed;
+    rose->save(modelFile);
     out << importSummary(iliFile, report, modelFile) << '\n';
     out.flush();
     return 0;
@@ -107,12 +88,9 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
 
 int runConvert(const std::string& from, const std::string& to, std::ostream& out, std::ostream& err)
 {
-    std::unique_ptr<standin::Rose> rose = loadModel(from, false, err);
-    if (!rose)
-        return failed;
+    std::unique_ptr<standin::Rose> rose = loadModel(from, false);
     unitsLoaded(*rose, nullptr, err);
-    if (!saveModel(*rose, to, err))
-        return failed;
+    rose->save(to);
     if (!standin::isRoseFile(to)) {
         const std::vector<std::string> leftOut = rose->contentNotModelled();
         if (!leftOut.empty()) {
@@ -127,20 +105,13 @@ int runConvert(const std::string& from, const std::string& to, std::ostream& out
 
 int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& err)
 {
-    std::unique_ptr<standin::Rose> rose = loadModel(modelFile, false, err);
-    if (!rose)
-        return failed;
+    std::unique_ptr<standin::Rose> rose = loadModel(modelFile, false);
     if (!unitsLoaded(*rose, "the generation would miss its classes, so nothing is generated", err))
         return failed;
     printLines(*rose, out);
     RoseApplication app(RoseHandle::borrowed(rose->application()));
 
-    GenerateResult result;
-    try {
-        result = generateCommand(app);
-    } catch (const AutomationError& e) {
-        err << "vantrel: Rose rejected a call: " << cp1252ToUtf8(e.description()) << '\n';
-    }
+    const GenerateResult result = generateCommand(app);
     rose->setLogSink({});
     return result.succeeded() ? 0 : failed;
 }

@@ -1,7 +1,10 @@
 // `vantrel import FILE.ili [--model MODEL]` and `vantrel generate [--model MODEL]`:
 // the system's two commands on a model file, with the Rose stand-in playing
 // Rose. Every log line goes to `out` as UTF-8 as it is written; the tool's own
-// diagnostics go to `err`. Paths are Windows-1252 texts.
+// diagnostics go to `err`. Paths are Windows-1252 texts. A model file that
+// cannot be read or saved (ModelFileError) and a call that Rose rejected
+// (AutomationError) end a command as an exception, which the caller reports
+// through commandStatus (app/cli/commandError.h) with exit status 1.
 #pragma once
 
 #include <ostream>

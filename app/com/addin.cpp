@@ -1,7 +1,6 @@
 #include "app/com/addin.h"
 
 #include "app/com/fileDialog.h"
-#include "basics/qvex.h"
 #include "generate/generateCommand.h"
 #include "import/import.h"
 #include "rose/com/comDispatch.h"
@@ -230,11 +229,9 @@ HRESULT STDMETHODCALLTYPE addin::Invoke(DISPID member, REFIID iid, LCID, WORD fl
             importIli(application);
         else
             OnGenerateCode(application);
-    } catch (const AutomationError& e) {
-        status = commandFailed(exception, e.description());
-    } catch (const EXroot& e) {
-        status = commandFailed(exception, e.get_message());
     } catch (const std::exception& e) {
+        // Every EXroot (a Rose call's description among them) and the
+        // standard library's errors.
         status = commandFailed(exception, e.what());
     } catch (...) {
         status = commandFailed(exception, "unbekannter Fehler");

@@ -19,6 +19,7 @@
 // Error messages (ModelFileError::what) are UTF-8.
 #pragma once
 
+#include "basics/qvex.h"
 #include "rose/dispatch.h"
 
 #include <cstddef>
@@ -37,9 +38,10 @@ class Application;
 
 // A model file that cannot be read, parsed or written, or whose content
 // breaks the format. The message names the file and the reason.
-class ModelFileError : public std::runtime_error {
+class ModelFileError : public EXroot {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ModelFileError(const std::string& message, ThrowSite where = {})
+        : EXroot("ModelFileError", message, "standin", where) {}
 };
 
 class Rose {
