@@ -596,9 +596,9 @@ TEST(IliDestroy, ChildAloneClearsOwnersAssociation) {
 
 TEST(IliDestroy, PlaceholdersClearTheTransfer) {
     TransferDef transfer;
-    transfer.sicht = new Sicht;
+    transfer.sicht.reset(new Sicht);
     transfer.sicht->transferdef = &transfer;
-    transfer.auswertung = new Auswertung;
+    transfer.auswertung.reset(new Auswertung);
     transfer.auswertung->transferdef = &transfer;
     delete transfer.sicht;
     EXPECT_EQ(transfer.sicht, nullptr);
@@ -817,9 +817,9 @@ TEST(IliDestroy, WholeTransferReleasesEverything) {
     Kodierung* code = f.create_kodierung();
     code->attach_transferid(f.create_transferid());
     transfer->attach_kodierung(code);
-    transfer->sicht = f.create_sicht();
+    transfer->sicht.reset(f.create_sicht());
     transfer->sicht->transferdef = transfer;
-    transfer->auswertung = f.create_auswertung();
+    transfer->auswertung.reset(f.create_auswertung());
     transfer->auswertung->transferdef = transfer;
 
     EXPECT_EQ(koord->wertebereiche, (std::vector<Wertebereich*>{ref}));
