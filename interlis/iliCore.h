@@ -139,17 +139,18 @@ void leaveOwner(Owner*& owner, Owned<T> Owner::*slot)
     }
 }
 
-// Destroys a list of owned children in their order. Each child's back-pointer
-// is cleared first, so that none takes itself out of the list while it goes.
+// Destroys a list of owned children in their order. The list is emptied
+// first and each child's back-pointer cleared before it goes, so that none
+// takes itself out of the list.
 template <class T, class Owner>
 void destroyChildren(std::vector<Owned<T>>& children, Owner* T::*back)
 {
     std::vector<Owned<T>> owned;
     owned.swap(children);
-    for (Owned<T>& child : owned)
+    for (Owned<T>& child : owned) {
         child.get()->*back = nullptr;
-    for (Owned<T>& child : owned)
         child.reset();
+    }
 }
 
 }  // namespace iliDetail
