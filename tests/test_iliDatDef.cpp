@@ -314,6 +314,29 @@ TEST(IliKeyed, TopicUnderTwoKeys) {
     EXPECT_EQ(destroyedTopics - before, 1);
 }
 
+int destroyedDomains = 0;
+
+class CountedDomain : public WertebereichDef {
+public:
+    ~CountedDomain() override { ++destroyedDomains; }
+};
+
+// A definition under two keys, beside an entry without definition and one
+// under a single key: the map destroys each definition once.
+TEST(IliKeyed, DomainUnderTwoKeysIsDestroyedOnce) {
+    auto map = std::make_unique<WertebereichDefMap>();
+    auto* shared = new CountedDomain;
+    map->add_wertebereichdef("A", shared);
+    map->add_wertebereichdef("B", new CountedDomain);
+    map->add_wertebereichdef("C", nullptr);
+    map->add_wertebereichdef("D", shared);
+    EXPECT_EQ(map->defs.size(), 4u);
+    EXPECT_EQ(map->get_wertebereichdef("D"), shared);
+    const int before = destroyedDomains;
+    map.reset();
+    EXPECT_EQ(destroyedDomains - before, 2);
+}
+
 // ---------------------------------------------------------------- lookups
 
 TEST(IliLookup, FindTabelle) {
