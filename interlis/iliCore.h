@@ -2,12 +2,15 @@
 // attribute lists with their IDENT clauses, and the domains.
 //
 // The tree is made of plain objects with public fields. Every object has one
-// owner, which holds it in an Owned<T> (owned.h) or a list of them; an owner
-// clears its children's back-pointers before they are destroyed with it, while
-// a child deleted on its own uses its back-pointer to take itself out of its
-// owner (the owner's link releases it without destroying it again). Single associations follow one protocol:
-// attach_<x> stores (and throws EXassoc 3 when already set), get_<x> reads
+// owner, which holds it in an Owned<T> (owned.h) or a list of them and
+// destroys it with itself, clearing the child's back-pointer first; a child
+// deleted on its own uses its back-pointer to take itself out of its owner,
+// whose link then gives it up without destroying it again. Single
+// associations follow one protocol: attach_<x> takes the child (and throws
+// EXassoc 3 when already set, leaving the child to the caller), get_<x> reads
 // (and throws EXassoc 4 when unset), has_<x> tells whether it is set.
+// Collections have add_<x>, which takes the child, and remove_<x>, which
+// takes it out without destroying it.
 //
 // The definitions that the strict checks (strictCheck.h) point to keep the
 // lines they were read from: SourceLines or a field `line`.

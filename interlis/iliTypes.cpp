@@ -17,10 +17,10 @@ using iliDetail::store;
 
 namespace {
 
-// Elements still to be deleted while an enumeration tree is being destroyed,
+// Elements still to be destroyed while an enumeration tree is being destroyed,
 // the next one at the back. Nested enumerations can be thousands of levels
 // deep; instead of recursing, an enumeration destroyed while this list is open
-// hands its elements over to it, and the outermost destructor deletes them in
+// hands its elements over to it, and the outermost destructor destroys them in
 // a loop. The order stays depth-first, as with plain recursion.
 thread_local std::vector<Owned<Element>>* pendingElements = nullptr;
 

@@ -8,7 +8,9 @@
 // pointers. Only ownership changes need the explicit operations: reset() takes
 // a new child and destroys the old one, release() gives the child up without
 // destroying it, which is what a child being destroyed on its own does with its
-// owner's link.
+// owner's link. There is no assignment of a pointer or of nullptr: with the
+// plain pointers it replaces, `link = nullptr` forgot a child, with a
+// unique_ptr it destroys it, so either is written out as release() or reset().
 #pragma once
 
 #include <cstddef>
@@ -20,17 +22,9 @@ class Owned {
 public:
     Owned() noexcept = default;
     explicit Owned(T* child) noexcept : child_(child) {}
-    Owned(std::unique_ptr<T> child) noexcept : child_(std::move(child)) {}
     Owned(Owned&&) noexcept = default;
     Owned& operator=(Owned&&) noexcept = default;
     ~Owned() = default;
-
-    // Destroys the child.
-    Owned& operator=(std::nullptr_t) noexcept
-    {
-        child_.reset();
-        return *this;
-    }
 
     operator T*() const noexcept { return child_.get(); }
     T* get() const noexcept { return child_.get(); }
