@@ -5,16 +5,15 @@
 #include "interlis/iliTypes.h"
 
 using iliDetail::fetch;
+using iliDetail::leaveOwner;
 using iliDetail::store;
 
 // ---------------------------------------------------------------- LokalAttribut
 
 LokalAttribut::~LokalAttribut()
 {
-    delete direct;
-    direct = nullptr;
-    delete indirect;
-    indirect = nullptr;
+    direct.reset();
+    indirect.reset();
 }
 
 void LokalAttribut::attach_direct(Attributtyp* t)
@@ -76,16 +75,10 @@ Tabelle* BezAttribut::get_Definition() const
 
 Sicht::~Sicht()
 {
-    if (transferdef != nullptr) {
-        transferdef->sicht = nullptr;
-        transferdef = nullptr;
-    }
+    leaveOwner(transferdef, &TransferDef::sicht);
 }
 
 Auswertung::~Auswertung()
 {
-    if (transferdef != nullptr) {
-        transferdef->auswertung = nullptr;
-        transferdef = nullptr;
-    }
+    leaveOwner(transferdef, &TransferDef::auswertung);
 }

@@ -8,8 +8,8 @@
 // The type of an attribute or a vertex: either `direct` or `indirect` is set.
 class LokalAttribut {
 public:
-    Attributtyp* direct = nullptr;     // owned, the type written in place
-    Wertebereich* indirect = nullptr;  // owned, the reference to a domain
+    Owned<Attributtyp> direct;     // the type written in place
+    Owned<Wertebereich> indirect;  // the reference to a domain
 
     LokalAttribut() = default;
     ILI_NONCOPYABLE(LokalAttribut);

@@ -2,7 +2,7 @@
 
 #include "interlis/iliCore.h"
 
-#include <set>
+#include <algorithm>
 
 #include "interlis/iliAttrTypes.h"
 #include "interlis/iliFormat.h"
@@ -26,8 +26,11 @@ void throwNotAttached(const char* module, const char* assoc, int32_t line, const
 
 }  // namespace iliDetail
 
+using iliDetail::destroyChild;
+using iliDetail::destroyChildren;
 using iliDetail::eraseFirst;
 using iliDetail::fetch;
+using iliDetail::leaveOwner;
 using iliDetail::store;
 
 namespace {
@@ -50,33 +53,12 @@ TransferDef::~TransferDef()
     // The domains go first: each then clears the references to it in one
     // pass, instead of every reference searching its domain's list when it
     // goes (quadratic for a domain used thousands of times).
-    delete wertebereichdefmap;
-    wertebereichdefmap = nullptr;
-    if (datenmodell != nullptr) {
-        datenmodell->transferdef = nullptr;
-        delete datenmodell;
-        datenmodell = nullptr;
-    }
-    if (auswertung != nullptr) {
-        auswertung->transferdef = nullptr;
-        delete auswertung;
-        auswertung = nullptr;
-    }
-    if (sicht != nullptr) {
-        sicht->transferdef = nullptr;
-        delete sicht;
-        sicht = nullptr;
-    }
-    if (format != nullptr) {
-        format->transferdef = nullptr;
-        delete format;
-        format = nullptr;
-    }
-    if (kodierung != nullptr) {
-        kodierung->transferdef = nullptr;
-        delete kodierung;
-        kodierung = nullptr;
-    }
+    wertebereichdefmap.reset();
+    destroyChild(datenmodell, &DatenModell::transferdef);
+    destroyChild(auswertung, &Auswertung::transferdef);
+    destroyChild(sicht, &Sicht::transferdef);
+    destroyChild(format, &Format::transferdef);
+    destroyChild(kodierung, &Kodierung::transferdef);
 }
 
 void TransferDef::attach_datenmodell(DatenModell* m)
@@ -141,23 +123,10 @@ bool TransferDef::hasWertebereich(const std::string& wbName) const
 
 DatenModell::~DatenModell()
 {
-    delete wertebereichdefmap;   // first, as in ~TransferDef
-    wertebereichdefmap = nullptr;
-    // A topic may stand under more than one key; it is deleted once.
-    std::map<std::string, Thema*> owned;
-    owned.swap(themen);
-    std::set<Thema*> deleted;
-    for (auto& entry : owned) {
-        Thema* t = entry.second;
-        if (t == nullptr || !deleted.insert(t).second)
-            continue;
-        t->datenmodell = nullptr;
-        delete t;
-    }
-    if (transferdef != nullptr) {
-        transferdef->datenmodell = nullptr;
-        transferdef = nullptr;
-    }
+    wertebereichdefmap.reset();   // first, as in ~TransferDef
+    themen.clear();
+    destroyChildren(eigeneThemen, &Thema::datenmodell);
+    leaveOwner(transferdef, &TransferDef::datenmodell);
 }
 
 void DatenModell::add_thema(const std::string& key, Thema* thema)
@@ -166,6 +135,9 @@ void DatenModell::add_thema(const std::string& key, Thema* thema)
         const std::string message = "thema with duplicate key'" + key + "'";
         throw EXassoc("EXassoc", 1, message.c_str(), "DatenModell", "add_thema", __LINE__, __FILE__);
     }
+    // A topic that is already here (under another key) is owned already.
+    if (thema->datenmodell != this)
+        eigeneThemen.emplace_back(thema);
     themen.emplace(key, thema);
     thema->datenmodell = this;
 }
@@ -188,6 +160,7 @@ bool DatenModell::has_thema(const std::string& key) const
 void DatenModell::remove_thema(Thema* thema)
 {
     std::erase_if(themen, [thema](const auto& entry) { return entry.second == thema; });
+    eraseFirst(eigeneThemen, thema);
 }
 
 void DatenModell::attach_wertebereichdefmap(WertebereichDefMap* m)
@@ -226,19 +199,13 @@ Thema::~Thema()
         datenmodell->remove_thema(this);
         datenmodell = nullptr;
     }
-    delete wertebereichdefmap;   // first, as in ~TransferDef
-    wertebereichdefmap = nullptr;
-    std::vector<Tabelle*> owned;
-    owned.swap(tabellen);
-    for (Tabelle* t : owned) {
-        t->thema = nullptr;
-        delete t;
-    }
+    wertebereichdefmap.reset();   // first, as in ~TransferDef
+    destroyChildren(tabellen, &Tabelle::thema);
 }
 
 void Thema::add_tabelle(Tabelle* tabelle)
 {
-    tabellen.push_back(tabelle);
+    tabellen.emplace_back(tabelle);
     tabelle->thema = this;
 }
 
@@ -293,8 +260,7 @@ Tabelle::~Tabelle()
         thema->remove_tabelle(this);
         thema = nullptr;
     }
-    delete attrdef;
-    attrdef = nullptr;
+    attrdef.reset();
 }
 
 void Tabelle::attach_attrdef(AttrDef* a)
@@ -310,26 +276,16 @@ AttrDef* Tabelle::get_attrdef() const
 // ---------------------------------------------------------------- AttrDef
 
 // The clauses go first: each takes itself out of the attributes it names, so
-// the attributes are deleted with no clause left to update.
+// the attributes are destroyed with no clause left to update.
 AttrDef::~AttrDef()
 {
-    std::vector<IdentDef*> clauses;
-    clauses.swap(identdefs);
-    for (IdentDef* i : clauses) {
-        i->attrdef = nullptr;
-        delete i;
-    }
-    std::vector<Attribut*> owned;
-    owned.swap(attribute);
-    for (Attribut* a : owned) {
-        a->attrdef = nullptr;
-        delete a;
-    }
+    destroyChildren(identdefs, &IdentDef::attrdef);
+    destroyChildren(attribute, &Attribut::attrdef);
 }
 
 void AttrDef::add_attribut(Attribut* attribut)
 {
-    attribute.push_back(attribut);
+    attribute.emplace_back(attribut);
     attribut->attrdef = this;
 }
 
@@ -340,7 +296,7 @@ void AttrDef::remove_attribut(Attribut* attribut)
 
 void AttrDef::add_identdef(IdentDef* identdef)
 {
-    identdefs.push_back(identdef);
+    identdefs.emplace_back(identdef);
     identdef->attrdef = this;
 }
 
@@ -371,10 +327,8 @@ Attribut::~Attribut()
     clauses.swap(identdefs);
     for (IdentDef* i : clauses)
         i->remove_attribut(this);
-    delete lokalattribut;
-    lokalattribut = nullptr;
-    delete bezattribut;
-    bezattribut = nullptr;
+    lokalattribut.reset();
+    bezattribut.reset();
 }
 
 void Attribut::remove_identdef(IdentDef* identdef)
@@ -435,8 +389,7 @@ WertebereichDef::~WertebereichDef()
     refs.swap(wertebereiche);
     for (Wertebereich* w : refs)
         w->definition = nullptr;
-    delete attributtyp;
-    attributtyp = nullptr;
+    attributtyp.reset();
 }
 
 void WertebereichDef::add_wertebereich(Wertebereich* w)
@@ -463,14 +416,9 @@ Attributtyp* WertebereichDef::get_attributtyp() const
 
 WertebereichDefMap::~WertebereichDefMap()
 {
-    // A definition may stand under more than one key; it is deleted once.
-    std::map<std::string, WertebereichDef*> owned;
-    owned.swap(defs);
-    std::set<WertebereichDef*> deleted;
-    for (auto& entry : owned) {
-        if (entry.second != nullptr && deleted.insert(entry.second).second)
-            delete entry.second;
-    }
+    defs.clear();
+    for (Owned<WertebereichDef>& def : eigeneDefs)
+        def.reset();
 }
 
 void WertebereichDefMap::add_wertebereichdef(const std::string& key, WertebereichDef* def)
@@ -478,6 +426,10 @@ void WertebereichDefMap::add_wertebereichdef(const std::string& key, Wertebereic
     if (defs.count(key) != 0)
         throw EXassoc("EXassoc", 1, "wertebereichdef with duplicate key", "WertebereichDefMap",
                       "add_wertebereichdef", __LINE__, __FILE__);
+    // A definition has no link to its map: one already here under another key
+    // is found in the list of those owned.
+    if (def != nullptr && std::find(eigeneDefs.begin(), eigeneDefs.end(), def) == eigeneDefs.end())
+        eigeneDefs.emplace_back(def);
     defs.emplace(key, def);
 }
 

@@ -2,11 +2,15 @@
 // attribute lists with their IDENT clauses, and the domains.
 //
 // The tree is made of plain objects with public fields. Every object has one
-// owner; an owner deletes what it owns in its destructor and clears the child's
-// back-pointer first, while a child deleted on its own uses its back-pointer to
-// take itself out of its owner. Single associations follow one protocol:
-// attach_<x> stores (and throws EXassoc 3 when already set), get_<x> reads
+// owner, which holds it in an Owned<T> (owned.h) or a list of them and
+// destroys it with itself, clearing the child's back-pointer first; a child
+// deleted on its own uses its back-pointer to take itself out of its owner,
+// whose link then gives it up without destroying it again. Single
+// associations follow one protocol: attach_<x> takes the child (and throws
+// EXassoc 3 when already set, leaving the child to the caller), get_<x> reads
 // (and throws EXassoc 4 when unset), has_<x> tells whether it is set.
+// Collections have add_<x>, which takes the child, and remove_<x>, which
+// takes it out without destroying it.
 //
 // The definitions that the strict checks (strictCheck.h) point to keep the
 // lines they were read from: SourceLines or a field `line`.
@@ -21,9 +25,10 @@
 #include <vector>
 
 #include "basics/qvex.h"
+#include "interlis/owned.h"
 
-// Objects of the tree own other objects through raw pointers and are linked
-// to by back-pointers, so a copy would be a second owner.
+// Objects of the tree are linked to by back-pointers and by references from
+// elsewhere in the tree, which a copy would not take along.
 #define ILI_NONCOPYABLE(Class)            \
     Class(const Class&) = delete;         \
     Class& operator=(const Class&) = delete
@@ -47,7 +52,8 @@ class Format;
 class Kodierung;
 
 // Helpers shared by the classes of the model: the throw-or-store logic of the
-// single associations and the removal from an ordered collection.
+// single associations, the removal from an ordered collection and the
+// destruction of owned children.
 // `module` is the owning class's name, `assoc` the association's name; line and
 // file are those of the calling operation.
 namespace iliDetail {
@@ -55,6 +61,7 @@ namespace iliDetail {
 [[noreturn]] void throwAttached(const char* module, const char* assoc, int32_t line, const char* file);
 [[noreturn]] void throwNotAttached(const char* module, const char* assoc, int32_t line, const char* file);
 
+// A link the object does not own (a reference to a domain or a table).
 template <class T>
 void store(T*& field, T* obj, const char* module, const char* assoc, int32_t line, const char* file)
 {
@@ -63,12 +70,28 @@ void store(T*& field, T* obj, const char* module, const char* assoc, int32_t lin
     field = obj;
 }
 
+// An owned child: taken only when the association is free, so that a caller
+// whose attach throws still owns `obj`.
+template <class T>
+void store(Owned<T>& field, T* obj, const char* module, const char* assoc, int32_t line, const char* file)
+{
+    if (field != nullptr)
+        throwAttached(module, assoc, line, file);
+    field.reset(obj);
+}
+
 template <class T>
 T* fetch(T* field, const char* module, const char* assoc, int32_t line, const char* file)
 {
     if (field == nullptr)
         throwNotAttached(module, assoc, line, file);
     return field;
+}
+
+template <class T>
+T* fetch(const Owned<T>& field, const char* module, const char* assoc, int32_t line, const char* file)
+{
+    return fetch(field.get(), module, assoc, line, file);
 }
 
 // Removes the first occurrence of `item` and keeps the order of the rest; an
@@ -81,6 +104,55 @@ void eraseFirst(std::vector<T*>& list, const T* item)
             list.erase(it);
             return;
         }
+    }
+}
+
+// The same for a list of owned children: the item is given up, not destroyed.
+template <class T>
+void eraseFirst(std::vector<Owned<T>>& list, const T* item)
+{
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == item) {
+            it->release();
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+// Destroys an owned child after clearing its back-pointer `back` to the owner,
+// so that the child does not take itself out of the owner.
+template <class T, class Owner>
+void destroyChild(Owned<T>& child, Owner* T::*back)
+{
+    if (child != nullptr) {
+        child.get()->*back = nullptr;
+        child.reset();
+    }
+}
+
+// What a child destroyed on its own does: its owner's link `slot` gives it up,
+// and the back-pointer is cleared.
+template <class Owner, class T>
+void leaveOwner(Owner*& owner, Owned<T> Owner::*slot)
+{
+    if (owner != nullptr) {
+        (owner->*slot).release();
+        owner = nullptr;
+    }
+}
+
+// Destroys a list of owned children in their order. The list is emptied
+// first and each child's back-pointer cleared before it goes, so that none
+// takes itself out of the list.
+template <class T, class Owner>
+void destroyChildren(std::vector<Owned<T>>& children, Owner* T::*back)
+{
+    std::vector<Owned<T>> owned;
+    owned.swap(children);
+    for (Owned<T>& child : owned) {
+        child.get()->*back = nullptr;
+        child.reset();
     }
 }
 
@@ -98,12 +170,12 @@ struct SourceLines {
 // A transfer description, the root of the tree.
 class TransferDef {
 public:
-    DatenModell* datenmodell = nullptr;               // owned
-    Auswertung* auswertung = nullptr;                 // owned, never set by the reader
-    Sicht* sicht = nullptr;                           // owned, never set by the reader
-    Format* format = nullptr;                         // owned
-    Kodierung* kodierung = nullptr;                   // owned
-    WertebereichDefMap* wertebereichdefmap = nullptr; // owned, domains at transfer level
+    Owned<DatenModell> datenmodell;
+    Owned<Auswertung> auswertung;                 // never set by the reader
+    Owned<Sicht> sicht;                           // never set by the reader
+    Owned<Format> format;
+    Owned<Kodierung> kodierung;
+    Owned<WertebereichDefMap> wertebereichdefmap; // domains at transfer level
     std::string name;
 
     TransferDef() = default;
@@ -134,9 +206,11 @@ public:
 // An INTERLIS model with its topics, keyed by name.
 class DatenModell {
 public:
-    std::map<std::string, Thema*> themen;              // values owned
-    TransferDef* transferdef = nullptr;                // back-pointer
-    WertebereichDefMap* wertebereichdefmap = nullptr;  // owned
+    // The topics by key. A topic may stand under more than one key; the
+    // model owns each once (eigeneThemen).
+    std::map<std::string, Thema*> themen;
+    TransferDef* transferdef = nullptr;   // back-pointer
+    Owned<WertebereichDefMap> wertebereichdefmap;
     std::string name;
     SourceLines lines;
 
@@ -155,14 +229,17 @@ public:
 
     WertebereichDef* findWertebereich(const std::string& name) const;
     bool hasWertebereich(const std::string& name) const;
+
+private:
+    std::vector<Owned<Thema>> eigeneThemen;   // every topic of `themen` once, in the order added
 };
 
 // A topic with its tables.
 class Thema {
 public:
-    DatenModell* datenmodell = nullptr;                // back-pointer
-    std::vector<Tabelle*> tabellen;                    // owned, insertion order
-    WertebereichDefMap* wertebereichdefmap = nullptr;  // owned
+    DatenModell* datenmodell = nullptr;   // back-pointer
+    std::vector<Owned<Tabelle>> tabellen; // insertion order
+    Owned<WertebereichDefMap> wertebereichdefmap;
     std::string name;
     // The place of the topic in its model's text, from 0; the order of the
     // transfer, which the name-ordered map of the model does not keep.
@@ -190,8 +267,8 @@ public:
 // A table.
 class Tabelle {
 public:
-    Thema* thema = nullptr;      // back-pointer
-    AttrDef* attrdef = nullptr;  // owned
+    Thema* thema = nullptr;   // back-pointer
+    Owned<AttrDef> attrdef;
     std::string name;
     int32_t optional = 0;
     SourceLines lines;
@@ -209,8 +286,8 @@ public:
 // list of a surface or area.
 class AttrDef {
 public:
-    std::vector<IdentDef*> identdefs;  // owned, insertion order
-    std::vector<Attribut*> attribute;  // owned, insertion order
+    std::vector<Owned<IdentDef>> identdefs;   // insertion order
+    std::vector<Owned<Attribut>> attribute;   // insertion order
 
     AttrDef() = default;
     ILI_NONCOPYABLE(AttrDef);
@@ -228,8 +305,8 @@ class Attribut {
 public:
     AttrDef* attrdef = nullptr;               // back-pointer
     std::vector<IdentDef*> identdefs;         // not owned: the clauses naming it
-    LokalAttribut* lokalattribut = nullptr;   // owned
-    BezAttribut* bezattribut = nullptr;       // owned
+    Owned<LokalAttribut> lokalattribut;
+    Owned<BezAttribut> bezattribut;
     std::string name;
     int32_t optional = 0;
     int32_t line = 0;   // where its name was read; 0 when not read from a file (in the padding after optional)
@@ -269,7 +346,7 @@ public:
 class WertebereichDef {
 public:
     std::vector<Wertebereich*> wertebereiche;  // not owned: references to this domain
-    Attributtyp* attributtyp = nullptr;        // owned
+    Owned<Attributtyp> attributtyp;
     std::string name;
     int32_t line = 0;   // where its name was read; 0 when not read from a file
 
@@ -288,7 +365,9 @@ public:
 // A DOMAIN section: domains keyed by name.
 class WertebereichDefMap {
 public:
-    std::map<std::string, WertebereichDef*> defs;  // values owned
+    // The domains by key; an entry may hold no definition. A definition may
+    // stand under more than one key; the map owns each once (eigeneDefs).
+    std::map<std::string, WertebereichDef*> defs;
 
     WertebereichDefMap() = default;
     ILI_NONCOPYABLE(WertebereichDefMap);
@@ -297,4 +376,7 @@ public:
     void add_wertebereichdef(const std::string& key, WertebereichDef* def);
     WertebereichDef* get_wertebereichdef(const std::string& key) const;
     bool has_wertebereichdef(const std::string& key) const;
+
+private:
+    std::vector<Owned<WertebereichDef>> eigeneDefs;   // every definition of `defs` once, in the order added
 };

@@ -2,28 +2,20 @@
 
 #include "interlis/iliFormat.h"
 
+using iliDetail::destroyChild;
 using iliDetail::fetch;
+using iliDetail::leaveOwner;
 using iliDetail::store;
 
 Format::~Format()
 {
-    if (transferdef != nullptr) {
-        transferdef->format = nullptr;
-        transferdef = nullptr;
-    }
+    leaveOwner(transferdef, &TransferDef::format);
 }
 
 Kodierung::~Kodierung()
 {
-    if (transferdef != nullptr) {
-        transferdef->kodierung = nullptr;
-        transferdef = nullptr;
-    }
-    if (transferid != nullptr) {
-        transferid->kodierung = nullptr;
-        delete transferid;
-        transferid = nullptr;
-    }
+    leaveOwner(transferdef, &TransferDef::kodierung);
+    destroyChild(transferid, &TransferID::kodierung);
 }
 
 void Kodierung::attach_transferid(TransferID* t)
@@ -39,8 +31,5 @@ TransferID* Kodierung::get_transferid() const
 
 TransferID::~TransferID()
 {
-    if (kodierung != nullptr) {
-        kodierung->transferid = nullptr;
-        kodierung = nullptr;
-    }
+    leaveOwner(kodierung, &Kodierung::transferid);
 }

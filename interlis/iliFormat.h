@@ -34,7 +34,7 @@ inline constexpr int32_t Continue = 92;    // backslash
 class Kodierung {
 public:
     TransferDef* transferdef = nullptr;   // back-pointer
-    TransferID* transferid = nullptr;     // owned
+    Owned<TransferID> transferid;
     std::string font;
     int32_t blankCode = 0;
     int32_t undefinedCode = 0;

@@ -2,54 +2,57 @@
 
 #include "interlis/iliTypes.h"
 
+#include <iterator>
+
 #include "interlis/iliAttrTypes.h"
 
+using iliDetail::destroyChild;
+using iliDetail::destroyChildren;
 using iliDetail::eraseFirst;
 using iliDetail::fetch;
+using iliDetail::leaveOwner;
 using iliDetail::store;
 
 // ---------------------------------------------------------------- Aufzaehlung
 
 namespace {
 
-// Elements still to be deleted while an enumeration tree is being destroyed,
+// Elements still to be destroyed while an enumeration tree is being destroyed,
 // the next one at the back. Nested enumerations can be thousands of levels
 // deep; instead of recursing, an enumeration destroyed while this list is open
-// hands its elements over to it, and the outermost destructor deletes them in
+// hands its elements over to it, and the outermost destructor destroys them in
 // a loop. The order stays depth-first, as with plain recursion.
-thread_local std::vector<Element*>* pendingElements = nullptr;
+thread_local std::vector<Owned<Element>>* pendingElements = nullptr;
 
 }  // namespace
 
 Aufzaehlung::~Aufzaehlung()
 {
-    std::vector<Element*> owned;
+    std::vector<Owned<Element>> owned;
     owned.swap(elemente);
     for (Element* e : owned)
         e->aufzaehlung = nullptr;
-    if (element != nullptr) {
-        element->unterAufzaehlung = nullptr;
-        element = nullptr;
-    }
+    leaveOwner(element, &Element::unterAufzaehlung);
 
     if (pendingElements != nullptr) {
-        pendingElements->insert(pendingElements->end(), owned.rbegin(), owned.rend());
+        pendingElements->insert(pendingElements->end(), std::make_move_iterator(owned.rbegin()),
+                                std::make_move_iterator(owned.rend()));
         return;
     }
 
-    std::vector<Element*> pending(owned.rbegin(), owned.rend());
+    std::vector<Owned<Element>> pending(std::make_move_iterator(owned.rbegin()), std::make_move_iterator(owned.rend()));
     pendingElements = &pending;
     while (!pending.empty()) {
-        Element* e = pending.back();
+        Owned<Element> e = std::move(pending.back());
         pending.pop_back();
-        delete e;   // its sub-enumeration pushes its own elements onto `pending`
+        e.reset();   // its sub-enumeration pushes its own elements onto `pending`
     }
     pendingElements = nullptr;
 }
 
 void Aufzaehlung::add_element(Element* e)
 {
-    elemente.push_back(e);
+    elemente.emplace_back(e);
     e->aufzaehlung = this;
 }
 
@@ -66,11 +69,7 @@ Element::~Element()
         aufzaehlung->remove_element(this);
         aufzaehlung = nullptr;
     }
-    if (unterAufzaehlung != nullptr) {
-        unterAufzaehlung->element = nullptr;
-        delete unterAufzaehlung;
-        unterAufzaehlung = nullptr;
-    }
+    destroyChild(unterAufzaehlung, &Aufzaehlung::element);
 }
 
 void Element::attach_unterAufzaehlung(Aufzaehlung* a)
@@ -88,21 +87,9 @@ Aufzaehlung* Element::get_unterAufzaehlung() const
 
 Linientyp::~Linientyp()
 {
-    if (stuetzpunkte != nullptr) {
-        stuetzpunkte->linientyp = nullptr;
-        delete stuetzpunkte;
-        stuetzpunkte = nullptr;
-    }
-    if (schnittdef != nullptr) {
-        schnittdef->linientyp = nullptr;
-        delete schnittdef;
-        schnittdef = nullptr;
-    }
-    if (form != nullptr) {
-        form->linientyp = nullptr;
-        delete form;
-        form = nullptr;
-    }
+    destroyChild(stuetzpunkte, &Stuetzpunkte::linientyp);
+    destroyChild(schnittdef, &SchnittDef::linientyp);
+    destroyChild(form, &Form::linientyp);
 }
 
 void Linientyp::attach_stuetzpunkte(Stuetzpunkte* s)
@@ -142,23 +129,10 @@ Form* Linientyp::get_form() const
 
 Flaechentyp::~Flaechentyp()
 {
-    if (stuetzpunkte != nullptr) {
-        stuetzpunkte->flaechentyp = nullptr;
-        delete stuetzpunkte;
-        stuetzpunkte = nullptr;
-    }
-    delete linattrDef;
-    linattrDef = nullptr;
-    if (schnittdef != nullptr) {
-        schnittdef->flaechentyp = nullptr;
-        delete schnittdef;
-        schnittdef = nullptr;
-    }
-    if (form != nullptr) {
-        form->flaechentyp = nullptr;
-        delete form;
-        form = nullptr;
-    }
+    destroyChild(stuetzpunkte, &Stuetzpunkte::flaechentyp);
+    linattrDef.reset();
+    destroyChild(schnittdef, &SchnittDef::flaechentyp);
+    destroyChild(form, &Form::flaechentyp);
 }
 
 void Flaechentyp::attach_stuetzpunkte(Stuetzpunkte* s)
@@ -208,16 +182,9 @@ Form* Flaechentyp::get_form() const
 
 Stuetzpunkte::~Stuetzpunkte()
 {
-    if (linientyp != nullptr) {
-        linientyp->stuetzpunkte = nullptr;
-        linientyp = nullptr;
-    }
-    if (flaechentyp != nullptr) {
-        flaechentyp->stuetzpunkte = nullptr;
-        flaechentyp = nullptr;
-    }
-    delete koordtyp;
-    koordtyp = nullptr;
+    leaveOwner(linientyp, &Linientyp::stuetzpunkte);
+    leaveOwner(flaechentyp, &Flaechentyp::stuetzpunkte);
+    koordtyp.reset();
 }
 
 void Stuetzpunkte::attach_koordtyp(LokalAttribut* k)
@@ -234,25 +201,14 @@ LokalAttribut* Stuetzpunkte::get_koordtyp() const
 
 Form::~Form()
 {
-    std::vector<FormCmt*> owned;
-    owned.swap(formcmts);
-    for (FormCmt* c : owned) {
-        c->form = nullptr;
-        delete c;
-    }
-    if (linientyp != nullptr) {
-        linientyp->form = nullptr;
-        linientyp = nullptr;
-    }
-    if (flaechentyp != nullptr) {
-        flaechentyp->form = nullptr;
-        flaechentyp = nullptr;
-    }
+    destroyChildren(formcmts, &FormCmt::form);
+    leaveOwner(linientyp, &Linientyp::form);
+    leaveOwner(flaechentyp, &Flaechentyp::form);
 }
 
 void Form::add_formcmt(FormCmt* c)
 {
-    formcmts.push_back(c);
+    formcmts.emplace_back(c);
     c->form = this;
 }
 
@@ -275,12 +231,6 @@ FormCmt::~FormCmt()
 
 SchnittDef::~SchnittDef()
 {
-    if (linientyp != nullptr) {
-        linientyp->schnittdef = nullptr;
-        linientyp = nullptr;
-    }
-    if (flaechentyp != nullptr) {
-        flaechentyp->schnittdef = nullptr;
-        flaechentyp = nullptr;
-    }
+    leaveOwner(linientyp, &Linientyp::schnittdef);
+    leaveOwner(flaechentyp, &Flaechentyp::schnittdef);
 }

@@ -119,8 +119,8 @@ public:
 // ( element, element ... ); a sub-enumeration knows the element it belongs to.
 class Aufzaehlung : public Basistyp {
 public:
-    std::vector<Element*> elemente;   // owned, in order
-    Element* element = nullptr;       // back-pointer; null at top level
+    std::vector<Owned<Element>> elemente;   // in order
+    Element* element = nullptr;             // back-pointer; null at top level
 
     Aufzaehlung() = default;
     ILI_NONCOPYABLE(Aufzaehlung);
@@ -133,8 +133,8 @@ public:
 // One element of an enumeration, optionally with a nested enumeration.
 class Element {
 public:
-    Aufzaehlung* aufzaehlung = nullptr;       // back-pointer
-    Aufzaehlung* unterAufzaehlung = nullptr;  // owned
+    Aufzaehlung* aufzaehlung = nullptr;   // back-pointer
+    Owned<Aufzaehlung> unterAufzaehlung;
     std::string name;
     int32_t line = 0;   // where its name was read; 0 when not read from a file
 
@@ -150,9 +150,9 @@ public:
 // POLYLINE WITH (...) VERTEX ... [WITHOUT OVERLAPS > n].
 class Linientyp : public Attributtyp {
 public:
-    Stuetzpunkte* stuetzpunkte = nullptr;  // owned
-    SchnittDef* schnittdef = nullptr;      // owned
-    Form* form = nullptr;                  // owned
+    Owned<Stuetzpunkte> stuetzpunkte;
+    Owned<SchnittDef> schnittdef;
+    Owned<Form> form;
 
     Linientyp() = default;
     ILI_NONCOPYABLE(Linientyp);
@@ -175,10 +175,10 @@ public:
 // [LINEATTR = ... END]; only its two kinds are created.
 class Flaechentyp : public Attributtyp {
 public:
-    Stuetzpunkte* stuetzpunkte = nullptr;  // owned
-    AttrDef* linattrDef = nullptr;         // owned, the LINEATTR list
-    SchnittDef* schnittdef = nullptr;      // owned
-    Form* form = nullptr;                  // owned
+    Owned<Stuetzpunkte> stuetzpunkte;
+    Owned<AttrDef> linattrDef;   // the LINEATTR list
+    Owned<SchnittDef> schnittdef;
+    Owned<Form> form;
 
     ILI_NONCOPYABLE(Flaechentyp);
     ~Flaechentyp() override;
@@ -222,7 +222,7 @@ class Stuetzpunkte {
 public:
     Linientyp* linientyp = nullptr;      // back-pointer, or
     Flaechentyp* flaechentyp = nullptr;  // back-pointer
-    LokalAttribut* koordtyp = nullptr;   // owned: a COORD2/COORD3 or a domain reference
+    Owned<LokalAttribut> koordtyp;       // a COORD2/COORD3 or a domain reference
     std::string base;
 
     Stuetzpunkte() = default;
@@ -240,7 +240,7 @@ public:
     static constexpr unsigned char STRAIGHTS = 0x01;
     static constexpr unsigned char ARCS = 0x02;
 
-    std::vector<FormCmt*> formcmts;      // owned, in order
+    std::vector<Owned<FormCmt>> formcmts;   // in order
     Linientyp* linientyp = nullptr;      // back-pointer, or
     Flaechentyp* flaechentyp = nullptr;  // back-pointer
     unsigned char flags = 0;             // STRAIGHTS, ARCS

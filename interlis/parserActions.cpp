@@ -42,7 +42,7 @@ WertebereichDef* lookupDomain(const std::string& name)
     if (S.derivativesModel && S.currentTransfer->has_datenmodell()) {
         // Inside DERIVATIVES: its topic, its own domains, then the model's
         // scopes, as if the section were part of the model.
-        if (WertebereichDef* def = ownDomain(S.currentTopic ? S.currentTopic->wertebereichdefmap : nullptr, name))
+        if (WertebereichDef* def = ownDomain(S.currentTopic ? S.currentTopic->wertebereichdefmap.get() : nullptr, name))
             return def;
         if (WertebereichDef* def = ownDomain(S.derivativesModel->wertebereichdefmap, name))
             return def;

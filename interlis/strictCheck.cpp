@@ -65,9 +65,9 @@ uint32_t sketchOf(const std::string& name)
 }
 
 // Calls report(later, first) for every item that has the name of an earlier
-// item of the list.
+// item of the list (of the children a definition owns).
 template <class T, class Report>
-void forEachRepeat(const std::vector<T*>& items, Report report)
+void forEachRepeat(const std::vector<Owned<T>>& items, Report report)
 {
     constexpr std::size_t shortList = 32;
     if (items.size() <= shortList) {

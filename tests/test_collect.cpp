@@ -134,19 +134,13 @@ struct Standard {
     RosePackage topic = d.package(model, "N", "ILITOPIC");
 };
 
-std::vector<std::string> names(const std::vector<Attribut*>& attributes)
+// Names of a list of attributes or tables (owned by the list or not).
+template <class List>
+std::vector<std::string> names(const List& items)
 {
     std::vector<std::string> result;
-    for (const Attribut* a : attributes)
-        result.push_back(a->name);
-    return result;
-}
-
-std::vector<std::string> names(const std::vector<Tabelle*>& tables)
-{
-    std::vector<std::string> result;
-    for (const Tabelle* t : tables)
-        result.push_back(t->name);
+    for (const auto& item : items)
+        result.push_back(item->name);
     return result;
 }
 

@@ -314,6 +314,29 @@ TEST(IliKeyed, TopicUnderTwoKeys) {
     EXPECT_EQ(destroyedTopics - before, 1);
 }
 
+int destroyedDomains = 0;
+
+class CountedDomain : public WertebereichDef {
+public:
+    ~CountedDomain() override { ++destroyedDomains; }
+};
+
+// A definition under two keys, beside an entry without definition and one
+// under a single key: the map destroys each definition once.
+TEST(IliKeyed, DomainUnderTwoKeysIsDestroyedOnce) {
+    auto map = std::make_unique<WertebereichDefMap>();
+    auto* shared = new CountedDomain;
+    map->add_wertebereichdef("A", shared);
+    map->add_wertebereichdef("B", new CountedDomain);
+    map->add_wertebereichdef("C", nullptr);
+    map->add_wertebereichdef("D", shared);
+    EXPECT_EQ(map->defs.size(), 4u);
+    EXPECT_EQ(map->get_wertebereichdef("D"), shared);
+    const int before = destroyedDomains;
+    map.reset();
+    EXPECT_EQ(destroyedDomains - before, 2);
+}
+
 // ---------------------------------------------------------------- lookups
 
 TEST(IliLookup, FindTabelle) {
@@ -596,9 +619,9 @@ TEST(IliDestroy, ChildAloneClearsOwnersAssociation) {
 
 TEST(IliDestroy, PlaceholdersClearTheTransfer) {
     TransferDef transfer;
-    transfer.sicht = new Sicht;
+    transfer.sicht.reset(new Sicht);
     transfer.sicht->transferdef = &transfer;
-    transfer.auswertung = new Auswertung;
+    transfer.auswertung.reset(new Auswertung);
     transfer.auswertung->transferdef = &transfer;
     delete transfer.sicht;
     EXPECT_EQ(transfer.sicht, nullptr);
@@ -817,9 +840,9 @@ TEST(IliDestroy, WholeTransferReleasesEverything) {
     Kodierung* code = f.create_kodierung();
     code->attach_transferid(f.create_transferid());
     transfer->attach_kodierung(code);
-    transfer->sicht = f.create_sicht();
+    transfer->sicht.reset(f.create_sicht());
     transfer->sicht->transferdef = transfer;
-    transfer->auswertung = f.create_auswertung();
+    transfer->auswertung.reset(f.create_auswertung());
     transfer->auswertung->transferdef = transfer;
 
     EXPECT_EQ(koord->wertebereiche, (std::vector<Wertebereich*>{ref}));

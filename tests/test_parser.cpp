@@ -90,7 +90,7 @@ Tabelle* tableOf(const TransferDef& t, const std::string& topicName, std::size_t
 {
     Thema* th = topicOf(t, topicName);
     EXPECT_LT(index, th->tabellen.size());
-    return index < th->tabellen.size() ? th->tabellen[index] : nullptr;
+    return index < th->tabellen.size() ? th->tabellen[index].get() : nullptr;
 }
 
 const Attributtyp* directType(const Attribut* a)
@@ -103,7 +103,7 @@ const WertebereichDef* domainOf(const Attribut* a)
     return a->get_lokalattribut()->get_indirect()->get_Definition();
 }
 
-std::vector<std::string> namesOf(const std::vector<Attribut*>& attrs)
+std::vector<std::string> namesOf(const std::vector<Owned<Attribut>>& attrs)
 {
     std::vector<std::string> names;
     for (const Attribut* a : attrs)
