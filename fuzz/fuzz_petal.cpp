@@ -10,9 +10,9 @@
 
 #include "fuzz/support.h"
 
-#include "rose/standin/petalDocument.h"
-#include "rose/standin/petalReader.h"
-#include "rose/standin/petalWriter.h"
+#include "rose/modelfile/petal/petalDocument.h"
+#include "rose/modelfile/petal/petalReader.h"
+#include "rose/modelfile/petal/petalWriter.h"
 #include "rose/standin/standin.h"
 
 #include <cstddef>

@@ -3,10 +3,10 @@
 #include "rose/standin/standin.h"
 
 #include "rose/standin/elementNames.h"
-#include "rose/standin/modelFile.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/modelFileIo.h"
-#include "rose/standin/petalLeftOut.h"
-#include "rose/standin/petalStore.h"
+#include "rose/modelfile/petal/petalLeftOut.h"
+#include "rose/modelfile/petal/petalStore.h"
 #include "rose/standin/standinObjects.h"
 
 #include "basics/encoding.h"

@@ -17,10 +17,10 @@
 //
 // Keys of an object carry no order; of a key given twice the last counts.
 // Tool properties and unknown keys are kept by name.
-#include "rose/standin/jsonReader.h"
+#include "rose/modelfile/json/jsonReader.h"
 
 #include "rose/standin/elementNames.h"
-#include "rose/standin/jsonKeys.h"
+#include "rose/modelfile/json/jsonKeys.h"
 #include "rose/standin/references.h"
 #include "rose/standin/standin.h"
 

@@ -5,14 +5,14 @@
 // grows, so the slots of its elements are pointed at them again). The second
 // pass brings the diagrams' items up to date, once every element it refers
 // to has its object.
-#include "rose/standin/petalSave.h"
+#include "rose/modelfile/petal/petalSave.h"
 
 #include "rose/standin/elementNames.h"
 #include "rose/standin/modelFileIo.h"
-#include "rose/standin/petalLoad.h"
-#include "rose/standin/petalNewObjects.h"
-#include "rose/standin/petalStore.h"
-#include "rose/standin/petalWriter.h"
+#include "rose/modelfile/petal/petalLoad.h"
+#include "rose/modelfile/petal/petalNewObjects.h"
+#include "rose/modelfile/petal/petalStore.h"
+#include "rose/modelfile/petal/petalWriter.h"
 #include "rose/standin/standin.h"
 
 #include "basics/ftools.h"

@@ -1,6 +1,6 @@
-#include "rose/standin/petalLeftOut.h"
+#include "rose/modelfile/petal/petalLeftOut.h"
 
-#include "rose/standin/petalStore.h"
+#include "rose/modelfile/petal/petalStore.h"
 
 #include "basics/encoding.h"
 

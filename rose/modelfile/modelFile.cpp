@@ -1,7 +1,7 @@
-#include "rose/standin/modelFile.h"
+#include "rose/modelfile/modelFile.h"
 
-#include "rose/standin/jsonFormat.h"
-#include "rose/standin/petalFormat.h"
+#include "rose/modelfile/json/jsonFormat.h"
+#include "rose/modelfile/petal/petalFormat.h"
 #include "rose/standin/modelFileIo.h"
 #include "rose/standin/standin.h"
 
