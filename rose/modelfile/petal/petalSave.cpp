@@ -7,6 +7,7 @@
 // to has its object.
 #include "rose/modelfile/petal/petalSave.h"
 
+#include "rose/standin/classesByName.h"
 #include "rose/standin/elementNames.h"
 #include "rose/standin/modelFileIo.h"
 #include "rose/modelfile/petal/petalLoad.h"
@@ -422,7 +423,7 @@ private:
                           file);
         attributes.keep(c.attributes);
         attributes.add(c.attributes, [this, &c](const Attribute& a) {
-            return attributeNode(a, model_.findClass(c.owner, a.type));
+            return attributeNode(a, classesByName_.find(c.owner, a.type));
         });
         attributes.done();
     }
@@ -573,6 +574,8 @@ private:
     }
 
     const Model& model_;
+    // For the attributes' types: findClass for each walks the whole model.
+    ClassesByName classesByName_{model_};
     const std::string path_;
     const VariableLookup lookup_;
     ModelFiles* files_ = nullptr;
