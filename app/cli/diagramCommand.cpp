@@ -8,6 +8,7 @@
 #include "layout/diagramGraph.h"
 #include "layout/graphviz.h"
 #include "rose/roseHandles.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include <filesystem>
@@ -215,7 +216,7 @@ int runDiagram(const std::string& modelFile, const DiagramCommandOptions& option
 {
     std::unique_ptr<standin::Rose> rose;
     try {
-        rose = standin::Rose::load(modelFile);
+        rose = standin::loadModel(modelFile);
     } catch (const standin::ModelFileError& e) {
         err << "vantrel: " << e.what() << '\n';
         return failed;

@@ -8,6 +8,7 @@
 #include "import/import.h"
 #include "rose/dispatch.h"
 #include "rose/roseHandles.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include <memory>
@@ -31,7 +32,7 @@ std::unique_ptr<standin::Rose> loadModel(const std::string& modelFile, bool crea
     try {
         if (createWhenMissing && !ftools::exists(modelFile))
             return standin::Rose::create(modelFile);
-        return standin::Rose::load(modelFile);
+        return standin::loadModel(modelFile);
     } catch (const standin::ModelFileError& e) {
         err << "vantrel: " << e.what() << '\n';
     }
@@ -42,7 +43,7 @@ std::unique_ptr<standin::Rose> loadModel(const std::string& modelFile, bool crea
 bool saveModel(standin::Rose& rose, const std::string& path, std::ostream& err)
 {
     try {
-        rose.save(path);
+        standin::saveModel(rose, path);
     } catch (const standin::ModelFileError& e) {
         err << "vantrel: " << e.what() << '\n';
         return false;
@@ -55,7 +56,7 @@ bool saveModel(standin::Rose& rose, const std::string& path, std::ostream& err)
 // and false.
 bool unitsLoaded(const standin::Rose& rose, const char* refusal, std::ostream& err)
 {
-    const std::vector<std::string> missing = rose.missingUnits();
+    const std::vector<std::string> missing = standin::missingUnits(rose);
     for (const std::string& line : missing) {
         if (refusal)
             err << "vantrel: " << line << "; " << refusal << '\n';
@@ -114,7 +115,7 @@ int runConvert(const std::string& from, const std::string& to, std::ostream& out
     if (!saveModel(*rose, to, err))
         return failed;
     if (!standin::isRoseFile(to)) {
-        const std::vector<std::string> leftOut = rose->contentNotModelled();
+        const std::vector<std::string> leftOut = standin::contentNotModelled(*rose);
         if (!leftOut.empty()) {
             err << "vantrel: note: " << cp1252ToUtf8(to) << " leaves out the Rose content that its model does not hold:\n";
             for (const std::string& line : leftOut)

@@ -2,13 +2,9 @@
 
 #include "rose/modelfile/json/jsonFormat.h"
 #include "rose/modelfile/petal/petalFormat.h"
+#include "rose/modelfile/petal/petalLeftOut.h"
 #include "rose/standin/modelFileIo.h"
-#include "rose/standin/standin.h"
 
-#include "basics/ftools.h"
-
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace standin::detail {
@@ -27,22 +23,7 @@ const FormatChoice formats[] = {
     {"sub", petal::format},
 };
 
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 }  // namespace
-
-std::string extensionOf(const std::string& path)
-{
-    std::string name;
-    ftools::splitdir(path, &name);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : lowerCase(name.substr(dot + 1));
-}
 
 const ModelFormat& formatOf(const std::string& path)
 {
@@ -72,9 +53,43 @@ void saveModelFile(const Model& model, const std::string& path)
 
 namespace standin {
 
+using namespace detail;
+
+std::unique_ptr<Rose> loadModel(const std::string& path)
+{
+    std::string absolute = absolutePath(path);
+    std::unique_ptr<Model> model = loadModelFile(path);
+    model->filePath = std::move(absolute);
+    return Rose::adopt(std::move(model));
+}
+
+void saveModel(Rose& rose, const std::string& path)
+{
+    std::string absolute = absolutePath(path);   // before anything is written
+    saveModelFile(rose.content(), path);
+    rose.content().filePath = std::move(absolute);
+}
+
+void saveModel(Rose& rose)
+{
+    if (rose.path().empty())
+        throw ModelFileError("cannot save the model: it has no model file yet");
+    saveModel(rose, rose.path());
+}
+
+std::vector<std::string> missingUnits(const Rose& rose)
+{
+    return petal::unitsNotLoaded(rose.content());
+}
+
+std::vector<std::string> contentNotModelled(const Rose& rose)
+{
+    return petal::contentLeftOut(rose.content());
+}
+
 bool isRoseFile(const std::string& path)
 {
-    return detail::isPetalFile(path);
+    return isPetalFile(path);
 }
 
 }  // namespace standin

@@ -1,6 +1,6 @@
 #include "rose/modelfile/petal/petalFormat.h"
 
-#include "rose/modelfile/modelFile.h"
+#include "rose/standin/modelFormat.h"
 #include "rose/standin/modelFileIo.h"
 #include "rose/modelfile/petal/petalLoad.h"
 #include "rose/modelfile/petal/petalSave.h"

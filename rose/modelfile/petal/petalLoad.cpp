@@ -5,7 +5,7 @@
 #include "rose/modelfile/petal/petalLoad.h"
 
 #include "rose/standin/elementNames.h"
-#include "rose/modelfile/modelFile.h"
+#include "rose/standin/modelFormat.h"
 #include "rose/standin/modelFileIo.h"
 #include "rose/modelfile/petal/petalReader.h"
 #include "rose/modelfile/petal/petalStore.h"
