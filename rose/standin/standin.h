@@ -51,8 +51,9 @@ public:
     // "Main", nothing else. intendedPath is where it is meant to be saved;
     // until then modelFilePath answers its absolute form (empty when none).
     // Throws ModelFileError when that form cannot be held as Windows-1252
-    // text (it lies in a folder named with other characters), as load and
-    // save do, before anything is read or written.
+    // text (it lies in a folder named with other characters), as loadModel
+    // and saveModel (rose/modelfile/modelFile.h) do, before anything is read
+    // or written.
     static std::unique_ptr<Rose> create(const std::string& intendedPath = {});
     // A Rose holding model (what the model file loaded).
     static std::unique_ptr<Rose> adopt(std::unique_ptr<detail::Model> model);
