@@ -6,6 +6,7 @@
 
 #include "fuzz/support.h"
 
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include <cstddef>
@@ -33,15 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzing::writeInput(file, data, size);
     std::unique_ptr<standin::Rose> first;
     try {
-        first = standin::Rose::load(file);
+        first = standin::loadModel(file);
     } catch (const standin::ModelFileError&) {
         return 0;
     }
 
     std::unique_ptr<standin::Rose> second;
     try {
-        first->save(saved);
-        second = standin::Rose::load(saved);
+        standin::saveModel(*first, saved);
+        second = standin::loadModel(saved);
     } catch (const standin::ModelFileError& e) {
         finding("a loaded model does not save and load again", e.what());
     }

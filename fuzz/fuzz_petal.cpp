@@ -10,9 +10,10 @@
 
 #include "fuzz/support.h"
 
-#include "rose/standin/petalDocument.h"
-#include "rose/standin/petalReader.h"
-#include "rose/standin/petalWriter.h"
+#include "rose/modelfile/petal/petalDocument.h"
+#include "rose/modelfile/petal/petalReader.h"
+#include "rose/modelfile/petal/petalWriter.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include <cstddef>
@@ -99,19 +100,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzing::writeInput(file, data, size);
     std::unique_ptr<standin::Rose> first;
     try {
-        first = standin::Rose::load(file);
+        first = standin::loadModel(file);
     } catch (const standin::ModelFileError&) {
         return 0;
     }
     std::unique_ptr<standin::Rose> second;
     try {
-        first->save(saved);
+        standin::saveModel(*first, saved);
         std::ifstream in(saved, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         if (bytes.str() != input)
             finding("a model saved without a change is not its file's bytes", bytes.str());
-        second = standin::Rose::load(saved);
+        second = standin::loadModel(saved);
     } catch (const standin::ModelFileError& e) {
         finding("a loaded model does not save and load again", e.what());
     }

@@ -1,5 +1,6 @@
 // `vantrel convert IN OUT` run as a process: a model file loaded and saved in
 // the format of OUT, and what is refused.
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include "testSupport.h"
@@ -33,7 +34,7 @@ TEST(CliConvert, JsonToJsonKeepsTheModelItsQuidsAndItsUnknownKeys)
     EXPECT_EQ(r.out, "converted " + withUnknown + " to out.json\n");
     EXPECT_EQ(r.err, "");
     std::string difference;
-    EXPECT_TRUE(standin::sameModel(*standin::Rose::load(withUnknown), *standin::Rose::load(dir.path("out.json")),
+    EXPECT_TRUE(standin::sameModel(*standin::loadModel(withUnknown), *standin::loadModel(dir.path("out.json")),
                                    &difference))
         << difference;
     const std::string out = slurp(dir.path("out.json"));
@@ -62,7 +63,7 @@ TEST(CliConvert, FailuresExit1AndWriteNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir{"convert"};
-        standin::Rose::create()->save(dir.path("in.json"));
+        standin::saveModel(*standin::Rose::create(), dir.path("in.json"));
         dir.write("in.MDL", slurp(dir.path("in.json")));
         const CliRun r = runCli(dir, c.args);
         EXPECT_EQ(r.exitCode, 1);
@@ -86,7 +87,7 @@ TEST(CliConvert, JsonToRoseFileAndBackIsTheSameModelAndRoseToJsonSaysWhatItLeave
                         "vantrel:   1 object Processes\n"
                         "vantrel:   1 object UseCaseDiagram\n");
     std::string difference;
-    EXPECT_TRUE(standin::sameModel(*standin::Rose::load(in), *standin::Rose::load(dir.path("back.json")), &difference))
+    EXPECT_TRUE(standin::sameModel(*standin::loadModel(in), *standin::loadModel(dir.path("back.json")), &difference))
         << difference;
     EXPECT_NE(slurp(dir.path("back.json")).find("\"quid\": \"3E5A0000A010\""), std::string::npos);
 }

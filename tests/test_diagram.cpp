@@ -8,6 +8,7 @@
 #include "layout/diagramGraph.h"
 #include "layout/graphviz.h"
 #include "rose/roseHandles.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include "testSupport.h"
@@ -330,7 +331,7 @@ TEST(DiagramPicture, KeptPositionsStayWhereTheModelPutsThem)
             {"element": "C", "x": 40, "y": 500, "width": 100, "height": 60}]}]},
         "componentView": {"name": "Component View"}})";
     TempDir dir{"diagram"};
-    const std::unique_ptr<standin::Rose> rose = standin::Rose::load(dir.write("m.json", model));
+    const std::unique_ptr<standin::Rose> rose = standin::loadModel(dir.write("m.json", model));
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     const RoseClassDiagram main = app.activeModel().topPackage().classDiagramList().itemAt(1);
     std::vector<std::string> warnings;
@@ -360,7 +361,7 @@ TEST(DiagramPicture, KeptPositionsAreTheItemCentresAlsoBeyondTheRangeOfAShort)
             {"element": "P", "x": 3, "y": 100000, "width": 50, "height": 33}]}]},
         "componentView": {"name": "Component View"}})";
     TempDir dir{"diagram"};
-    const std::unique_ptr<standin::Rose> rose = standin::Rose::load(dir.write("m.json", model));
+    const std::unique_ptr<standin::Rose> rose = standin::loadModel(dir.write("m.json", model));
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     const RoseClassDiagram main = app.activeModel().topPackage().classDiagramList().itemAt(1);
     std::vector<std::string> warnings;
@@ -418,9 +419,9 @@ TEST_P(CorpusDiagrams, NoTwoBoxesOverlapInTheStoredPositionsOrTheDrawing)
         });
         if (report.result != ImportResult::imported)
             GTEST_SKIP() << GetParam() << " does not import";
-        rose->save();
+        standin::saveModel(*rose);
     }
-    const std::unique_ptr<standin::Rose> rose = standin::Rose::load(dir.path("m.json"));
+    const std::unique_ptr<standin::Rose> rose = standin::loadModel(dir.path("m.json"));
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     std::vector<Diagram> diagrams;
     collectDiagrams(app.activeModel().topPackage(), "", diagrams);

@@ -23,6 +23,7 @@
 #include "interlis/iliParser.h"
 #include "interlis/interlis.h"
 #include "rose/iliRepresentation.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 #include "tests/faultyFileSystem.h"
 #include "tests/testSupport.h"
@@ -555,7 +556,7 @@ public:
         return seen;
     }
 
-    void save(const std::string& path) { rose->save(path); }
+    void save(const std::string& path) { standin::saveModel(*rose, path); }
 
 private:
     std::unique_ptr<standin::Rose> rose = standin::Rose::create();
@@ -877,7 +878,7 @@ Seen saveAndLook(standin::Rose& rose, const Place& p, void (*undo)(const Place&)
 {
     std::exception_ptr failure;
     try {
-        rose.save(p.model());
+        standin::saveModel(rose, p.model());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -901,7 +902,7 @@ std::string modelProblem(const std::string& text, const standin::Rose& expected,
 {
     writeFile(scratch, text);
     try {
-        const auto loaded = standin::Rose::load(scratch);
+        const auto loaded = standin::loadModel(scratch);
         std::string difference;
         if (!standin::sameModel(*loaded, expected, &difference))
             return "another model: " + difference;
@@ -915,7 +916,7 @@ std::string modelProblem(const std::string& text, const standin::Rose& expected,
 std::string newModelFileOf(standin::Rose& model, const Place& p)
 {
     fs::create_directories(p.dir);
-    model.save(p.model());
+    standin::saveModel(model, p.model());
     return readFile(p.model());
 }
 
@@ -968,13 +969,13 @@ TEST_P(ModelSaveFaults, OldFileStaysAndNoTemporaryFileIsLeft)
     const Place p;
     fs::create_directories(p.dir);
     const auto before = oldModel();
-    before->save(p.model());
+    standin::saveModel(*before, p.model());
     const std::string oldText = readFile(p.model());
-    const auto after = standin::Rose::load(p.model());
+    const auto after = standin::loadModel(p.model());
     grow(*after);
 
     const std::vector<Seen> runs = unpack(runIsolated(fault.isolation, [&] {
-        auto rose = standin::Rose::load(p.model());
+        auto rose = standin::loadModel(p.model());
         grow(*rose);
         fault.make(p, oldText);
         const Seen failed = withFault(fault.inject, [&] { return saveAndLook(*rose, p, fault.undo); });
@@ -1043,10 +1044,10 @@ const Writer writers[] = {
     {"ModelFile", [](const Place& p) { return p.model(); },
      [](const Place& p) { return newModelFileOf(*oldModel(), p); },
      [](const Place& p) {
-         auto rose = standin::Rose::load(p.model());
+         auto rose = standin::loadModel(p.model());
          grow(*rose);
          try {
-             rose->save(p.model());
+             standin::saveModel(*rose, p.model());
          } catch (const standin::ModelFileError& e) {
              return std::string(e.what());
          }
@@ -1165,7 +1166,7 @@ std::vector<std::string> entriesStartingWith(const std::string& dir, const std::
 std::string newModelFile(const Place& p)
 {
     fs::create_directories(p.dir);
-    standin::Rose::create()->save(p.model());
+    standin::saveModel(*standin::Rose::create(), p.model());
     return readFile(p.model());
 }
 

@@ -14,6 +14,7 @@
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
 #include "rose/roseHandles.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 #include "testSupport.h"
 
@@ -95,13 +96,13 @@ protected:
     {
         std::unique_ptr<standin::Rose> first;
         try {
-            first = standin::Rose::load(path);
+            first = standin::loadModel(path);
         } catch (const standin::ModelFileError& e) {
             return e.what();
         }
         const std::string saved = (dir / "saved.json").string();
-        first->save(saved);
-        auto second = standin::Rose::load(saved);
+        standin::saveModel(*first, saved);
+        auto second = standin::loadModel(saved);
         std::string difference;
         EXPECT_TRUE(standin::sameModel(*first, *second, &difference)) << difference;
         return "";

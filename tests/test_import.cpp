@@ -8,6 +8,7 @@
 #include "rose/dispatch.h"
 #include "rose/roseHandles.h"
 #include "rose/roseIds.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include "testSupport.h"
@@ -148,7 +149,7 @@ protected:
     // The model as its model file shows it.
     json model()
     {
-        rose->save();
+        standin::saveModel(*rose);
         return json::parse(slurp(nativePath(rose->path())));
     }
 
@@ -841,7 +842,7 @@ TEST_F(ImportTest, RejectedRoseCallKeepsWhatWasCreated)
         R"({"format": "vantrel-model", "version": 1,
             "logicalView": {"name": "Logical View"},
             "componentView": {"name": "Component View", "componentDiagrams": [{"name": "Main"}]}})");
-    auto loaded = standin::Rose::load(modelFile);
+    auto loaded = standin::loadModel(modelFile);
     RoseApplication loadedApp(RoseHandle::borrowed(loaded->application()));
     importCommand(loadedApp, [](std::string& chosen) {
         chosen = demoPath;
@@ -850,7 +851,7 @@ TEST_F(ImportTest, RejectedRoseCallKeepsWhatWasCreated)
     EXPECT_EQ(loaded->log(),
               (std::vector<std::string>{
                   "INTERLIS: itemAt: index 1 is out of range (the list holds 0 items, counted from 1)"}));
-    loaded->save();
+    standin::saveModel(*loaded);
     const json m = json::parse(slurp(nativePath(modelFile)));
     EXPECT_TRUE(listOf(m["logicalView"], "packages").empty());
     const json& components = listOf(m["componentView"], "components");
@@ -961,7 +962,7 @@ TEST_F(ImportTest, FailedRoseCallIsLoggedAndLeavesTheElementsMadeBefore)
         }
         EXPECT_EQ(fresh->log(), (std::vector<std::string>{c.line}));
 
-        fresh->save();
+        standin::saveModel(*fresh);
         const json m = json::parse(slurp(nativePath(fresh->path())));
         const json& transfer = packageAt(m, {"Demo"});
         EXPECT_EQ(core(transfer["stereotype"]), "ILITRANSFER");

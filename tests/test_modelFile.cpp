@@ -1,6 +1,7 @@
 // The stand-in's JSON model file: loading, saving, the round trip, and every
 // way a file or a save can fail.
 #include "rose/roseHandles.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include "testSupport.h"
@@ -46,7 +47,7 @@ void writeFile(const std::string& path, const std::string& text)
 std::string loadError(const std::string& path)
 {
     try {
-        standin::Rose::load(path);
+        standin::loadModel(path);
     } catch (const standin::ModelFileError& e) {
         return e.what();
     }
@@ -133,7 +134,7 @@ const char* const exampleOutline =
 
 TEST_F(ModelFileTest, TheExampleLoadsAsWritten)
 {
-    auto rose = standin::Rose::load(dataFile("modelFile-example.json"));
+    auto rose = standin::loadModel(dataFile("modelFile-example.json"));
     EXPECT_EQ(standin::outline(*rose), exampleOutline);
 
     RoseModel model = modelOf(*rose);
@@ -172,22 +173,22 @@ TEST_F(ModelFileTest, TheExampleOfTheDocumentationIsTheFixture)
     writeFile(path("doc.json"), doc.substr(start + open.size(), end - start - open.size()));
 
     std::string difference;
-    EXPECT_TRUE(standin::sameModel(*standin::Rose::load(path("doc.json")),
-                                   *standin::Rose::load(dataFile("modelFile-example.json")), &difference))
+    EXPECT_TRUE(standin::sameModel(*standin::loadModel(path("doc.json")),
+                                   *standin::loadModel(dataFile("modelFile-example.json")), &difference))
         << difference;
 }
 
 TEST_F(ModelFileTest, SaveAndLoadGiveTheSameModelAndTheSameFileAgain)
 {
-    auto original = standin::Rose::load(dataFile("modelFile-example.json"));
-    original->save(path("a.json"));
+    auto original = standin::loadModel(dataFile("modelFile-example.json"));
+    standin::saveModel(*original, path("a.json"));
     EXPECT_EQ(original->path(), path("a.json"));
-    auto reloaded = standin::Rose::load(path("a.json"));
+    auto reloaded = standin::loadModel(path("a.json"));
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*original, *reloaded, &difference)) << difference;
     EXPECT_EQ(standin::outline(*reloaded), exampleOutline);
 
-    reloaded->save(path("b.json"));
+    standin::saveModel(*reloaded, path("b.json"));
     EXPECT_EQ(readFile(path("a.json")), readFile(path("b.json")));
     EXPECT_EQ(directoryEntries(dir), (std::vector<std::string>{"a.json", "b.json"}));
 
@@ -224,8 +225,8 @@ TEST_F(ModelFileTest, AModelBuiltThroughTheHandlesRoundTrips)
     model.topComponentPackage().componentDiagramList().itemAt(1).showComponent(k);
     model.setStereotype("modell");
 
-    rose->save();
-    auto reloaded = standin::Rose::load(path("neu.json"));
+    standin::saveModel(*rose);
+    auto reloaded = standin::loadModel(path("neu.json"));
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*rose, *reloaded, &difference)) << difference;
     EXPECT_EQ(standin::initialValue(RoseClass(modelOf(*reloaded).allComponents().itemAt(1).componentClasses().itemAt(2))
@@ -245,7 +246,7 @@ TEST_F(ModelFileTest, ListsMayBeLeftOut)
 {
     writeFile(path("m.json"), R"({"format": "vantrel-model", "version": 1,
         "logicalView": {"name": "Logical View"}, "componentView": {"name": "Component View"}})");
-    auto rose = standin::Rose::load(path("m.json"));
+    auto rose = standin::loadModel(path("m.json"));
     EXPECT_EQ(standin::outline(*rose),
               "model \"\" stereotype \"\"\n"
               "#1 package \"Logical View\" in - stereotype \"\"\n"
@@ -269,7 +270,7 @@ TEST_F(ModelFileTest, UnknownKeysAreKeptWhereTheyWere)
           "classDiagrams": [{"name": "Main", "x-diagram": -3, "items": [{"element": "Demo::A", "x-item": "i"}]}]}]},
       "componentView": {"name": "Component View", "x-components": {"deep": {"deeper": [[{}]]}},
         "components": [{"name": "K", "x-component": false}]}})");
-    standin::Rose::load(path("m.json"))->save(path("saved.json"));
+    standin::saveModel(*standin::loadModel(path("m.json")), path("saved.json"));
 
     const nlohmann::json saved = nlohmann::json::parse(readFile(path("saved.json")));
     const nlohmann::json& demo = saved["logicalView"]["packages"][0];
@@ -316,12 +317,12 @@ TEST_F(ModelFileTest, EveryByteOfATextSurvives)
         RoseComponent k = model.topComponentPackage().newComponent(all);
         k.setComponentLanguage(all);
         c.assignToComponent(k);
-        rose->save(path("bytes.json"));
+        standin::saveModel(*rose, path("bytes.json"));
     }
     // the file is UTF-8 JSON: nlohmann checks every string while parsing
     EXPECT_NO_THROW(nlohmann::json::parse(readFile(path("bytes.json"))));
 
-    auto rose = standin::Rose::load(path("bytes.json"));
+    auto rose = standin::loadModel(path("bytes.json"));
     RoseModel model = modelOf(*rose);
     RoseComponent k = model.allComponents().itemAt(1);
     RoseClass c = k.componentClasses().itemAt(1);
@@ -407,7 +408,7 @@ TEST_F(ModelFileTest, ATextOutsideWindows1252IsRefusedNamingTheElement)
     }
     // a character that Windows-1252 has is taken
     writeFile(path("m.json"), demoFile("\"name\": \"Lage\"", "\"name\": \"L\xC3\xA4ge \xE2\x82\xAC\""));
-    auto rose = standin::Rose::load(path("m.json"));
+    auto rose = standin::loadModel(path("m.json"));
     RoseClass punkt = modelOf(*rose).allComponents().itemAt(1).componentClasses().itemAt(1);
     EXPECT_EQ(RoseAttribute(punkt.attributeList().itemAt(1)).elementName(), "L\xE4ge \x80");
 }
@@ -418,7 +419,7 @@ TEST_F(ModelFileTest, OfAKeyGivenTwiceTheLastCountsAndToolPropertiesAreKeptByNam
       "logicalView": {"name": "Alt", "classes": [{"name": "Weg"}], "name": "Logical View",
         "classes": [{"name": "A", "properties": {"T": {"z": "1", "a": "2", "z": "3"}, "S": {"x": "4"}}}]},
       "componentView": {"name": "Component View", "x-u": 1, "x-u": [2]}})");
-    auto rose = standin::Rose::load(path("m.json"));
+    auto rose = standin::loadModel(path("m.json"));
     EXPECT_EQ(standin::outline(*rose),
               "model \"\" stereotype \"\"\n"
               "#1 package \"Logical View\" in - stereotype \"\"\n"
@@ -427,13 +428,13 @@ TEST_F(ModelFileTest, OfAKeyGivenTwiceTheLastCountsAndToolPropertiesAreKeptByNam
               "  property \"T\" \"a\" = \"2\"\n"
               "  property \"T\" \"z\" = \"3\"\n"
               "#3 component package \"Component View\" in - stereotype \"\"\n");
-    rose->save(path("saved.json"));
+    standin::saveModel(*rose, path("saved.json"));
     EXPECT_NE(readFile(path("saved.json")).find("\"x-u\": [2]\n"), std::string::npos);
 }
 
 TEST_F(ModelFileTest, ASavedFileHoldsEachAttributeEndItemAndPropertySetOnOneLine)
 {
-    standin::Rose::load(dataFile("modelFile-example.json"))->save(path("saved.json"));
+    standin::saveModel(*standin::loadModel(dataFile("modelFile-example.json")), path("saved.json"));
     const std::string saved = readFile(path("saved.json"));
     std::istringstream lines(saved);
     std::map<std::string, int> oneLine;   // line starts, counted where the whole object is on the line
@@ -456,8 +457,8 @@ TEST_F(ModelFileTest, ASavedFileHoldsEachAttributeEndItemAndPropertySetOnOneLine
                                                    {"\"properties\": {", 4}}));
     // and it loads as the same model
     std::string difference;
-    EXPECT_TRUE(standin::sameModel(*standin::Rose::load(path("saved.json")),
-                                   *standin::Rose::load(dataFile("modelFile-example.json")), &difference))
+    EXPECT_TRUE(standin::sameModel(*standin::loadModel(path("saved.json")),
+                                   *standin::loadModel(dataFile("modelFile-example.json")), &difference))
         << difference;
 }
 
@@ -582,7 +583,7 @@ TEST_F(ModelFileTest, AFailedSaveLeavesTheOldFilesAndNoTemporaryFile)
 {
     writeFile(path("blocker"), "keep me");
     fs::create_directories(path("m.json") + "/inside");
-    auto rose = standin::Rose::load(dataFile("modelFile-example.json"));
+    auto rose = standin::loadModel(dataFile("modelFile-example.json"));
     const std::string loadedFrom = rose->path();
     const struct {
         std::string target;
@@ -595,7 +596,7 @@ TEST_F(ModelFileTest, AFailedSaveLeavesTheOldFilesAndNoTemporaryFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         try {
-            rose->save(c.target);
+            standin::saveModel(*rose, c.target);
             ADD_FAILURE() << "saved";
         } catch (const standin::ModelFileError& e) {
             EXPECT_EQ(std::string(e.what()), "cannot save model file \"" + c.target + "\": " + c.reason);
@@ -611,14 +612,14 @@ TEST_F(ModelFileTest, SavingReplacesTheOldFileWhole)
 {
     writeFile(path("m.json"), std::string(100000, 'x'));
     auto rose = standin::Rose::create(path("m.json"));
-    rose->save();
-    auto reloaded = standin::Rose::load(path("m.json"));
+    standin::saveModel(*rose);
+    auto reloaded = standin::loadModel(path("m.json"));
     EXPECT_TRUE(standin::sameModel(*rose, *reloaded));
     EXPECT_EQ(directoryEntries(dir), std::vector<std::string>{"m.json"});
 
     auto unnamed = standin::Rose::create();
     try {
-        unnamed->save();
+        standin::saveModel(*unnamed);
         ADD_FAILURE() << "saved";
     } catch (const standin::ModelFileError& e) {
         EXPECT_EQ(std::string(e.what()), "cannot save the model: it has no model file yet");
@@ -629,7 +630,7 @@ TEST_F(ModelFileTest, SavingReplacesTheOldFileWhole)
 
 TEST_F(ModelFileTest, AFileWithoutQuidsGetsUniqueOnesThatTheNextSaveWrites)
 {
-    auto rose = standin::Rose::load(dataFile("modelFile-noQuids.json"));
+    auto rose = standin::loadModel(dataFile("modelFile-noQuids.json"));
     RoseModel model = modelOf(*rose);
     RoseClass b = model.allComponents().itemAt(1).componentClasses().itemAt(1);
     RosePackage demo = b.owningPackage();
@@ -660,18 +661,18 @@ TEST_F(ModelFileTest, AFileWithoutQuidsGetsUniqueOnesThatTheNextSaveWrites)
     }
     EXPECT_EQ(quids.size(), elements.size());
 
-    rose->save(path("m.json"));
+    standin::saveModel(*rose, path("m.json"));
     const std::string saved = readFile(path("m.json"));
     for (const std::string& quid : quids)
         EXPECT_NE(saved.find("\"quid\": \"" + quid + "\""), std::string::npos) << quid;
-    auto reloaded = standin::Rose::load(path("m.json"));
+    auto reloaded = standin::loadModel(path("m.json"));
     RoseClass reloadedB = modelOf(*reloaded).allComponents().itemAt(1).componentClasses().itemAt(1);
     EXPECT_EQ(standin::quidOf(reloadedB.dispatch()), standin::quidOf(b.dispatch()));
 }
 
 TEST_F(ModelFileTest, ReferencesNameElementsByPathOrByQuid)
 {
-    auto rose = standin::Rose::load(dataFile("modelFile-refs.json"));
+    auto rose = standin::loadModel(dataFile("modelFile-refs.json"));
     RoseModel model = modelOf(*rose);
     RoseComponent wege = model.allComponents().itemAt(1);
     RoseList<RoseClass> classes = wege.componentClasses();
@@ -713,15 +714,15 @@ TEST_F(ModelFileTest, ReferencesNameElementsByPathOrByQuid)
 TEST_F(ModelFileTest, ModelFilePathIsTheFilesOwnOrItsAbsolutePath)
 {
     writeFile(path("m.json"), demoFile("\"/tmp/m.mdl\"", "\"C:\\\\ili\\\\Wege.mdl\""));
-    auto given = standin::Rose::load(path("m.json"));
+    auto given = standin::loadModel(path("m.json"));
     EXPECT_EQ(modelOf(*given).modelFilePath(), "C:\\ili\\Wege.mdl");
-    given->save(path("other.json"));
+    standin::saveModel(*given, path("other.json"));
     EXPECT_EQ(modelOf(*given).modelFilePath(), "C:\\ili\\Wege.mdl");
-    EXPECT_EQ(standin::Rose::load(path("other.json"))->path(), path("other.json"));
-    EXPECT_EQ(modelOf(*standin::Rose::load(path("other.json"))).modelFilePath(), "C:\\ili\\Wege.mdl");
+    EXPECT_EQ(standin::loadModel(path("other.json"))->path(), path("other.json"));
+    EXPECT_EQ(modelOf(*standin::loadModel(path("other.json"))).modelFilePath(), "C:\\ili\\Wege.mdl");
 
-    auto plain = standin::Rose::load(dataFile("modelFile-noQuids.json"));
-    plain->save(path("sub.json"));
+    auto plain = standin::loadModel(dataFile("modelFile-noQuids.json"));
+    standin::saveModel(*plain, path("sub.json"));
     EXPECT_EQ(modelOf(*plain).modelFilePath(), path("sub.json"));
     EXPECT_EQ(readFile(path("sub.json")).find("modelFilePath"), std::string::npos);
 
@@ -737,7 +738,7 @@ TEST_F(ModelFileTest, ModelFilePathIsTheFilesOwnOrItsAbsolutePath)
 TEST_F(ModelFileTest, ARelativePathInAFolderWithoutAWindows1252NameIsRefused)
 {
     const std::string lodz = temp.mkdir("\xC5\x81\xC3\xB3" "d\xC5\xBA");
-    standin::Rose::create()->save(path("gut.json"));
+    standin::saveModel(*standin::Rose::create(), path("gut.json"));
     fs::copy_file(path("gut.json"), lodz + "/m.json");
     const std::string before = readFile(lodz + "/m.json");
     const fs::path cwd = fs::current_path();
@@ -753,9 +754,9 @@ TEST_F(ModelFileTest, ARelativePathInAFolderWithoutAWindows1252NameIsRefused)
         }
     };
     refused("create", [] { standin::Rose::create("m.json"); });
-    refused("load", [] { standin::Rose::load("m.json"); });
-    auto loaded = standin::Rose::load(path("gut.json"));
-    refused("save", [&] { loaded->save("m.json"); });
+    refused("load", [] { standin::loadModel("m.json"); });
+    auto loaded = standin::loadModel(path("gut.json"));
+    refused("save", [&] { standin::saveModel(*loaded, "m.json"); });
     fs::current_path(cwd);
     EXPECT_EQ(loaded->path(), path("gut.json"));
     EXPECT_EQ(readFile(lodz + "/m.json"), before);
@@ -785,13 +786,13 @@ TEST_F(ModelFileTest, DeepNestingLoadsSavesAndClosesWithoutRecursion)
     text += "}]}, \"x-deep\": " + std::string(50000, '[') + std::string(50000, ']') + "}";
     writeFile(path("deep.json"), text);
 
-    auto rose = standin::Rose::load(path("deep.json"));
+    auto rose = standin::loadModel(path("deep.json"));
     const std::string outline = standin::outline(*rose);
     EXPECT_NE(outline.find("#5004 class \"Tief\" in #5003 stereotype"), std::string::npos);
     EXPECT_NE(outline.find("  end 2 \"\" at #5004 navigable true"), std::string::npos);
     EXPECT_NE(outline.find("component package \"K4999\" in #10004 stereotype"), std::string::npos);
-    rose->save(path("deep2.json"));
-    auto reloaded = standin::Rose::load(path("deep2.json"));
+    standin::saveModel(*rose, path("deep2.json"));
+    auto reloaded = standin::loadModel(path("deep2.json"));
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*rose, *reloaded, &difference)) << difference;
     const std::string saved = readFile(path("deep2.json"));

@@ -2,9 +2,9 @@
 // bad input refused with the file and the line, values read as text, and
 // edits written in Rose's own layout.
 
-#include "rose/standin/petalDocument.h"
-#include "rose/standin/petalReader.h"
-#include "rose/standin/petalWriter.h"
+#include "rose/modelfile/petal/petalDocument.h"
+#include "rose/modelfile/petal/petalReader.h"
+#include "rose/modelfile/petal/petalWriter.h"
 #include "rose/standin/standin.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // refused.
 #include "faultyFileSystem.h"
 #include "rose/roseHandles.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 #include "testSupport.h"
 
@@ -179,8 +180,8 @@ TEST(PetalModel, EveryCorpusFileSavedWithoutAChangeGivesItsBytes)
         SCOPED_TRACE(file.string());
         TempDir dir{"petal-corpus"};
         const std::string copy = dir.path(file.filename().string());
-        auto rose = standin::Rose::load(file.string());
-        rose->save(copy);
+        auto rose = standin::loadModel(file.string());
+        standin::saveModel(*rose, copy);
         EXPECT_EQ(slurp(copy), slurp(file));
         // Only the model file: units named by a variable are not written while unchanged.
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.root()), fs::directory_iterator()), 1);
@@ -193,12 +194,12 @@ TEST(PetalModel, TheFrameworkUnitsAreLoadedThroughTheirVariable)
     if (!fs::is_directory(corpus))
         GTEST_SKIP() << "no corpus at " << corpus;
     ::setenv("FRAMEWORK_PATH", (corpus / "javaframework").c_str(), 1);
-    auto rose = standin::Rose::load((corpus / "JDK-12_01.mdl").string());
+    auto rose = standin::loadModel((corpus / "JDK-12_01.mdl").string());
     ::unsetenv("FRAMEWORK_PATH");
     const std::string outline = standin::outline(*rose);
     EXPECT_NE(outline.find("class \"someclass\""), std::string::npos) << outline.substr(0, 2000);
     // The component units (.sub) are not among the sample files.
-    const std::vector<std::string> missing = rose->missingUnits();
+    const std::vector<std::string> missing = standin::missingUnits(*rose);
     ASSERT_EQ(missing.size(), 3u);
     EXPECT_EQ(missing[0], "unit \"java\" (file_name \"$FRAMEWORK_PATH\\Shared Components\\java12.sub\") is not "
                           "loaded: there is no file \"" +
@@ -212,8 +213,8 @@ TEST(PetalModel, ALoadHoldsTheElementsTheirPropertiesUnitsAndComponents)
     const std::string path = dir.write("plan.mdl", fixture());
     // Written on Windows: the name on disk differs in case.
     dir.write("units/bauten.CAT", unitFixture());
-    auto rose = standin::Rose::load(path);
-    EXPECT_TRUE(rose->missingUnits().empty());
+    auto rose = standin::loadModel(path);
+    EXPECT_TRUE(standin::missingUnits(*rose).empty());
 
     RoseApplication app(RoseHandle::borrowed(rose->application()));
     const std::vector<RoseClass> classes = componentClasses(app);
@@ -240,13 +241,13 @@ TEST(PetalModel, AChangeRewritesOnlyTheObjectsThatChanged)
     TempDir dir{"petal"};
     const std::string path = dir.write("plan.mdl", fixture());
     const std::string unit = dir.write("units/Bauten.cat", unitFixture());
-    auto rose = standin::Rose::load(path);
+    auto rose = standin::loadModel(path);
     RoseApplication app(RoseHandle::borrowed(rose->application()));
     const std::vector<RoseClass> classes = componentClasses(app);
     classes[0].setStereotype("table");
     classes[0].setToolProperty("INTERLIS", "TablePos", "13");
     classes[1].owningPackage().newClass("Garage");
-    rose->save();
+    standin::saveModel(*rose);
 
     const std::string saved = slurp(path);
     EXPECT_EQ(linesNotIn(saved, fixture()),
@@ -257,7 +258,7 @@ TEST(PetalModel, AChangeRewritesOnlyTheObjectsThatChanged)
     EXPECT_NE(savedUnit.find("\r\n\t(object Class \"Garage\"\r\n\t    quid       \t\""), std::string::npos) << savedUnit;
     EXPECT_TRUE(linesNotIn(unitFixture(), savedUnit).size() == 1) << "only the line closing the list goes";
 
-    auto again = standin::Rose::load(path);
+    auto again = standin::loadModel(path);
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*rose, *again, &difference)) << difference;
 }
@@ -283,7 +284,7 @@ TEST(PetalModel, UnusualFilesSavedWithoutAChangeGiveTheirBytes)
         std::string text = fixture();
         text.replace(text.find(c.what), c.what.size(), c.with);
         const std::string path = dir.write("plan.mdl", text);
-        standin::Rose::load(path)->save(dir.path("copy.mdl"));
+        standin::saveModel(*standin::loadModel(path), dir.path("copy.mdl"));
         EXPECT_EQ(slurp(dir.path("copy.mdl")), text);
     }
 }
@@ -298,12 +299,12 @@ TEST(PetalModel, NewElementsGetRoseNamesNotInUseAndTheirTypesClasses)
     text.insert(text.find(before), crlf({"\t\t    (object Association \"$UNNAMED$7\"",
                                          "\t\t\tquid       \t\"3C0000000030\")"}));
     const std::string path = dir.write("plan.mdl", text);
-    auto rose = standin::Rose::load(path);
+    auto rose = standin::loadModel(path);
     RoseApplication app(RoseHandle::borrowed(rose->application()));
     componentClasses(app)[0].newRelation("", "Haus");
     // A new attribute typed by a class is linked to it, as Rose links it.
     componentClasses(app)[0].newAttribute("Gebaeude", "Haus", "");
-    rose->save();
+    standin::saveModel(*rose);
     const std::string saved = slurp(path);
     const std::size_t type = saved.find("type       \t\"Haus\"\r\n");
     ASSERT_NE(type, std::string::npos);
@@ -313,7 +314,7 @@ TEST(PetalModel, NewElementsGetRoseNamesNotInUseAndTheirTypesClasses)
         EXPECT_NE(saved.find(name), std::string::npos) << name;
     EXPECT_EQ(saved.find("$UNNAMED$7"), saved.rfind("$UNNAMED$7"));
     std::string difference;
-    EXPECT_TRUE(standin::sameModel(*rose, *standin::Rose::load(path), &difference)) << difference;
+    EXPECT_TRUE(standin::sameModel(*rose, *standin::loadModel(path), &difference)) << difference;
 }
 
 // A save that changes the model file and a unit writes both temporary files
@@ -336,7 +337,7 @@ TEST(PetalModel, AFailedSaveOfSeveralFilesLeavesThemAsTheyWere)
         TempDir dir{"petal"};
         const std::string path = dir.write("plan.mdl", fixture());
         const std::string unit = dir.write("units/Bauten.cat", unitFixture());
-        auto rose = standin::Rose::load(path);
+        auto rose = standin::loadModel(path);
         RoseApplication app(RoseHandle::borrowed(rose->application()));
         const std::vector<RoseClass> classes = componentClasses(app);
         classes[0].setStereotype("table");
@@ -345,7 +346,7 @@ TEST(PetalModel, AFailedSaveOfSeveralFilesLeavesThemAsTheyWere)
         {
             UseFileSystem use(files);
             try {
-                rose->save();
+                standin::saveModel(*rose);
                 ADD_FAILURE() << "saved";
             } catch (const standin::ModelFileError& e) {
                 EXPECT_EQ(std::string(e.what()), "cannot save model file \"" + dir.root() + "/" + c.message);
@@ -397,9 +398,9 @@ TEST(PetalModel, AModelFileOrUnitThatCannotBeReadEndsTheLoadAndNothingIsWritten)
         {
             UseFileSystem use(files);
             try {
-                const auto rose = standin::Rose::load(path);
+                const auto rose = standin::loadModel(path);
                 EXPECT_EQ(c.failure, "") << "loaded";
-                EXPECT_EQ(rose->missingUnits(), std::vector<std::string>{withDirectory(c.missing)});
+                EXPECT_EQ(standin::missingUnits(*rose), std::vector<std::string>{withDirectory(c.missing)});
             } catch (const standin::ModelFileError& e) {
                 EXPECT_EQ(std::string(e.what()), withDirectory(c.failure));
             }
@@ -443,16 +444,16 @@ TEST(PetalModel, AUnitNotFoundIsKeptAsWrittenAndNamed)
         const std::string written = "$CURDIR\\\\units\\\\Bauten.cat";
         text.replace(text.find(written), written.size(), c.fileName);
         const std::string path = dir.write("plan.mdl", text);
-        auto rose = standin::Rose::load(path);
+        auto rose = standin::loadModel(path);
         std::string problem = c.problem;
         if (const std::size_t at = problem.find('@'); at != std::string::npos)
             problem.replace(at, 1, dir.root());
         std::string shownName = c.fileName;
         for (std::size_t at; (at = shownName.find("\\\\")) != std::string::npos;)
             shownName.replace(at, 2, "\\");
-        EXPECT_EQ(rose->missingUnits(),
+        EXPECT_EQ(standin::missingUnits(*rose),
                   std::vector<std::string>{"unit \"Bauten\" (file_name \"" + shownName + "\") is not loaded: " + problem});
-        rose->save();
+        standin::saveModel(*rose);
         EXPECT_EQ(slurp(path), text);
     }
 }
@@ -498,7 +499,7 @@ TEST(PetalModel, BadFilesAreRefusedWithTheFileAndTheLine)
         if (const std::size_t at = message.find("PATH"); at != std::string::npos)
             message.replace(at, 4, path);
         try {
-            standin::Rose::load(path);
+            standin::loadModel(path);
             ADD_FAILURE() << "loaded";
         } catch (const standin::ModelFileError& e) {
             EXPECT_EQ(std::string(e.what()), "Rose model file \"" + path + "\", " + message);
@@ -509,9 +510,9 @@ TEST(PetalModel, BadFilesAreRefusedWithTheFileAndTheLine)
 TEST(PetalModel, AJsonModelThroughARoseFileIsTheSameModelWithItsQuids)
 {
     TempDir dir{"petal"};
-    auto json = standin::Rose::load(std::string(VANTREL_TEST_DATA) + "/modelFile-example.json");
-    json->save(dir.path("model.mdl"));
-    auto petal = standin::Rose::load(dir.path("model.mdl"));
+    auto json = standin::loadModel(std::string(VANTREL_TEST_DATA) + "/modelFile-example.json");
+    standin::saveModel(*json, dir.path("model.mdl"));
+    auto petal = standin::loadModel(dir.path("model.mdl"));
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*json, *petal, &difference)) << difference;
     RoseApplication a(RoseHandle::borrowed(json->application()));
@@ -520,7 +521,7 @@ TEST(PetalModel, AJsonModelThroughARoseFileIsTheSameModelWithItsQuids)
     const RoseClass again = b.activeModel().allComponents().itemAt(1).componentClasses().itemAt(1);
     EXPECT_EQ(standin::quidOf(again.dispatch()), standin::quidOf(first.dispatch()));
     // Saved again, a model read from a Rose file changes no byte.
-    petal->save(dir.path("again.mdl"));
+    standin::saveModel(*petal, dir.path("again.mdl"));
     EXPECT_EQ(slurp(dir.path("again.mdl")), slurp(dir.path("model.mdl")));
 }
 
@@ -539,13 +540,13 @@ TEST(PetalModel, PackagesNestedTooDeepAreRefusedBeforeAnythingIsWritten)
         p.newClass("K").newAttribute("a", "TEXT", "");
         const std::string path = dir.path("tief.mdl");
         if (depth < 90) {
-            rose->save(path);
+            standin::saveModel(*rose, path);
             std::string difference;
-            EXPECT_TRUE(standin::sameModel(*rose, *standin::Rose::load(path), &difference)) << difference;
+            EXPECT_TRUE(standin::sameModel(*rose, *standin::loadModel(path), &difference)) << difference;
             continue;
         }
         try {
-            rose->save(path);
+            standin::saveModel(*rose, path);
             ADD_FAILURE() << "saved";
         } catch (const standin::ModelFileError& e) {
             EXPECT_EQ(std::string(e.what()), "cannot save model file \"" + path +
@@ -558,10 +559,10 @@ TEST(PetalModel, PackagesNestedTooDeepAreRefusedBeforeAnythingIsWritten)
 TEST(PetalModel, ANewModelIsWrittenWithTheNewestHeader)
 {
     TempDir dir{"petal"};
-    standin::Rose::create()->save(dir.path("neu.mdl"));
+    standin::saveModel(*standin::Rose::create(), dir.path("neu.mdl"));
     const std::string text = slurp(dir.path("neu.mdl"));
     EXPECT_EQ(text.substr(0, 62), "\r\n(object Petal\r\n    version    \t50\r\n    _written   \t\"Vantrel ");
-    auto loaded = standin::Rose::load(dir.path("neu.mdl"));
+    auto loaded = standin::loadModel(dir.path("neu.mdl"));
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*standin::Rose::create(), *loaded, &difference)) << difference;
 }

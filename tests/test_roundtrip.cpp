@@ -9,6 +9,7 @@
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
 #include "rose/roseHandles.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 #include "testSupport.h"
 
@@ -111,8 +112,8 @@ void roundTrip(const fs::path& source)
 
     // Kept in a Rose model file, the model is the same and generates the same bytes.
     fs::create_directories(work / "petal");
-    rose1->save((work / "petal" / "model.mdl").string());
-    auto fromPetal = standin::Rose::load((work / "petal" / "model.mdl").string());
+    standin::saveModel(*rose1, (work / "petal" / "model.mdl").string());
+    auto fromPetal = standin::loadModel((work / "petal" / "model.mdl").string());
     EXPECT_TRUE(standin::sameModel(*rose1, *fromPetal, &difference)) << "through .mdl: " << difference;
     RoseApplication petalApp(RoseHandle::borrowed(fromPetal->application()));
     EXPECT_TRUE(generateCommand(petalApp).completed);

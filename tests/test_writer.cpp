@@ -4,6 +4,7 @@
 #include "generate/generateCommand.h"
 #include "generate/iliWriter.h"
 #include "rose/iliRepresentation.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include "testSupport.h"
@@ -124,7 +125,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 TEST(Writer, TheDemoModelGivesExactlyItsText)
 {
     TempDir dir{"writer"};
-    auto rose = standin::Rose::load(VANTREL_TEST_DATA "/gen_example.json");
+    auto rose = standin::loadModel(VANTREL_TEST_DATA "/gen_example.json");
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     setIliProperty(app.activeModel(), "Directory", dir.root());
 

@@ -2,6 +2,7 @@
 
 #include "diagram/diagramFolder.h"
 #include "rose/roseHandles.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include <memory>
@@ -25,7 +26,7 @@ std::string fileName(const std::string& path)
 
 int runDiagram(const std::string& modelFile, const DiagramCommandOptions& options, std::ostream& out, std::ostream& err)
 {
-    const std::unique_ptr<standin::Rose> rose = standin::Rose::load(modelFile);
+    const std::unique_ptr<standin::Rose> rose = standin::loadModel(modelFile);
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     std::string outDirectory = options.outDirectory.empty() ? besideModel(modelFile) : options.outDirectory;
     while (outDirectory.size() > 1 && outDirectory.back() == '/')

@@ -8,6 +8,7 @@
 #include "import/import.h"
 #include "rose/dispatch.h"
 #include "rose/roseHandles.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include <memory>
@@ -31,7 +32,7 @@ std::unique_ptr<standin::Rose> loadModel(const std::string& modelFile, bool crea
 {
     if (createWhenMissing && !ftools::exists(modelFile))
         return standin::Rose::create(modelFile);
-    return standin::Rose::load(modelFile);
+    return standin::loadModel(modelFile);
 }
 
 // A model whose units were not all found: a warning per unit for commands
@@ -39,7 +40,7 @@ std::unique_ptr<standin::Rose> loadModel(const std::string& modelFile, bool crea
 // and false.
 bool unitsLoaded(const standin::Rose& rose, const char* refusal, std::ostream& err)
 {
-    const std::vector<std::string> missing = rose.missingUnits();
+    const std::vector<std::string> missing = standin::missingUnits(rose);
     for (const std::string& line : missing) {
         if (refusal)
             err << "vantrel: " << line << "; " << refusal << '\n';
@@ -80,7 +81,7 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
     // A failed import leaves the model file as it was.
     if (report.result != ImportResult::imported)
         return failed;
-    rose->save(modelFile);
+    standin::saveModel(*rose, modelFile);
     out << importSummary(iliFile, report, modelFile) << '\n';
     out.flush();
     return 0;
@@ -90,9 +91,9 @@ int runConvert(const std::string& from, const std::string& to, std::ostream& out
 {
     std::unique_ptr<standin::Rose> rose = loadModel(from, false);
     unitsLoaded(*rose, nullptr, err);
-    rose->save(to);
+    standin::saveModel(*rose, to);
     if (!standin::isRoseFile(to)) {
-        const std::vector<std::string> leftOut = rose->contentNotModelled();
+        const std::vector<std::string> leftOut = standin::contentNotModelled(*rose);
         if (!leftOut.empty()) {
             err << "vantrel: note: " << cp1252ToUtf8(to) << " leaves out the Rose content that its model does not hold:\n";
             for (const std::string& line : leftOut)

@@ -2,7 +2,8 @@
 // loaded and saved. What a format needs to save a loaded model again without
 // loss (the JSON file's unknown keys, say) it keeps in the objects' stored
 // slot (standinObjects.h); every format leaves the slots of the others alone.
-// The format of a file is chosen by its extension (modelFile.h).
+// The format of a file is chosen by its extension (extensionOf) in the model
+// file (rose/modelfile/modelFile.h), which knows the formats.
 #pragma once
 
 #include "rose/standin/standinObjects.h"
@@ -22,5 +23,9 @@ public:
     // file is then as it was.
     virtual void save(const Model& model, const std::string& path) const = 0;
 };
+
+// The last extension of the path's last element in lower case, without the
+// dot ("" when there is none): what chooses the format.
+std::string extensionOf(const std::string& path);
 
 }  // namespace standin::detail

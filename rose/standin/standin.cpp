@@ -3,10 +3,7 @@
 #include "rose/standin/standin.h"
 
 #include "rose/standin/elementNames.h"
-#include "rose/standin/modelFile.h"
 #include "rose/standin/modelFileIo.h"
-#include "rose/standin/petalLeftOut.h"
-#include "rose/standin/petalStore.h"
 #include "rose/standin/standinObjects.h"
 
 #include "basics/encoding.h"
@@ -37,47 +34,16 @@ std::unique_ptr<Rose> Rose::create(const std::string& intendedPath)
     return rose;
 }
 
-std::unique_ptr<Rose> Rose::load(const std::string& path)
+std::unique_ptr<Rose> Rose::adopt(std::unique_ptr<Model> model)
 {
     std::unique_ptr<Rose> rose(new Rose);
-    std::string absolute = absolutePath(path);
-    rose->data = loadModelFile(path);
-    rose->data->filePath = std::move(absolute);
+    rose->data = std::move(model);
     rose->app = std::make_unique<Application>(rose->data.get());
     return rose;
 }
 
 DispatchObject* Rose::application() const { return app.get(); }
 DispatchObject* Rose::model() const { return data.get(); }
-
-std::vector<std::string> Rose::missingUnits() const
-{
-    std::vector<std::string> lines;
-    if (const auto* files = dynamic_cast<const petal::ModelFiles*>(data->stored.get()))
-        for (const petal::MissingUnit& unit : files->missing)
-            lines.push_back("unit " + inQuotes(unit.name) + " (file_name " + inQuotes(unit.fileName) +
-                            ") is not loaded: " + unit.problem);
-    return lines;
-}
-
-std::vector<std::string> Rose::contentNotModelled() const
-{
-    return petal::contentLeftOut(*data);
-}
-
-void Rose::save(const std::string& path)
-{
-    std::string absolute = absolutePath(path);   // before anything is written
-    saveModelFile(*data, path);
-    data->filePath = std::move(absolute);
-}
-
-void Rose::save()
-{
-    if (data->filePath.empty())
-        throw ModelFileError("cannot save the model: it has no model file yet");
-    save(data->filePath);
-}
 
 const std::string& Rose::path() const { return data->filePath; }
 const std::vector<std::string>& Rose::log() const { return app->log; }

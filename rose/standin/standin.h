@@ -1,12 +1,13 @@
 // The in-process Rose: an application object with one model held in memory,
-// answering the Rose automation members by dispatch id (rose/roseIds.h), and
-// stored as a JSON model file (docs/model-file.md).
+// answering the Rose automation members by dispatch id (rose/roseIds.h). It
+// knows no file format: the model file (rose/modelfile/modelFile.h, and
+// docs/model-file.md) loads a Rose from a file and saves it.
 //
-//     auto rose = standin::Rose::load("modell.json");          // or Rose::create()
+//     auto rose = standin::loadModel("modell.json");           // or Rose::create()
 //     RoseApplication app(RoseHandle::borrowed(rose->application()));
 //     RosePackage top = app.activeModel().topPackage();
 //     top.newSubPackage("Demo");
-//     rose->save();                                            // back to modell.json
+//     standin::saveModel(*rose);                               // back to modell.json
 //
 // Every object the Rose handles reach (model, packages, classes, diagrams,
 // lists, ...) is a DispatchObject of the stand-in. Elements belong to the
@@ -15,7 +16,8 @@
 // with their last reference. No handle may outlive its Rose object.
 //
 // Texts are Windows-1252, as everywhere in the core; so are the paths given to
-// load, save and create (they reach the file system through nativePath).
+// create and to the model file's load and save (they reach the file system
+// through nativePath).
 // Error messages (ModelFileError::what) are UTF-8.
 #pragma once
 
@@ -51,11 +53,12 @@ public:
     // "Main", nothing else. intendedPath is where it is meant to be saved;
     // until then modelFilePath answers its absolute form (empty when none).
     // Throws ModelFileError when that form cannot be held as Windows-1252
-    // text (it lies in a folder named with other characters), as load and
-    // save do, before anything is read or written.
+    // text (it lies in a folder named with other characters), as loadModel
+    // and saveModel (rose/modelfile/modelFile.h) do, before anything is read
+    // or written.
     static std::unique_ptr<Rose> create(const std::string& intendedPath = {});
-    // Loads a model file. Throws ModelFileError.
-    static std::unique_ptr<Rose> load(const std::string& path);
+    // A Rose holding model (what the model file loaded).
+    static std::unique_ptr<Rose> adopt(std::unique_ptr<detail::Model> model);
 
     Rose(const Rose&) = delete;
     Rose& operator=(const Rose&) = delete;
@@ -66,25 +69,13 @@ public:
     // The model (what activeModel answers).
     DispatchObject* model() const;
 
-    // Writes the model file through a temporary file beside it; the model's
-    // file is path from then on. Throws ModelFileError, leaving the file as it was.
-    void save(const std::string& path);
-    // The same to path(); ModelFileError when the model has no file yet.
-    void save();
+    // The model's objects, for the model file that stores them.
+    detail::Model& content() { return *data; }
+    const detail::Model& content() const { return *data; }
+
     // Absolute path of the model's file (loaded from, saved to or intended);
     // empty for a new model created without a path.
     const std::string& path() const;
-
-    // The units of a Rose model file whose files were not found, one line
-    // each (UTF-8) naming the unit, its file name as written and why: they
-    // are kept as written and their content is not in the model. Empty for
-    // every other model.
-    std::vector<std::string> missingUnits() const;
-
-    // What of the Rose model file the model was loaded from it does not
-    // hold, one line each (UTF-8): what a save in another format leaves out.
-    // Empty for a model that was not read from Rose's own files.
-    std::vector<std::string> contentNotModelled() const;
 
     // Every logMessage text, in order.
     const std::vector<std::string>& log() const;
@@ -101,10 +92,6 @@ private:
     std::unique_ptr<detail::Model> data;
     std::unique_ptr<detail::Application> app;
 };
-
-// True when path names one of Rose's own files (.mdl, .cat, .sub) by its
-// extension, which is what a model file of that name is saved as.
-bool isRoseFile(const std::string& path);
 
 // True when the two models hold the same packages, classes, attributes,
 // relations and their ends, components with their classes, diagrams with the

@@ -28,6 +28,7 @@
 #include "app/com/vantrelApp.h"
 #include "rose/com/comDispatch.h"
 #include "rose/roseHandles.h"
+#include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
 #include <windows.h>
@@ -784,7 +785,7 @@ std::string workPath(const std::string& relative) { return workDir + "\\" + rela
 std::unique_ptr<standin::Rose> loadReference(const std::string& name)
 {
     try {
-        return standin::Rose::load(dataPath("linux\\" + name + ".json"));
+        return standin::loadModel(dataPath("linux\\" + name + ".json"));
     } catch (const standin::ModelFileError& e) {
         check(false, "load the Linux model of " + name, e.what());
     }
@@ -825,7 +826,7 @@ void checkCancelledImport(IDispatch* addin)
 std::unique_ptr<standin::Rose> loadWorkModel(const std::string& relative)
 {
     try {
-        return standin::Rose::load(workPath(relative));
+        return standin::loadModel(workPath(relative));
     } catch (const standin::ModelFileError& e) {
         check(false, "load " + relative, e.what());
     }
@@ -1109,9 +1110,9 @@ int runBenchmark(const std::string& mode, const std::string& file, const std::st
     const int64_t loadStart = ticks();
     try {
         if (!import)
-            model = standin::Rose::load(file);
+            model = standin::loadModel(file);
         if (!reference.empty())
-            expected = standin::Rose::load(reference);
+            expected = standin::loadModel(reference);
     } catch (const standin::ModelFileError& e) {
         check(false, "load the model files", e.what());
         return 1;

@@ -7,7 +7,7 @@
 // names ("Logical View::Demo::Punkt"), quids and tags.
 #pragma once
 
-#include "rose/standin/petalDocument.h"
+#include "rose/modelfile/petal/petalDocument.h"
 #include "rose/standin/standinObjects.h"
 
 #include <functional>

@@ -1,10 +1,10 @@
-#include "rose/standin/petalFormat.h"
+#include "rose/modelfile/petal/petalFormat.h"
 
-#include "rose/standin/modelFile.h"
+#include "rose/standin/modelFormat.h"
 #include "rose/standin/modelFileIo.h"
-#include "rose/standin/petalLoad.h"
-#include "rose/standin/petalSave.h"
-#include "rose/standin/petalStore.h"
+#include "rose/modelfile/petal/petalLoad.h"
+#include "rose/modelfile/petal/petalSave.h"
+#include "rose/modelfile/petal/petalStore.h"
 #include "rose/standin/standin.h"
 
 namespace standin::petal {

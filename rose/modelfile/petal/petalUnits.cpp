@@ -1,4 +1,4 @@
-#include "rose/standin/petalUnits.h"
+#include "rose/modelfile/petal/petalUnits.h"
 
 #include "basics/encoding.h"
 #include "basics/fileSystem.h"

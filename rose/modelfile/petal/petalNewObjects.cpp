@@ -1,6 +1,6 @@
-#include "rose/standin/petalNewObjects.h"
+#include "rose/modelfile/petal/petalNewObjects.h"
 
-#include "rose/standin/petalLoad.h"
+#include "rose/modelfile/petal/petalLoad.h"
 
 #include <vector>
 

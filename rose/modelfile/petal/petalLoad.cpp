@@ -2,13 +2,13 @@
 // the packages and what they hold; references (the classes of roles and of
 // components, the elements of diagram items) are resolved once every element
 // is there, by quid first and else by qualified name.
-#include "rose/standin/petalLoad.h"
+#include "rose/modelfile/petal/petalLoad.h"
 
 #include "rose/standin/elementNames.h"
-#include "rose/standin/modelFile.h"
+#include "rose/standin/modelFormat.h"
 #include "rose/standin/modelFileIo.h"
-#include "rose/standin/petalReader.h"
-#include "rose/standin/petalStore.h"
+#include "rose/modelfile/petal/petalReader.h"
+#include "rose/modelfile/petal/petalStore.h"
 #include "rose/standin/references.h"
 #include "rose/standin/standin.h"
 

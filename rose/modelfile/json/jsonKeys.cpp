@@ -1,4 +1,4 @@
-#include "rose/standin/jsonKeys.h"
+#include "rose/modelfile/json/jsonKeys.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "rose/standin/jsonFormat.h"
+#include "rose/modelfile/json/jsonFormat.h"
 
-#include "rose/standin/jsonReader.h"
-#include "rose/standin/jsonWriter.h"
+#include "rose/modelfile/json/jsonReader.h"
+#include "rose/modelfile/json/jsonWriter.h"
 #include "rose/standin/modelFileIo.h"
 
 namespace standin::detail::json {

@@ -1,4 +1,4 @@
-#include "rose/standin/petalReader.h"
+#include "rose/modelfile/petal/petalReader.h"
 
 #include "rose/standin/modelFileIo.h"
 #include "rose/standin/standin.h"

@@ -1,28 +1,7 @@
-// The JSON model file into the stand-in's objects, in two passes. Texts are
-// UTF-8 in the file and Windows-1252 in the model.
-//
-// The first pass is nlohmann-json's SAX parser with the Loader below as its
-// handler. It makes the stand-in's objects as the file goes by, with a stack
-// of the objects and lists open at the moment (no recursion per level), and
-// keeps only what the second pass needs: the references (the classes of
-// relation ends and of components, the diagram items), and each check that
-// failed, with the object and the slot of the check. A file that does not
-// parse is refused as such, whatever else is wrong with it.
-//
-// The second pass walks the finished tree in the model's order: the file's
-// own keys, then the top package; for each package its own keys, its classes,
-// relations and class diagrams, then its sub-packages, depth first; then the
-// component packages the same way. It reports the first failed check in that
-// order, claims the quids, and resolves the references in the same order.
-//
-// Keys of an object carry no order; of a key given twice the last counts.
-// Tool properties and unknown keys are kept by name.
-#include "rose/standin/jsonReader.h"
+// The first pass over the JSON model file: the SAX handler (jsonSaxHandler.h).
+#include "rose/modelfile/json/jsonSaxHandler.h"
 
 #include "rose/standin/elementNames.h"
-#include "rose/standin/jsonKeys.h"
-#include "rose/standin/references.h"
-#include "rose/standin/standin.h"
 
 #include "basics/encoding.h"
 
@@ -31,9 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace standin::detail::json {
 
@@ -41,9 +17,6 @@ namespace {
 
 // std::map objects: the values of unknown keys, written back by key.
 using Json = nlohmann::json;
-using View = References::View;
-// The text of a failed check, made only when it is reported.
-using Message = std::function<std::string()>;
 
 // ---- compact JSON text of a value, without recursion --------------------------------
 
@@ -83,34 +56,7 @@ std::string compactJson(const Json& value)
     }
 }
 
-std::string quoted(Key key) { return std::string("\"") + text(key) + "\""; }
-
-// Where a check of an object failed: its JSON type, or the value of a key.
-constexpr int objectSlot = 0;
-int slotOf(Key key) { return static_cast<int>(key) + 1; }
-
 std::uint32_t bitOf(Key key) { return std::uint32_t{1} << static_cast<int>(key); }
-
-// A reference as the file gives it: a text (UTF-8), or something else.
-struct Ref {
-    bool isString = false;
-    std::string utf8;
-};
-
-// An integer of int range, something else, or nothing.
-struct Integer {
-    enum State : unsigned char { absent, valid, invalid } state = absent;
-    int value = 0;
-};
-
-// A diagram item until its element is resolved.
-struct PendingItem {
-    bool isObject = true;
-    bool hasElement = false;
-    Ref element;
-    Integer x, y, width, height;
-    std::unique_ptr<FormatData> stored;
-};
 
 // A scalar value as the parser reports it.
 struct Scalar {
@@ -232,9 +178,16 @@ void inNameOrder(const std::vector<T>& entries, std::size_t count, std::vector<s
     }
 }
 
-class Loader : public Json::json_sax_t {
+class Loader : public Json::json_sax_t, private ParsedModel {
 public:
-    explicit Loader(std::string shownPath) : shown(std::move(shownPath)) { stack.push_back({Context::document}); }
+    explicit Loader(std::string shownPath)
+    {
+        shown = std::move(shownPath);
+        stack.push_back({Context::document});
+    }
+
+    // What the file held, once the parser is done.
+    ParsedModel result() { return std::move(static_cast<ParsedModel&>(*this)); }
 
     // ---- the parser's events ----
 
@@ -306,41 +259,7 @@ public:
         return false;
     }
 
-    // ---- the second pass ----
-
-    std::unique_ptr<Model> finish()
-    {
-        if (!parseError.empty())
-            throw ModelFileError("cannot parse model file " + shown + ": " + utf8Safe(parseError));
-        if (!documentIsObject)
-            fail("the file does not hold a JSON object");
-        if (!formatValid)
-            fail("not a model file: \"format\" must be \"vantrel-model\"");
-        if (!versionValid)
-            fail("unsupported model file: \"version\" must be 1");
-        for (Key key : {Key::modelFilePath, Key::name, Key::stereotype, Key::properties, Key::logicalView,
-                        Key::componentView})
-            check(*model, slotOf(key));
-
-        std::vector<Object*> order;   // the objects in the order the model is read
-        order.reserve(model->objects.size());
-        order.push_back(model->top);
-        preorder(model->top, [&](Package& p) { checkPackage(p, order); });
-        order.push_back(model->topComponents);
-        preorder(model->topComponents, [&](ComponentPackage& p) { checkComponentPackage(p, order); });
-        keepInOrder(order);
-
-        resolveReferences();
-        references.giveMissingQuids();
-        return std::move(model);
-    }
-
 private:
-    [[noreturn]] void fail(const std::string& what) const
-    {
-        throw ModelFileError("model file " + shown + ": " + utf8Safe(what));
-    }
-
     // ---- failed checks ----
 
     void fault(const Object& at, int slot, Message message) { faults[&at].emplace_back(slot, std::move(message)); }
@@ -357,19 +276,6 @@ private:
         if (list.empty())
             faults.erase(it);
     }
-
-    void check(const Object& at, int slot) const
-    {
-        if (faults.empty())
-            return;
-        const auto it = faults.find(&at);
-        if (it == faults.end())
-            return;
-        for (const auto& [s, message] : it->second)
-            if (s == slot)
-                fail(message());
-    }
-    void check(const Object& at, Key key) const { check(at, slotOf(key)); }
 
     // ---- events into frames ----
 
@@ -952,224 +858,9 @@ private:
         return false;
     }
 
-    // ---- the second pass: checks in the model's order ----
-
-    template <class P, class Visit>
-    static void preorder(P* top, Visit visit)
-    {
-        std::vector<P*> pending{top};
-        while (!pending.empty()) {
-            P* p = pending.back();
-            pending.pop_back();
-            visit(*p);
-            for (std::size_t i = p->packages.size(); i-- > 0;)
-                pending.push_back(p->packages[i]);
-        }
-    }
-
-    // The checks that every element has: its JSON type, name, quid,
-    // stereotype and properties; the quid is claimed, or given later.
-    void checkElement(Element& e, bool withQuid = true)
-    {
-        check(e, objectSlot);
-        check(e, Key::name);
-        if (withQuid) {
-            check(e, Key::quid);
-            if (e.quid.empty())
-                references.needsQuid(e);
-            else if (const Element* other = references.claim(e))
-                fail("duplicate quid " + inQuotes(e.quid) + ": " + describe(other) + " and " + describe(&e));
-        }
-        check(e, Key::stereotype);
-        check(e, Key::properties);
-    }
-
-    // The model's list of objects is in the order the model is read: the top
-    // package, then for each package its classes (each with its attributes),
-    // relations (each with its ends) and class diagrams, then its list of
-    // sub-packages, packages depth first; the component packages the same way.
-    // The check of a package appends its content to order.
-
-    template <class D>
-    void checkDiagrams(const std::vector<D*>& diagrams, std::vector<Object*>& order)
-    {
-        for (D* d : diagrams) {
-            order.push_back(d);
-            checkElement(*d);
-            check(*d, Key::items);
-        }
-    }
-
-    void checkPackage(Package& p, std::vector<Object*>& order)
-    {
-        checkElement(p);
-        check(p, Key::classes);
-        for (Class* c : p.classes) {
-            order.push_back(c);
-            checkElement(*c);
-            check(*c, Key::attributes);
-            for (Attribute* a : c->attributes) {
-                order.push_back(a);
-                checkElement(*a);
-                check(*a, Key::type);
-                check(*a, Key::initialValue);
-            }
-        }
-        check(p, Key::relations);
-        for (Relation* r : p.relations) {
-            order.push_back(r);
-            checkElement(*r);
-            check(*r, Key::ends);
-            for (RelationEnd* end : r->ends) {
-                order.push_back(end);
-                checkElement(*end, false);
-                check(*end, Key::navigable);
-                check(*end, Key::multiplicity);
-                check(*end, Key::endClass);
-            }
-        }
-        check(p, Key::classDiagrams);
-        checkDiagrams(p.diagrams, order);
-        check(p, Key::packages);
-        order.insert(order.end(), p.packages.begin(), p.packages.end());
-    }
-
-    void checkComponentPackage(ComponentPackage& p, std::vector<Object*>& order)
-    {
-        checkElement(p);
-        check(p, Key::components);
-        for (Component* c : p.components) {
-            order.push_back(c);
-            checkElement(*c);
-            check(*c, Key::language);
-            check(*c, Key::classes);
-        }
-        check(p, Key::componentDiagrams);
-        checkDiagrams(p.diagrams, order);
-        check(p, Key::packages);
-        order.insert(order.end(), p.packages.begin(), p.packages.end());
-    }
-
-    // The model's objects in order; objects of lists that a later key of the
-    // same name replaced are dropped.
-    void keepInOrder(std::vector<Object*>& order)
-    {
-        auto& objects = model->objects;
-        if (replaced || order.size() != objects.size()) {
-            const std::unordered_set<Object*> kept(order.begin(), order.end());
-            for (auto& o : objects)
-                if (!kept.count(o.get()))
-                    o.reset();
-        }
-        for (auto& o : objects)
-            (void)o.release();
-        objects.clear();   // keeps the capacity: the pushes below do not allocate
-        for (Object* o : order)
-            objects.emplace_back(o);
-    }
-
-    // ---- references ----
-
-    Element* resolve(const Ref& ref, std::initializer_list<Kind> kinds, View view, const Message& where) const
-    {
-        if (!ref.isString)
-            fail(where() + ": a reference must be a string (a quid or a path)");
-        std::string cp1252;
-        if (!utf8ToCp1252(ref.utf8, cp1252))
-            fail(where() + ": reference \"" + ref.utf8 + "\" has no Windows-1252 form");
-        std::string error;
-        Element* element = references.resolve(cp1252, ref.utf8, kinds, view, &error);
-        if (!element)
-            fail(where() + ": " + error);
-        return element;
-    }
-
-    int integer(const Integer& value, int fallback, Key key, const Message& where) const
-    {
-        if (value.state == Integer::absent)
-            return fallback;
-        if (value.state == Integer::invalid)
-            fail(where() + ": " + quoted(key) + " must be an integer");
-        return value.value;
-    }
-
-    template <class D>
-    void resolveItems(const std::vector<D*>& diagrams)
-    {
-        for (D* d : diagrams) {
-            const auto found = diagramItems.find(d);
-            if (found == diagramItems.end())
-                continue;
-            std::size_t index = 0;
-            for (PendingItem& pending : found->second) {
-                ++index;
-                const Message where = [d, index] { return "item " + std::to_string(index) + " of " + describe(d); };
-                if (!pending.isObject)
-                    fail(where() + ": must be a JSON object");
-                if (!pending.hasElement)
-                    fail(where() + ": \"element\" is missing");
-                Element* element =
-                    d->kind == Kind::ComponentDiagram
-                        ? resolve(pending.element, {Kind::Component}, View::components, where)
-                        : resolve(pending.element, {Kind::Class, Kind::Package, Kind::Relation}, View::logical, where);
-                if (d->itemOf(element))
-                    fail(where() + ": " + describe(element) + " is shown twice");
-                DiagramItem* item = model->make<DiagramItem>(d, element);
-                const int slot = static_cast<int>(d->items.size());
-                item->x = integer(pending.x, Diagram::gridX(slot), Key::x, where);
-                item->y = integer(pending.y, Diagram::gridY(slot), Key::y, where);
-                item->width = integer(pending.width, item->fittedWidth(), Key::width, where);
-                item->height = integer(pending.height, item->fittedHeight(), Key::height, where);
-                item->stored = std::move(pending.stored);
-                d->items.push_back(item);
-            }
-        }
-    }
-
-    // The classes of relation ends, then those of components, then the
-    // diagram items of the packages and of the component packages.
-    void resolveReferences()
-    {
-        preorder(model->top, [&](Package& p) {
-            for (Relation* r : p.relations) {
-                for (RelationEnd* end : r->ends) {
-                    end->endClass = static_cast<Class*>(resolve(endClasses[end], {Kind::Class}, View::logical,
-                                                                [end] { return describe(end) + ", \"class\""; }));
-                    end->endClass->ends.push_back(end);
-                }
-            }
-        });
-        endClasses.clear();
-        preorder(model->topComponents, [&](ComponentPackage& p) {
-            for (Component* c : p.components) {
-                const auto found = componentClasses.find(c);
-                if (found == componentClasses.end())
-                    continue;
-                for (const Ref& ref : found->second) {
-                    Class* cls = static_cast<Class*>(resolve(ref, {Kind::Class}, View::logical,
-                                                             [c] { return describe(c) + ", \"classes\""; }));
-                    if (std::find(c->classes.begin(), c->classes.end(), cls) != c->classes.end())
-                        fail(describe(c) + ": " + describe(cls) + " is listed twice in \"classes\"");
-                    c->classes.push_back(cls);
-                }
-            }
-        });
-        componentClasses.clear();
-        preorder(model->top, [&](Package& p) { resolveItems(p.diagrams); });
-        preorder(model->topComponents, [&](ComponentPackage& p) { resolveItems(p.diagrams); });
-        diagramItems.clear();
-    }
-
-    std::string shown;
-    std::unique_ptr<Model> model = std::make_unique<Model>();
-    References references{*model};
 
     std::vector<Frame> stack;
-    std::string parseError;   // the parser's message
-    bool documentIsObject = false;
-    bool formatValid = false;
-    bool versionValid = false;
-    bool replaced = false;   // a key of a list or a view was given twice
+
 
     // the key of the value that comes next
     bool currentKnown = false;
@@ -1188,20 +879,15 @@ private:
     std::size_t tools = 0;
     std::vector<std::size_t> toolOrder, valueOrder;
     std::string name, value;   // of a property, converted
-
-    std::unordered_map<const Object*, std::vector<std::pair<int, Message>>> faults;
-    std::unordered_map<RelationEnd*, Ref> endClasses;
-    std::unordered_map<Component*, std::vector<Ref>> componentClasses;
-    std::unordered_map<const Diagram*, std::vector<PendingItem>> diagramItems;
 };
 
 }  // namespace
 
-std::unique_ptr<Model> readModel(const std::string& text, const std::string& shownPath)
+ParsedModel parseModel(const std::string& text, const std::string& shownPath)
 {
     Loader loader(shownPath);
     Json::sax_parse(text, &loader);
-    return loader.finish();
+    return loader.result();
 }
 
 }  // namespace standin::detail::json

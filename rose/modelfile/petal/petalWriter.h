@@ -11,7 +11,7 @@
 // breaks are the document's.
 #pragma once
 
-#include "rose/standin/petalDocument.h"
+#include "rose/modelfile/petal/petalDocument.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Reading the JSON model file (docs/model-file.md) into the stand-in's model.
-// Internal to the stand-in; the model file (modelFile.h) is the way in.
+// Internal to the stand-in; the model file (rose/modelfile/modelFile.h) is the way in.
 #pragma once
 
 #include "rose/standin/standinObjects.h"

@@ -1,6 +1,7 @@
-#include "rose/standin/petalLeftOut.h"
+#include "rose/modelfile/petal/petalLeftOut.h"
 
-#include "rose/standin/petalStore.h"
+#include "rose/modelfile/petal/petalStore.h"
+#include "rose/standin/elementNames.h"
 
 #include "basics/encoding.h"
 
@@ -112,6 +113,16 @@ std::vector<std::string> contentLeftOut(const Model& model)
     for (const MissingUnit& unit : files->missing)
         out.push_back("the unit \"" + cp1252ToUtf8(unit.name) + "\", which is not loaded");
     return out;
+}
+
+std::vector<std::string> unitsNotLoaded(const detail::Model& model)
+{
+    std::vector<std::string> lines;
+    if (const auto* files = dynamic_cast<const ModelFiles*>(model.stored.get()))
+        for (const MissingUnit& unit : files->missing)
+            lines.push_back("unit " + detail::inQuotes(unit.name) + " (file_name " + detail::inQuotes(unit.fileName) +
+                            ") is not loaded: " + unit.problem);
+    return lines;
 }
 
 }  // namespace standin::petal

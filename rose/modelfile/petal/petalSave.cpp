@@ -5,14 +5,15 @@
 // grows, so the slots of its elements are pointed at them again). The second
 // pass brings the diagrams' items up to date, once every element it refers
 // to has its object.
-#include "rose/standin/petalSave.h"
+#include "rose/modelfile/petal/petalSave.h"
 
+#include "rose/standin/classesByName.h"
 #include "rose/standin/elementNames.h"
 #include "rose/standin/modelFileIo.h"
-#include "rose/standin/petalLoad.h"
-#include "rose/standin/petalNewObjects.h"
-#include "rose/standin/petalStore.h"
-#include "rose/standin/petalWriter.h"
+#include "rose/modelfile/petal/petalLoad.h"
+#include "rose/modelfile/petal/petalNewObjects.h"
+#include "rose/modelfile/petal/petalStore.h"
+#include "rose/modelfile/petal/petalWriter.h"
 #include "rose/standin/standin.h"
 
 #include "basics/ftools.h"
@@ -422,7 +423,7 @@ private:
                           file);
         attributes.keep(c.attributes);
         attributes.add(c.attributes, [this, &c](const Attribute& a) {
-            return attributeNode(a, model_.findClass(c.owner, a.type));
+            return attributeNode(a, classesByName_.find(c.owner, a.type));
         });
         attributes.done();
     }
@@ -573,6 +574,8 @@ private:
     }
 
     const Model& model_;
+    // For the attributes' types: findClass for each walks the whole model.
+    ClassesByName classesByName_{model_};
     const std::string path_;
     const VariableLookup lookup_;
     ModelFiles* files_ = nullptr;

@@ -6,7 +6,7 @@
 // then the nodes the slots point to stay where they are.
 #pragma once
 
-#include "rose/standin/petalDocument.h"
+#include "rose/modelfile/petal/petalDocument.h"
 #include "rose/standin/standinObjects.h"
 
 #include <memory>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "rose/standin/modelFileIo.h"
-#include "rose/standin/petalUnits.h"
+#include "rose/modelfile/petal/petalUnits.h"
 #include "rose/standin/standinObjects.h"
 
 #include <string>

@@ -12,7 +12,7 @@
 // model and kept as written.
 #pragma once
 
-#include "rose/standin/petalUnits.h"
+#include "rose/modelfile/petal/petalUnits.h"
 #include "rose/standin/standinObjects.h"
 
 #include <memory>

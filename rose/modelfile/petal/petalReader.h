@@ -1,7 +1,7 @@
 // Reads a petal file (petalDocument.h) into its tree, keeping every byte.
 #pragma once
 
-#include "rose/standin/petalDocument.h"
+#include "rose/modelfile/petal/petalDocument.h"
 
 #include <string>
 #include <string_view>

@@ -2,9 +2,9 @@
 // writer keeps its own stack instead of recursing over packages. The text is
 // made by a small streaming writer of our own (nlohmann's dump recurses once
 // per level); unknown keys are written back verbatim.
-#include "rose/standin/jsonWriter.h"
+#include "rose/modelfile/json/jsonWriter.h"
 
-#include "rose/standin/jsonKeys.h"
+#include "rose/modelfile/json/jsonKeys.h"
 
 #include "basics/encoding.h"
 

@@ -1,4 +1,4 @@
-#include "rose/standin/petalDocument.h"
+#include "rose/modelfile/petal/petalDocument.h"
 
 #include <algorithm>
 #include <cstring>

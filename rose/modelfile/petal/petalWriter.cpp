@@ -1,4 +1,4 @@
-#include "rose/standin/petalWriter.h"
+#include "rose/modelfile/petal/petalWriter.h"
 
 #include <utility>
 
