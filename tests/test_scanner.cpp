@@ -5,6 +5,7 @@
 #include "interlis/iliParser.h"
 #include "interlis/scanner.h"
 #include "interlis/textInput.h"
+#include "basics/fileSystem.h"
 #include "parse.hpp"
 #include "testSupport.h"
 
@@ -24,6 +25,9 @@ struct Keyword {
     const char* text;
     int code;
 };
+
+// The value of the token scanned last.
+YYSTYPE yylval;
 
 const Keyword keywords[] = {
     {"ANY", TOK_ANY},           {"ARCS", TOK_ARCS},
@@ -128,36 +132,30 @@ struct Scanned {
     bool secondEndIsZero = false;
 };
 
-// Scans `bytes` (written unchanged to a file, so CR LF stays CR LF on disk)
-// until the end of the input, and asks once more after the end.
+// Scans `bytes` (unchanged, so CR LF stays CR LF) until the end of the
+// input, and asks once more after the end.
 Scanned scan(const std::string& bytes)
 {
     Scanned r;
-    std::FILE* f = std::tmpfile();
-    EXPECT_NE(f, nullptr);
-    if (!f)
-        return r;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
-    TextInput text(f);
+    TextInput text(bytes);
     ChannelListener channel;
+    IliScanner scanner;
     ::testing::internal::CaptureStderr();
-    scannerStart(f, &text);
+    scanner.start(text);
     for (int guard = 0; guard < 1000000; ++guard) {
-        int code = scanToken();
+        int code = scanner.scan(yylval);
         if (code == 0) {
-            r.linesAtEnd = yylineno;
+            r.linesAtEnd = scanner.line();
             break;
         }
         r.valueLines.push_back(code == TOK_NAME ? yylval.name.line : code == TOK_END ? yylval.line : 0);
         r.tokens.push_back(render(code));
-        r.lines.push_back(yylineno);
+        r.lines.push_back(scanner.line());
     }
-    r.secondEndIsZero = scanToken() == 0;
-    scannerStop();
+    r.secondEndIsZero = scanner.scan(yylval) == 0;
+    scanner.stop();
     r.stderrText = ::testing::internal::GetCapturedStderr();
     r.messages = channel.listener.messages;
-    std::fclose(f);
     return r;
 }
 
@@ -498,49 +496,40 @@ TEST(Scanner, TokensAndSkippedRunsLongerThanTheBufferKeepTheRest)
 
 TEST(Scanner, StartDropsTheRestOfTheEarlierInput)
 {
-    std::FILE* first = std::tmpfile();
-    std::FILE* second = std::tmpfile();
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    std::fputs("A\nB\nC D E //open", first);
-    std::fputs("X Y", second);
-    std::rewind(first);
-    std::rewind(second);
+    IliScanner scanner;
+    TextInput firstText("A\nB\nC D E //open");
+    scanner.start(firstText);
+    ASSERT_EQ(render(scanner.scan(yylval)), "NAME(A)");
+    ASSERT_EQ(render(scanner.scan(yylval)), "NAME(B)");
+    ASSERT_EQ(scanner.line(), 2);
+    scanner.stop();
 
-    TextInput firstText(first);
-    scannerStart(first, &firstText);
-    ASSERT_EQ(render(scanToken()), "NAME(A)");
-    ASSERT_EQ(render(scanToken()), "NAME(B)");
-    ASSERT_EQ(yylineno, 2);
-    scannerStop();
-
-    TextInput secondText(second);
-    scannerStart(second, &secondText);
-    EXPECT_EQ(yylineno, 1);
-    EXPECT_EQ(render(scanToken()), "NAME(X)");
-    EXPECT_EQ(render(scanToken()), "NAME(Y)");
-    EXPECT_EQ(scanToken(), 0);
-    EXPECT_EQ(yylineno, 1);
-    scannerStop();
-    std::fclose(first);
-    std::fclose(second);
+    TextInput secondText("X Y");
+    scanner.start(secondText);
+    EXPECT_EQ(scanner.line(), 1);
+    EXPECT_EQ(render(scanner.scan(yylval)), "NAME(X)");
+    EXPECT_EQ(render(scanner.scan(yylval)), "NAME(Y)");
+    EXPECT_EQ(scanner.scan(yylval), 0);
+    EXPECT_EQ(scanner.line(), 1);
+    scanner.stop();
 }
 
 TEST(Scanner, ReadFailureIsAScannerFailure)
 {
+    // A directory opens on this platform, but its bytes cannot be read.
     const TempDir temp("scanner");
-    std::FILE* dir = std::fopen(temp.root().c_str(), "rb");
-    ASSERT_NE(dir, nullptr);
-    TextInput text(dir);
-    scannerStart(dir, &text);
+    std::string bytes;
+    ASSERT_FALSE(fileSystem().readAll(temp.root(), bytes));
+    TextInput text(bytes, errno);
+    IliScanner scanner;
+    scanner.start(text);
     try {
-        scanToken();
+        scanner.scan(yylval);
         ADD_FAILURE() << "no ScannerFailure";
     } catch (const ScannerFailure& e) {
         EXPECT_EQ(std::string(e.what()), std::string("Fehler beim Lesen der Datei: ") + std::strerror(EISDIR));
     }
-    scannerStop();
-    std::fclose(dir);
+    scanner.stop();
 }
 
 // A sink set for the warnings gets each skipped character's line and the
