@@ -35,6 +35,9 @@ using ScannerWarningSink = std::function<void(int line, const std::string& text)
 // Not to be called while a scanner that uses it runs on another thread.
 ScannerWarningSink setScannerWarningSink(ScannerWarningSink sink);
 
+// The rules of scanner.l on the flex handle of a scanner (IliScanner::scan).
+int scanToken(YYSTYPE* value, void* handle);
+
 class IliScanner {
 public:
     IliScanner();
@@ -57,7 +60,7 @@ public:
 
     // Next token code; 0 at the end of the input. Token values go to value.
     // Throws ScannerFailure when the input cannot be read.
-    int scan(YYSTYPE& value);
+    int scan(YYSTYPE& value) { return scanToken(&value, handle); }
 
     // The line being scanned.
     int line() const;

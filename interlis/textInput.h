@@ -9,10 +9,10 @@
 
 class TextInput {
 public:
-    explicit TextInput(std::string_view bytes) : bytes(bytes) {}
+    explicit TextInput(std::string_view bytes);
     // The text of a file whose bytes could not be read: the first read fails
     // with the system's error number `readError` (errno).
-    TextInput(std::string_view bytes, int readError) : bytes(bytes), errorNumber(readError) {}
+    TextInput(std::string_view bytes, int readError) : TextInput(bytes) { errorNumber = readError; }
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
 
@@ -24,8 +24,7 @@ public:
     int error() const { return errorNumber; }
 
 private:
-    std::string_view bytes;
-    std::size_t pos = 0;   // next byte to convert
-    bool atEnd = false;    // Ctrl-Z reached
+    std::string_view bytes;   // up to the first Ctrl-Z
+    std::size_t pos = 0;      // next byte to convert
     int errorNumber = 0;
 };
