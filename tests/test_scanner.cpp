@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,33 +31,11 @@ struct Keyword {
 // The value of the token scanned last.
 YYSTYPE yylval;
 
+// The one list of the reserved words, with the grammar's token of each.
 const Keyword keywords[] = {
-    {"ANY", TOK_ANY},           {"ARCS", TOK_ARCS},
-    {"AREA", TOK_AREA},         {"BASE", TOK_BASE},
-    {"BLANK", TOK_BLANK},       {"CODE", TOK_CODE},
-    {"CONTINUE", TOK_CONTINUE}, {"CONTOUR", TOK_CONTOUR},
-    {"COORD2", TOK_COORD2},     {"COORD3", TOK_COORD3},
-    {"DATE", TOK_DATE},         {"DEFAULT", TOK_DEFAULT},
-    {"DEGREES", TOK_DEGREES},   {"DERIVATIVES", TOK_DERIVATIVES},
-    {"DIM1", TOK_DIM1},         {"DIM2", TOK_DIM2},
-    {"DOMAIN", TOK_DOMAIN},     {"END", TOK_END},
-    {"FIX", TOK_FIX},           {"FONT", TOK_FONT},
-    {"FORMAT", TOK_FORMAT},     {"FREE", TOK_FREE},
-    {"GRADS", TOK_GRADS},       {"HALIGNMENT", TOK_HALIGNMENT},
-    {"I16", TOK_I16},           {"I32", TOK_I32},
-    {"IDENT", TOK_IDENT},       {"LINEATTR", TOK_LINEATTR},
-    {"LINESIZE", TOK_LINESIZE}, {"MODEL", TOK_MODEL},
-    {"NO", TOK_NO},             {"OPTIONAL", TOK_OPTIONAL},
-    {"OVERLAPS", TOK_OVERLAPS}, {"PERIPHERY", TOK_PERIPHERY},
-    {"POLYLINE", TOK_POLYLINE}, {"RADIANS", TOK_RADIANS},
-    {"STRAIGHTS", TOK_STRAIGHTS}, {"SURFACE", TOK_SURFACE},
-    {"TABLE", TOK_TABLE},       {"TEXT", TOK_TEXT},
-    {"TID", TOK_TID},           {"TIDSIZE", TOK_TIDSIZE},
-    {"TOPIC", TOK_TOPIC},       {"TRANSFER", TOK_TRANSFER},
-    {"UNDEFINED", TOK_UNDEFINED}, {"VALIGNMENT", TOK_VALIGNMENT},
-    {"VERTEX", TOK_VERTEX},     {"VERTEXINFO", TOK_VERTEXINFO},
-    {"VIEW", TOK_VIEW},         {"WITH", TOK_WITH},
-    {"WITHOUT", TOK_WITHOUT},
+#define ILI_KEYWORD(word) {#word, TOK_##word},
+#include "interlis/iliKeywordList.h"
+#undef ILI_KEYWORD
 };
 
 std::string number(double v)
@@ -224,6 +204,38 @@ TEST(Scanner, EveryKeywordInCapitalsIsItsToken)
         SCOPED_TRACE(k.text);
         EXPECT_EQ(scan(k.text).tokens, Tokens{k.text});
     }
+}
+
+// flex needs the keywords as patterns of their own: the rules of scanner.l
+// are exactly the words of the list, and the grammar has a keyword token
+// for each word and for nothing else (END, then ANY to WITHOUT).
+TEST(Scanner, TheScannersKeywordRulesAreTheList)
+{
+    std::ifstream in(std::string(VANTREL_SOURCE) + "/interlis/scanner.l");
+    ASSERT_TRUE(in) << "scanner.l not found";
+    std::vector<std::string> rules;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 3 || line[0] != '"')
+            continue;
+        const std::size_t close = line.find('"', 1);
+        const std::string word = line.substr(1, close - 1);
+        if (close != std::string::npos && !word.empty() &&
+            std::all_of(word.begin(), word.end(), [](char c) { return std::isupper(c) || std::isdigit(c); }))
+            rules.push_back(word);
+    }
+    std::vector<std::string> listed(std::begin(iliKeywords()), std::end(iliKeywords()));
+    std::vector<std::string> sortedRules = rules;
+    std::sort(sortedRules.begin(), sortedRules.end());
+    EXPECT_EQ(sortedRules, listed);
+
+    std::vector<int> codes;
+    for (const Keyword& k : keywords)
+        codes.push_back(k.code);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end()) << "two words with one token";
+    EXPECT_EQ(static_cast<std::size_t>(TOK_WITHOUT - TOK_ANY + 1) + 1, std::size(keywords));
+    for (const Keyword& k : keywords)
+        EXPECT_TRUE(k.code == TOK_END || (k.code >= TOK_ANY && k.code <= TOK_WITHOUT)) << k.text;
 }
 
 TEST(Scanner, KeywordsInOtherCaseOrLongerWordsAreNames)
