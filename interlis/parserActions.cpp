@@ -1,5 +1,7 @@
 #include "interlis/parserActions.h"
 
+#include <utility>
+
 namespace {
 
 DatenDefinitionFactory& factory(ParserState& S) { return *S.factory; }
@@ -117,7 +119,7 @@ void act_transferHead(ParserState& S, OwnedText name)
     if (!S.factory)
         S.factory = &plainFactory();
     S.currentTransfer = factory(S).create_transferdef();
-    S.currentTransfer->name = *name;
+    S.currentTransfer->name = std::move(*name);
 }
 
 void act_attachTransferDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map)
@@ -156,7 +158,7 @@ void act_nextDomainDef(ParserState& S, std::unique_ptr<WertebereichDef> def)
 WertebereichDef* act_domainDef(ParserState& S, OwnedText name, std::unique_ptr<Attributtyp> type, int32_t line)
 {
     auto def = own(factory(S).create_wertebereichdef());
-    def->name = *name;
+    def->name = std::move(*name);
     def->line = line;
     def->attach_attributtyp(type.get());
     type.release();
@@ -166,7 +168,7 @@ WertebereichDef* act_domainDef(ParserState& S, OwnedText name, std::unique_ptr<A
 void act_modelHead(ParserState& S, OwnedText name, int32_t line)
 {
     auto model = own(factory(S).create_datenmodell());
-    model->name = *name;
+    model->name = std::move(*name);
     model->lines.line = line;
     S.currentTransfer->attach_datenmodell(model.get());
     S.currentModel = model.release();
@@ -212,7 +214,7 @@ void act_topicHead(ParserState& S, OwnedText name, int32_t line)
 {
     DatenModell* model = S.currentModel ? S.currentModel : S.derivativesModel;
     auto topic = own(factory(S).create_thema());
-    topic->name = *name;
+    topic->name = std::move(*name);
     topic->lines.line = line;
     topic->position = static_cast<int32_t>(model->themen.size());
     model->add_thema(topic->name, topic.get());
@@ -238,7 +240,7 @@ Tabelle* act_tableHead(ParserState& S, int32_t optional, OwnedText name, int32_t
 {
     auto table = own(factory(S).create_tabelle());
     table->optional = optional;
-    table->name = *name;
+    table->name = std::move(*name);
     table->lines.line = line;
     // The table holds its attribute list from the start, so that the list
     // is released with the table if the read fails before the table is
@@ -261,11 +263,11 @@ void act_tableEnd(ParserState& S, std::unique_ptr<Tabelle> table, OwnedText endN
 void act_attributeDef(ParserState& S, OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation,
                       int32_t line)
 {
-    attr->name = *name;
+    attr->name = std::move(*name);
     attr->line = line;
     attr->optional = optional;
     if (explanation)
-        attr->erlaeuterung = *explanation;
+        attr->erlaeuterung = std::move(*explanation);
     S.currentAttrDef->add_attribut(attr.get());
     attr.release();
 }
@@ -379,7 +381,7 @@ Attributtyp* act_vertAlignment(ParserState& S) { return factory(S).create_vertal
 Element* act_element(ParserState& S, OwnedText name, std::unique_ptr<Aufzaehlung> sub, int32_t line)
 {
     auto element = own(factory(S).create_element());
-    element->name = *name;
+    element->name = std::move(*name);
     element->line = line;
     if (sub) {
         element->attach_unterAufzaehlung(sub.get());
@@ -422,7 +424,7 @@ void act_formFlag(ParserState& S, unsigned char bit)
 void act_formCmt(ParserState& S, OwnedText explanation)
 {
     auto cmt = own(factory(S).create_formcmt());
-    cmt->erlaeuterung = *explanation;
+    cmt->erlaeuterung = std::move(*explanation);
     S.currentForm->add_formcmt(cmt.get());
     cmt.release();
 }
@@ -449,7 +451,7 @@ Stuetzpunkte* act_vertexDomain(ParserState& S, OwnedText domainName)
 
 Stuetzpunkte* act_vertexBase(ParserState&, std::unique_ptr<Stuetzpunkte> vertex, OwnedText explanation)
 {
-    vertex->base = *explanation;
+    vertex->base = std::move(*explanation);
     return vertex.release();
 }
 
@@ -538,7 +540,7 @@ TransferID* act_tid(ParserState& S, int32_t kind, OwnedText explanation)
     auto tid = own(factory(S).create_transferid());
     tid->kind = kind;
     if (explanation)
-        tid->erlaeuterung = *explanation;
+        tid->erlaeuterung = std::move(*explanation);
     return tid.release();
 }
 
@@ -546,7 +548,7 @@ Kodierung* act_code(ParserState& S, OwnedText font, int32_t blank, int32_t undef
 {
     auto code = own(factory(S).create_kodierung());
     if (font)
-        code->font = *font;
+        code->font = std::move(*font);
     code->blankCode = blank == codeDefault ? defaultcode::Blank : blank;
     code->undefinedCode = undefined == codeDefault ? defaultcode::Undefined : undefined;
     code->continueCode = cont == codeDefault ? defaultcode::Continue : cont;
