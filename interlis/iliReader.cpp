@@ -86,7 +86,9 @@ std::unique_ptr<TransferDef> IliReader::readFile(const std::string& path, DatenD
 {
     std::string bytes;
     if (fileSystem().readAll(path, bytes)) {
-        TextInput input(bytes);
+        if (parts->options.fileBytes)
+            parts->options.fileBytes(bytes);
+        TextInput input(TextInput::owning, std::move(bytes));
         return parse(path, input, factory);
     }
     const int error = errno != 0 ? errno : EIO;

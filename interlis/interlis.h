@@ -48,6 +48,11 @@ struct IliReadOptions {
     ScannerWarningSink scannerWarnings;
     // Sees the DERIVATIVES section; empty: the process-wide sink.
     DerivativesSink derivatives;
+    // Sees the bytes of a file read by its path once they are read, before
+    // they are parsed (not called when the file cannot be read, nor for a
+    // text in memory); so a caller can look at the bytes without a second
+    // read of the file.
+    std::function<void(std::string_view bytes)> fileBytes;
 };
 
 // The text of a model file in memory: the name stands for the path in
@@ -57,7 +62,8 @@ struct IliText {
     std::string_view bytes;
 };
 
-// The file is read whole through the file-system seam (basics/fileSystem.h).
+// The file is read whole through the file-system seam (basics/fileSystem.h);
+// the memory of its bytes goes back to the system as they are parsed.
 std::unique_ptr<TransferDef> readili(const std::string& path, DatenDefinitionFactory* factory,
                                      const IliReadOptions& options = {});
 std::unique_ptr<TransferDef> readili(const IliText& text, DatenDefinitionFactory* factory,

@@ -97,6 +97,25 @@ TEST(TextInput, LongTextWithCrLfAtEveryChunkBoundary)
     EXPECT_EQ(readAll(in, 8192), text);
 }
 
+// An input that owns its bytes gives the memory of what it has read back as
+// it goes; what it reads later must be untouched by that, whatever the
+// chunk size.
+TEST(TextInput, OwnedLongTextReadsWholeWhileItsReadPartGoesBack)
+{
+    std::string raw;
+    std::string text;
+    for (int i = 0; raw.size() < (std::size_t{7} << 20); ++i) {
+        const std::string line = "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+        raw += line + (i % 3 == 0 ? "\r\n" : "\n");
+        text += line + "\n";
+    }
+    for (const std::size_t max : {std::size_t{8192}, std::size_t{65536}, std::size_t{3} << 20}) {
+        SCOPED_TRACE(max);
+        TextInput in(TextInput::owning, std::string(raw));
+        EXPECT_EQ(readAll(in, max), text);
+    }
+}
+
 TEST(TextInput, ReadFailureGivesMinusOneAndTheSystemError)
 {
     // A directory opens on this platform, but its bytes cannot be read.

@@ -4,7 +4,6 @@
 #include "app/cli/paths.h"
 
 #include "basics/encoding.h"
-#include "basics/fileSystem.h"
 #include "basics/qvex.h"
 #include "import/readTransfer.h"
 #include "interlis/iliDatDef.h"
@@ -126,7 +125,7 @@ struct FileCheck {
     std::string errText;                   // what the check wrote to err (UTF-8), without --json
 };
 
-// Reads the file at the core path, its bytes once, for the utf8 warning and
+// Reads the file at the core path, its bytes once, for the UTF-8 warning and
 // the reader. Without `json` the warnings are written to c.errText as they
 // arise; with it they are kept as diagnostics, as is all the rest. Touches
 // nothing shared but the factory, so checks of several files may run at once.
@@ -139,27 +138,28 @@ FileCheck checkFile(const std::string& file, const CheckOptions& options, bool l
     yyerrListener listener;
     std::vector<Diagnostic> scanned;   // the scanner's warnings and the findings, with --json
     std::vector<Diagnostic> reader;    // the reader's messages, with --json
-    std::string bytes;
-    const bool readable = fileSystem().readAll(file, bytes);
-    const std::string warning = utf8Warning(file, bytes);
-    if (!warning.empty() && !options.json) {
-        err << warning << '\n';
-    } else if (!warning.empty()) {
-        const std::string prefix = c.shown + ": warning: ";
-        c.diagnostics.push_back(Diagnostic{std::nullopt, "warning", warning.substr(prefix.size())});
-    }
     try {
         IliReadOptions read;
         read.scannerWarnings = options.json ? keptScannerWarnings(scanned) : namedScannerWarnings(file, err);
+        // The reader reads the file once; the UTF-8 warning looks at the same
+        // bytes before they are parsed.
+        read.fileBytes = [&](std::string_view bytes) {
+            const std::string warning = utf8Warning(file, bytes);
+            if (warning.empty())
+                return;
+            if (!options.json) {
+                err << warning << '\n';
+                return;
+            }
+            const std::string prefix = c.shown + ": warning: ";
+            c.diagnostics.push_back(Diagnostic{std::nullopt, "warning", warning.substr(prefix.size())});
+        };
         std::optional<StrictCheck> strict;
         if (options.strict) {
             strict.emplace(StrictCheck::ownRead);
             read.derivatives = strict->derivativesSink();
         }
-        // A file that cannot be read is left to the reader, which says why.
-        std::unique_ptr<TransferDef> transfer = readable
-                                                    ? readTransfer(IliText{file, bytes}, &factory, listener, read)
-                                                    : readTransfer(file, &factory, listener, read);
+        std::unique_ptr<TransferDef> transfer = readTransfer(file, &factory, listener, read);
         c.read = true;
         c.summary = summary(file, *transfer);
         c.transfer = transfer->name;
