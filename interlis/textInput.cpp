@@ -13,7 +13,7 @@
 namespace {
 constexpr char ctrlZ = 26;
 // The owned bytes go back in steps of at least this size.
-constexpr std::size_t releaseStep = std::size_t{1} << 20;
+constexpr std::size_t releaseStep = std::size_t{1} << 16;
 }
 
 TextInput::TextInput(std::string_view all) : bytes(all)
