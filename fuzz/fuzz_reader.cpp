@@ -20,11 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string file = (fuzzing::scratchDir("fuzz_reader") / "input.ili").string();
     static yyerrListener listener;
-    static const bool subscribed = [] {
-        yyerr::instance().subscribe(&listener);
-        return true;
-    }();
-    (void)subscribed;
 
     fuzzing::writeInput(file, data, size);
     DatenDefinitionFactory factory;

@@ -106,7 +106,7 @@ std::vector<std::string> readBackProblems(const std::string& path, const Transfe
     std::unique_ptr<TransferDef> read;
     std::string failure;
     try {
-        read.reset(readili(path, nullptr));
+        read = readili(path, nullptr);
     } catch (const EXroot& e) {
         failure = e.get_message();
     }

@@ -62,10 +62,7 @@ std::string identText(const Attribut& attr, int32_t& counter)
 
 Import::~Import()
 {
-    if (errorListener) {
-        yyerr::instance().unsubscribe(errorListener);
-        delete errorListener;
-    }
+    delete errorListener;
 }
 
 ImportReport Import::importIli(const RoseApplication& app, const FileChooser& chooseFile)
@@ -100,10 +97,8 @@ ImportReport Import::importIli(const RoseApplication& app, const FileChooser& ch
 
 void Import::import(const std::string& fileName)
 {
-    if (!errorListener) {
+    if (!errorListener)
         errorListener = new yyerrListener;
-        yyerr::instance().subscribe(errorListener);
-    }
     // Declared first so that it outlives the definitions it made.
     roseFactory factory;
     std::unique_ptr<TransferDef> transfer(readTransfer(fileName, &factory, *errorListener));

@@ -7,12 +7,17 @@
 
 #include <memory>
 
-TransferDef* readTransfer(const std::string& path, DatenDefinitionFactory* factory, yyerrListener& listener)
+namespace {
+
+template <class Source>
+std::unique_ptr<TransferDef> readWith(const Source& source, DatenDefinitionFactory* factory, yyerrListener& listener,
+                                      IliReadOptions options)
 {
     listener.reset();
+    options.listener = &listener;
     std::unique_ptr<TransferDef> transfer;
     try {
-        transfer.reset(readili(path, factory));
+        transfer = readili(source, factory, options);
     } catch (const EXili& e) {
         std::string text;
         listener.getMessages(text);
@@ -22,5 +27,19 @@ TransferDef* readTransfer(const std::string& path, DatenDefinitionFactory* facto
     std::string messages;
     if (listener.getMessages(messages))
         throw EXvantrel("EXvantrel", 5, messages.c_str(), "Import", "import", __LINE__, __FILE__);
-    return transfer.release();
+    return transfer;
+}
+
+} // namespace
+
+std::unique_ptr<TransferDef> readTransfer(const std::string& path, DatenDefinitionFactory* factory,
+                                          yyerrListener& listener, IliReadOptions options)
+{
+    return readWith(path, factory, listener, std::move(options));
+}
+
+std::unique_ptr<TransferDef> readTransfer(const IliText& text, DatenDefinitionFactory* factory,
+                                          yyerrListener& listener, IliReadOptions options)
+{
+    return readWith(text, factory, listener, std::move(options));
 }

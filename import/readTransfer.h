@@ -2,14 +2,22 @@
 // syntax messages into one error: EXvantrel 6 when the read failed (the
 // collected messages followed directly by the reader's own message), EXvantrel
 // 5 when messages were reported although the read succeeded. Errors other
-// than EXili (those of the data-definition model) pass unchanged. The listener must be subscribed to the error
-// channel; it is reset first.
+// than EXili (those of the data-definition model) pass unchanged. The listener
+// gets the messages of the read (it is the read's listener, IliReadOptions)
+// and is reset first; the other options go to the read as they are.
 #pragma once
 
+#include "interlis/interlis.h"
+
+#include <memory>
 #include <string>
 
 class DatenDefinitionFactory;
 class TransferDef;
 class yyerrListener;
 
-TransferDef* readTransfer(const std::string& path, DatenDefinitionFactory* factory, yyerrListener& listener);
+std::unique_ptr<TransferDef> readTransfer(const std::string& path, DatenDefinitionFactory* factory,
+                                          yyerrListener& listener, IliReadOptions options = {});
+// The same for the text of a model file in memory.
+std::unique_ptr<TransferDef> readTransfer(const IliText& text, DatenDefinitionFactory* factory,
+                                          yyerrListener& listener, IliReadOptions options = {});

@@ -1,21 +1,16 @@
 #include "interlis/iliNames.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 namespace {
 
-// The keyword rules of scanner.l, in the same order.
-constexpr std::array<std::string_view, 51> keywords = {
-    "ANY",        "ARCS",      "AREA",      "BASE",       "BLANK",      "CODE",       "CONTINUE",
-    "CONTOUR",    "COORD2",    "COORD3",    "DATE",       "DEFAULT",    "DEGREES",    "DERIVATIVES",
-    "DIM1",       "DIM2",      "DOMAIN",    "END",        "FIX",        "FONT",       "FORMAT",
-    "FREE",       "GRADS",     "HALIGNMENT", "I16",       "I32",        "IDENT",      "LINEATTR",
-    "LINESIZE",   "MODEL",     "NO",        "OPTIONAL",   "OVERLAPS",   "PERIPHERY",  "POLYLINE",
-    "RADIANS",    "STRAIGHTS", "SURFACE",   "TABLE",      "TEXT",       "TID",        "TIDSIZE",
-    "TOPIC",      "TRANSFER",  "UNDEFINED", "VALIGNMENT", "VERTEX",     "VERTEXINFO", "VIEW",
-    "WITH",       "WITHOUT",
+constexpr std::string_view keywords[] = {
+#define ILI_KEYWORD(word) #word,
+#include "interlis/iliKeywordList.h"
+#undef ILI_KEYWORD
 };
+static_assert(std::is_sorted(std::begin(keywords), std::end(keywords)), "iliKeywordList.h is in alphabetical order");
 
 bool asciiLetter(char c)
 {
@@ -39,7 +34,7 @@ bool isIliName(std::string_view text)
 
 bool isIliKeyword(std::string_view text)
 {
-    return std::binary_search(keywords.begin(), keywords.end(), text);
+    return std::binary_search(std::begin(keywords), std::end(keywords), text);
 }
 
 std::span<const std::string_view> iliKeywords()

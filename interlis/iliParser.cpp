@@ -1,9 +1,8 @@
 #include "interlis/iliParser.h"
 
-#include <algorithm>
-#include <cstdio>
+#include "interlis/scanner.h"
 
-extern int yylineno;
+#include <algorithm>
 
 yyerr& yyerr::instance()
 {
@@ -51,7 +50,11 @@ bool yyerrListener::getMessages(std::string& out) const
 
 void yyerror(const char* text)
 {
-    std::string line = "Zeile " + std::to_string(yylineno) + ": ";
+    if (IliScanner* scanner = IliScanner::active()) {
+        scanner->report(text);
+        return;
+    }
+    std::string line = "Zeile 0: ";
     line += text ? text : "";
     line += '\n';
     yyerr::instance().error(line);

@@ -1,10 +1,13 @@
 // The reader's error channel.
 //
-// The scanner and the parser report syntax messages with yyerror(), which puts
-// "Zeile <n>: " in front and hands the text to the process-wide sink yyerr. The
-// sink forwards every message to its subscribers; a yyerrListener collects the
-// messages of one read as one text. Owners subscribe a listener, reset it before
-// each read, and unsubscribe it before deleting it.
+// The scanner and the parser report syntax messages with "Zeile <n>: " in
+// front (n the line being scanned) on the channel of their read: a yyerr,
+// which forwards every message to its subscribers. A read given a listener
+// of its own (IliReadOptions, interlis.h) has a channel of its own; the
+// others report on the process-wide channel yyerr::instance(). A
+// yyerrListener collects the messages of one read as one text. Owners
+// subscribe a listener, reset it before each read, and unsubscribe it before
+// deleting it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,12 @@ public:
 
 class yyerr {
 public:
+    yyerr() = default;
+    yyerr(const yyerr&) = delete;
+    yyerr& operator=(const yyerr&) = delete;
+
+    // The process-wide channel. Its subscribers are not to be changed while
+    // a read that reports on it runs on another thread.
     static yyerr& instance();
 
     void subscribe(yyerrSubscriber* subscriber);
@@ -26,7 +35,6 @@ public:
     void error(const std::string& text);
 
 private:
-    yyerr() = default;
     std::vector<yyerrSubscriber*> subscribers;
 };
 
@@ -51,6 +59,8 @@ public:
     yyerrListener listener;
 };
 
-// Reports one message of the scanner or the parser, prefixed with the line
-// being scanned.
+// Reports one message, prefixed with the line being scanned, on the channel
+// of the read that runs on the calling thread: so the objects a factory makes
+// during a read report on that read's channel. Outside of every read the
+// message goes to the process-wide channel, as of line 0.
 void yyerror(const char* text);

@@ -1,7 +1,10 @@
-/* INTERLIS 1 data-model grammar. The actions build the data definition
-   through the current factory; each calls one named function of
-   parserActions. Stack values that hold objects or texts are released by the
-   destructors below when a read fails. */
+/* INTERLIS 1 data-model grammar. The parser is pure: the state of its read
+   (ParserState S, with the read's factory and scanner) is its parameter. The
+   actions build the data definition through the read's factory; each calls
+   one named function of parserActions with S. Stack values that hold objects
+   or texts are released by the destructors below when a read fails. The
+   parse stack grows up to YYMAXDEPTH (10000) entries, the C skeleton's
+   bound. */
 
 %code requires {
 #include "interlis/parserActions.h"
@@ -11,7 +14,6 @@
 }
 
 %code {
-#include "interlis/iliParser.h"
 #include "interlis/scanner.h"
 
 #include <cstring>
@@ -28,7 +30,8 @@ static const char* readerText(const char* text)
 }
 #define YY_(Msgid) readerText(Msgid)
 
-static int yylex();
+static int yylex(YYSTYPE* value, ParserState& S);
+static void yyerror(ParserState& S, const char* text);
 
 /* Runs one action. A model error is kept for the reader, which raises it
    once the parse stack has been released; input the model cannot hold is a
@@ -38,18 +41,21 @@ static int yylex();
         try {                                                      \
             __VA_ARGS__;                                           \
         } catch (const ParseFailure&) {                            \
-            yyerror(YY_("syntax error"));                          \
+            yyerror(S, YY_("syntax error"));                       \
             ++yynerrs;                                             \
             YYABORT;                                               \
         } catch (...) {                                            \
-            parserState.pending = std::current_exception();        \
+            S.pending = std::current_exception();                  \
             YYABORT;                                               \
         }                                                          \
     } while (0)
 }
 
 %define api.token.prefix {TOK_}
+%define api.pure full
 %define parse.error simple
+%parse-param {ParserState& S}
+%lex-param {ParserState& S}
 
 %union {
     std::string* text;
@@ -119,43 +125,43 @@ static int yylex();
 
 transferDef
     : transferHead ';' transferDomains modelDef derivativesOpt viewDefs formatDef codeDef
-        { ACT(act_transferEnd(own($7), own($8))); }
+        { ACT(act_transferEnd(S, own($7), own($8))); }
     ;
 
 transferHead
-    : TRANSFER NAME             { ACT(act_transferHead(own($2.text))); }
+    : TRANSFER NAME             { ACT(act_transferHead(S, own($2.text))); }
     ;
 
 transferDomains
     : %empty
-    | domainSection             { ACT(act_attachTransferDomains(own($1))); }
+    | domainSection             { ACT(act_attachTransferDomains(S, own($1))); }
     ;
 
 domainSection
-    : DOMAIN domainDefs         { $$ = act_domainSectionEnd(); }
+    : DOMAIN domainDefs         { $$ = act_domainSectionEnd(S); }
     ;
 
 domainDefs
-    : domainDef                 { ACT(act_firstDomainDef(own($1))); }
-    | domainDefs domainDef      { ACT(act_nextDomainDef(own($2))); }
+    : domainDef                 { ACT(act_firstDomainDef(S, own($1))); }
+    | domainDefs domainDef      { ACT(act_nextDomainDef(S, own($2))); }
     ;
 
 domainDef
-    : NAME '=' typeDef ';'      { ACT($$ = act_domainDef(own($1.text), own($3), $1.line)); }
+    : NAME '=' typeDef ';'      { ACT($$ = act_domainDef(S, own($1.text), own($3), $1.line)); }
     ;
 
 modelDef
     : modelHead modelDomains topicDefs END NAME '.'
-        { act_modelEnd(own($5.text), $4); }
+        { act_modelEnd(S, own($5.text), $4); }
     ;
 
 modelHead
-    : MODEL NAME                { ACT(act_modelHead(own($2.text), $2.line)); }
+    : MODEL NAME                { ACT(act_modelHead(S, own($2.text), $2.line)); }
     ;
 
 modelDomains
     : %empty
-    | domainSection             { ACT(act_attachModelDomains(own($1))); }
+    | domainSection             { ACT(act_attachModelDomains(S, own($1))); }
     ;
 
 topicDefs
@@ -165,11 +171,11 @@ topicDefs
 
 topicDef
     : topicHead topicItems END NAME '.'
-        { act_topicEnd(own($4.text), $3); }
+        { act_topicEnd(S, own($4.text), $3); }
     ;
 
 topicHead
-    : TOPIC NAME '='            { ACT(act_topicHead(own($2.text), $2.line)); }
+    : TOPIC NAME '='            { ACT(act_topicHead(S, own($2.text), $2.line)); }
     ;
 
 topicItems
@@ -179,17 +185,17 @@ topicItems
 
 topicItem
     : tableDef
-    | domainSection             { ACT(act_attachTopicDomains(own($1))); }
+    | domainSection             { ACT(act_attachTopicDomains(S, own($1))); }
     ;
 
 tableDef
     : tableHead attributeDefs identification END NAME ';'
-        { ACT(act_tableEnd(own($1), own($5.text), $4)); }
+        { ACT(act_tableEnd(S, own($1), own($5.text), $4)); }
     ;
 
 tableHead
     : optionalOpt TABLE NAME '='
-        { ACT($$ = act_tableHead($1, own($3.text), $3.line)); }
+        { ACT($$ = act_tableHead(S, $1, own($3.text), $3.line)); }
     ;
 
 optionalOpt
@@ -208,12 +214,12 @@ identKeys
     ;
 
 identKey
-    : identNames ';'            { ACT(act_identEnd(own($1))); }
+    : identNames ';'            { ACT(act_identEnd(S, own($1))); }
     ;
 
 identNames
-    : NAME                      { ACT($$ = act_identFirst(own($1.text))); }
-    | identNames ',' NAME       { ACT($$ = act_identNext(own($1), own($3.text))); }
+    : NAME                      { ACT($$ = act_identFirst(S, own($1.text))); }
+    | identNames ',' NAME       { ACT($$ = act_identNext(S, own($1), own($3.text))); }
     ;
 
 attributeDefs
@@ -223,7 +229,7 @@ attributeDefs
 
 attributeDef
     : NAME ':' optionalOpt attrType explanationOpt ';'
-        { ACT(act_attributeDef(own($1.text), $3, own($4), own($5), $1.line)); }
+        { ACT(act_attributeDef(S, own($1.text), $3, own($4), own($5), $1.line)); }
     ;
 
 explanationOpt
@@ -232,9 +238,9 @@ explanationOpt
     ;
 
 attrType
-    : NAME                      { ACT($$ = act_domainAttribute(own($1.text))); }
-    | typeDef                   { ACT($$ = act_directAttribute(own($1))); }
-    | "->" NAME                 { ACT($$ = act_relationAttribute(own($2.text))); }
+    : NAME                      { ACT($$ = act_domainAttribute(S, own($1.text))); }
+    | typeDef                   { ACT($$ = act_directAttribute(S, own($1))); }
+    | "->" NAME                 { ACT($$ = act_relationAttribute(S, own($2.text))); }
     ;
 
 typeDef
@@ -246,25 +252,25 @@ typeDef
 baseType
     : coord2
     | coord3
-    | DIM1 number number        { ACT($$ = act_laenge(toNum($2), toNum($3))); }
-    | DIM2 number number        { ACT($$ = act_flaechenmass(toNum($2), toNum($3))); }
-    | angleUnit number number   { ACT($$ = act_winkel($1, toNum($2), toNum($3))); }
-    | '[' number ".." number ']' { ACT($$ = act_bereich(toNum($2), toNum($4))); }
-    | TEXT '*' count            { ACT($$ = act_text($3)); }
-    | DATE                      { ACT($$ = act_datum()); }
+    | DIM1 number number        { ACT($$ = act_laenge(S, toNum($2), toNum($3))); }
+    | DIM2 number number        { ACT($$ = act_flaechenmass(S, toNum($2), toNum($3))); }
+    | angleUnit number number   { ACT($$ = act_winkel(S, $1, toNum($2), toNum($3))); }
+    | '[' number ".." number ']' { ACT($$ = act_bereich(S, toNum($2), toNum($4))); }
+    | TEXT '*' count            { ACT($$ = act_text(S, $3)); }
+    | DATE                      { ACT($$ = act_datum(S)); }
     | enumeration               { $$ = $1; }
-    | HALIGNMENT                { ACT($$ = act_horizAlignment()); }
-    | VALIGNMENT                { ACT($$ = act_vertAlignment()); }
+    | HALIGNMENT                { ACT($$ = act_horizAlignment(S)); }
+    | VALIGNMENT                { ACT($$ = act_vertAlignment(S)); }
     ;
 
 coord2
     : COORD2 number number number number
-        { ACT($$ = act_koord2(toNum($2), toNum($3), toNum($4), toNum($5))); }
+        { ACT($$ = act_koord2(S, toNum($2), toNum($3), toNum($4), toNum($5))); }
     ;
 
 coord3
     : COORD3 number number number number number number
-        { ACT($$ = act_koord3(toNum($2), toNum($3), toNum($4),
+        { ACT($$ = act_koord3(S, toNum($2), toNum($3), toNum($4),
                            toNum($5), toNum($6), toNum($7))); }
     ;
 
@@ -288,40 +294,40 @@ enumeration
     ;
 
 enumElements
-    : enumElement               { ACT($$ = act_firstElement(own($1))); }
+    : enumElement               { ACT($$ = act_firstElement(S, own($1))); }
     | enumElements ',' enumElement
-        { ACT($$ = act_nextElement(own($1), own($3))); }
+        { ACT($$ = act_nextElement(S, own($1), own($3))); }
     ;
 
 enumElement
-    : NAME                      { ACT($$ = act_element(own($1.text), nullptr, $1.line)); }
-    | NAME enumeration          { ACT($$ = act_element(own($1.text), own($2), $1.line)); }
+    : NAME                      { ACT($$ = act_element(S, own($1.text), nullptr, $1.line)); }
+    | NAME enumeration          { ACT($$ = act_element(S, own($1.text), own($2), $1.line)); }
     ;
 
 lineType
     : POLYLINE lineForm vertexDef overlapOpt
-        { ACT($$ = act_linientyp(own($2), own($3), own($4))); }
+        { ACT($$ = act_linientyp(S, own($2), own($3), own($4))); }
     ;
 
 surfaceType
     : surfaceCore               { $$ = $1; }
     | surfaceCore lineAttributes
-        { ACT($$ = act_lineAttributes(own($1), own($2))); }
+        { ACT($$ = act_lineAttributes(S, own($1), own($2))); }
     ;
 
 surfaceCore
     : SURFACE lineForm vertexDef overlapOpt
-        { ACT($$ = act_surface(false, own($2), own($3), own($4))); }
+        { ACT($$ = act_surface(S, false, own($2), own($3), own($4))); }
     | AREA lineForm vertexDef overlapDef
-        { ACT($$ = act_surface(true, own($2), own($3), own($4))); }
+        { ACT($$ = act_surface(S, true, own($2), own($3), own($4))); }
     ;
 
 lineForm
-    : formHead '(' formItems ')' { $$ = act_formEnd($1); }
+    : formHead '(' formItems ')' { $$ = act_formEnd(S, $1); }
     ;
 
 formHead
-    : WITH                      { ACT($$ = act_formHead()); }
+    : WITH                      { ACT($$ = act_formHead(S)); }
     ;
 
 formItems
@@ -330,21 +336,21 @@ formItems
     ;
 
 formItem
-    : STRAIGHTS                 { act_formFlag(Form::STRAIGHTS); }
-    | ARCS                      { act_formFlag(Form::ARCS); }
-    | EXPLANATION               { ACT(act_formCmt(own($1))); }
+    : STRAIGHTS                 { act_formFlag(S, Form::STRAIGHTS); }
+    | ARCS                      { act_formFlag(S, Form::ARCS); }
+    | EXPLANATION               { ACT(act_formCmt(S, own($1))); }
     ;
 
 vertexDef
     : vertexCore
     | vertexCore BASE EXPLANATION
-        { ACT($$ = act_vertexBase(own($1), own($3))); }
+        { ACT($$ = act_vertexBase(S, own($1), own($3))); }
     ;
 
 vertexCore
-    : VERTEX coord2             { ACT($$ = act_vertexDirect(own($2))); }
-    | VERTEX coord3             { ACT($$ = act_vertexDirect(own($2))); }
-    | VERTEX NAME               { ACT($$ = act_vertexDomain(own($2.text))); }
+    : VERTEX coord2             { ACT($$ = act_vertexDirect(S, own($2))); }
+    | VERTEX coord3             { ACT($$ = act_vertexDirect(S, own($2))); }
+    | VERTEX NAME               { ACT($$ = act_vertexDomain(S, own($2.text))); }
     ;
 
 overlapOpt
@@ -354,16 +360,16 @@ overlapOpt
 
 overlapDef
     : WITHOUT OVERLAPS '>' number
-        { ACT($$ = act_overlap(toNum($4))); }
+        { ACT($$ = act_overlap(S, toNum($4))); }
     ;
 
 lineAttributes
     : lineAttrHead attributeDefs identificationOpt END
-        { $$ = act_lineAttrEnd($1); }
+        { $$ = act_lineAttrEnd(S, $1); }
     ;
 
 lineAttrHead
-    : LINEATTR '='              { ACT($$ = act_lineAttrHead()); }
+    : LINEATTR '='              { ACT($$ = act_lineAttrHead(S)); }
     ;
 
 identificationOpt
@@ -374,16 +380,16 @@ identificationOpt
 derivativesOpt
     : %empty
     | derivativesHead derivativesDomains topicDefs END NAME '.'
-        { ACT(act_derivativesEnd(own($5.text), $4)); }
+        { ACT(act_derivativesEnd(S, own($5.text), $4)); }
     ;
 
 derivativesHead
-    : DERIVATIVES NAME          { ACT(act_derivativesHead(own($2.text), $2.line)); }
+    : DERIVATIVES NAME          { ACT(act_derivativesHead(S, own($2.text), $2.line)); }
     ;
 
 derivativesDomains
     : %empty
-    | domainSection             { ACT(act_attachDerivativesDomains(own($1))); }
+    | domainSection             { ACT(act_attachDerivativesDomains(S, own($1))); }
     ;
 
 viewDefs
@@ -420,15 +426,15 @@ viewRule
     ;
 
 formatDef
-    : FORMAT FREE ';'           { ACT($$ = act_formatFree()); }
+    : FORMAT FREE ';'           { ACT($$ = act_formatFree(S)); }
     | FORMAT FIX WITH LINESIZE '=' count ',' TIDSIZE '=' count ';'
-        { ACT($$ = act_formatFix($6, $10)); }
+        { ACT($$ = act_formatFix(S, $6, $10)); }
     ;
 
 codeDef
     : CODE fontOpt BLANK '=' codeValue ',' UNDEFINED '=' codeValue ',' CONTINUE '=' codeValue ';'
       tidDef END '.'
-        { ACT($$ = act_code(own($2), $5, $9, $13, own($15))); }
+        { ACT($$ = act_code(S, own($2), $5, $9, $13, own($15))); }
     ;
 
 fontOpt
@@ -447,22 +453,27 @@ tidDef
     ;
 
 tidKind
-    : I16                       { ACT($$ = act_tid(tidkind::I16, nullptr)); }
-    | I32                       { ACT($$ = act_tid(tidkind::I32, nullptr)); }
-    | ANY                       { ACT($$ = act_tid(tidkind::Any, nullptr)); }
-    | EXPLANATION               { ACT($$ = act_tid(tidkind::Erlaeuterung, own($1))); }
+    : I16                       { ACT($$ = act_tid(S, tidkind::I16, nullptr)); }
+    | I32                       { ACT($$ = act_tid(S, tidkind::I32, nullptr)); }
+    | ANY                       { ACT($$ = act_tid(S, tidkind::Any, nullptr)); }
+    | EXPLANATION               { ACT($$ = act_tid(S, tidkind::Erlaeuterung, own($1))); }
     ;
 
 %%
 
-static int yylex()
+static int yylex(YYSTYPE* value, ParserState& S)
 {
     try {
-        return scanToken();
+        return S.scanner->scan(*value);
     } catch (const ScannerFailure& failure) {
-        yyerror(failure.what());
+        S.scanner->report(failure.what());
     } catch (const std::bad_alloc&) {
-        yyerror("zu wenig Speicher zum Lesen der Datei");
+        S.scanner->report("zu wenig Speicher zum Lesen der Datei");
     }
     return TOK_YYerror;
+}
+
+static void yyerror(ParserState& S, const char* text)
+{
+    S.scanner->report(text);
 }

@@ -1,12 +1,10 @@
 #include "interlis/parserActions.h"
 
-ParserState parserState;
+#include <utility>
 
 namespace {
 
-ParserState& S = parserState;
-
-DatenDefinitionFactory& factory() { return *S.factory; }
+DatenDefinitionFactory& factory(ParserState& S) { return *S.factory; }
 
 // The factory used for reads that were given none. It has no state, so one
 // instance serves them all.
@@ -16,7 +14,7 @@ DatenDefinitionFactory& plainFactory()
     return plain;
 }
 
-void dropDerivativesModel()
+void dropDerivativesModel(ParserState& S)
 {
     if (!S.derivativesModel)
         return;
@@ -35,7 +33,7 @@ WertebereichDef* ownDomain(const WertebereichDefMap* map, const std::string& nam
     return map && map->has_wertebereichdef(name) ? map->get_wertebereichdef(name) : nullptr;
 }
 
-WertebereichDef* lookupDomain(const std::string& name)
+WertebereichDef* lookupDomain(ParserState& S, const std::string& name)
 {
     if (WertebereichDef* def = ownDomain(S.currentDomainMap, name))
         return def;
@@ -55,19 +53,19 @@ WertebereichDef* lookupDomain(const std::string& name)
     return S.currentTransfer->findWertebereich(name);
 }
 
-Attribut* attributeWith(std::unique_ptr<LokalAttribut> local)
+Attribut* attributeWith(ParserState& S, std::unique_ptr<LokalAttribut> local)
 {
-    auto attr = own(factory().create_attribut());
+    auto attr = own(factory(S).create_attribut());
     attr->attach_lokalattribut(local.get());
     local.release();
     return attr.release();
 }
 
-std::unique_ptr<LokalAttribut> domainReference(const std::string& domainName)
+std::unique_ptr<LokalAttribut> domainReference(ParserState& S, const std::string& domainName)
 {
-    auto ref = own(factory().create_wertebereich());
-    ref->attach_Definition(lookupDomain(domainName));
-    auto local = own(factory().create_lokalattribut());
+    auto ref = own(factory(S).create_wertebereich());
+    ref->attach_Definition(lookupDomain(S, domainName));
+    auto local = own(factory(S).create_lokalattribut());
     local->attach_indirect(ref.get());
     ref.release();
     return local;
@@ -87,7 +85,7 @@ void ParserState::releaseUnattached()
 {
     delete currentDomainMap;
     currentDomainMap = nullptr;
-    dropDerivativesModel();
+    dropDerivativesModel(*this);
     currentModel = nullptr;
     currentTopic = nullptr;
     currentAttrDef = nullptr;
@@ -114,23 +112,23 @@ int32_t act_count(const intToken& t)
 
 // ---- transfer, domain sections, model, topics ------------------------------
 
-void act_transferHead(OwnedText name)
+void act_transferHead(ParserState& S, OwnedText name)
 {
     delete S.currentTransfer;
     S.currentTransfer = nullptr;
     if (!S.factory)
         S.factory = &plainFactory();
-    S.currentTransfer = factory().create_transferdef();
-    S.currentTransfer->name = *name;
+    S.currentTransfer = factory(S).create_transferdef();
+    S.currentTransfer->name = std::move(*name);
 }
 
-void act_attachTransferDomains(std::unique_ptr<WertebereichDefMap> map)
+void act_attachTransferDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map)
 {
     S.currentTransfer->attach_wertebereichdefmap(map.get());
     map.release();
 }
 
-void act_transferEnd(std::unique_ptr<Format> format, std::unique_ptr<Kodierung> code)
+void act_transferEnd(ParserState& S, std::unique_ptr<Format> format, std::unique_ptr<Kodierung> code)
 {
     S.currentTransfer->attach_format(format.get());
     format.release();
@@ -138,98 +136,98 @@ void act_transferEnd(std::unique_ptr<Format> format, std::unique_ptr<Kodierung> 
     code.release();
 }
 
-WertebereichDefMap* act_domainSectionEnd()
+WertebereichDefMap* act_domainSectionEnd(ParserState& S)
 {
     WertebereichDefMap* map = S.currentDomainMap;
     S.currentDomainMap = nullptr;
     return map;
 }
 
-void act_firstDomainDef(std::unique_ptr<WertebereichDef> def)
+void act_firstDomainDef(ParserState& S, std::unique_ptr<WertebereichDef> def)
 {
-    S.currentDomainMap = factory().create_wertebereichdefmap();
-    act_nextDomainDef(std::move(def));
+    S.currentDomainMap = factory(S).create_wertebereichdefmap();
+    act_nextDomainDef(S, std::move(def));
 }
 
-void act_nextDomainDef(std::unique_ptr<WertebereichDef> def)
+void act_nextDomainDef(ParserState& S, std::unique_ptr<WertebereichDef> def)
 {
     S.currentDomainMap->add_wertebereichdef(def->name, def.get());
     def.release();
 }
 
-WertebereichDef* act_domainDef(OwnedText name, std::unique_ptr<Attributtyp> type, int32_t line)
+WertebereichDef* act_domainDef(ParserState& S, OwnedText name, std::unique_ptr<Attributtyp> type, int32_t line)
 {
-    auto def = own(factory().create_wertebereichdef());
-    def->name = *name;
+    auto def = own(factory(S).create_wertebereichdef());
+    def->name = std::move(*name);
     def->line = line;
     def->attach_attributtyp(type.get());
     type.release();
     return def.release();
 }
 
-void act_modelHead(OwnedText name, int32_t line)
+void act_modelHead(ParserState& S, OwnedText name, int32_t line)
 {
-    auto model = own(factory().create_datenmodell());
-    model->name = *name;
+    auto model = own(factory(S).create_datenmodell());
+    model->name = std::move(*name);
     model->lines.line = line;
     S.currentTransfer->attach_datenmodell(model.get());
     S.currentModel = model.release();
 }
 
-void act_attachModelDomains(std::unique_ptr<WertebereichDefMap> map)
+void act_attachModelDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map)
 {
     S.currentModel->attach_wertebereichdefmap(map.get());
     map.release();
 }
 
-void act_modelEnd(OwnedText endName, int32_t endLine)
+void act_modelEnd(ParserState& S, OwnedText endName, int32_t endLine)
 {
     S.currentModel->lines.endLine = endLine;
     S.currentModel->lines.endName = std::move(*endName);
     S.currentModel = nullptr;
 }
 
-void act_derivativesHead(OwnedText name, int32_t line)
+void act_derivativesHead(ParserState& S, OwnedText name, int32_t line)
 {
-    S.derivativesModel = factory().create_datenmodell();
+    S.derivativesModel = factory(S).create_datenmodell();
     S.derivativesModel->transferdef = S.currentTransfer;
     S.derivativesModel->name = std::move(*name);
     S.derivativesModel->lines.line = line;
 }
 
-void act_attachDerivativesDomains(std::unique_ptr<WertebereichDefMap> map)
+void act_attachDerivativesDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map)
 {
     S.derivativesModel->attach_wertebereichdefmap(map.get());
     map.release();
 }
 
-void act_derivativesEnd(OwnedText endName, int32_t endLine)
+void act_derivativesEnd(ParserState& S, OwnedText endName, int32_t endLine)
 {
     S.derivativesModel->lines.endLine = endLine;
     S.derivativesModel->lines.endName = std::move(*endName);
     if (S.derivativesSink)
         S.derivativesSink(*S.derivativesModel);
-    dropDerivativesModel();
+    dropDerivativesModel(S);
 }
 
-void act_topicHead(OwnedText name, int32_t line)
+void act_topicHead(ParserState& S, OwnedText name, int32_t line)
 {
     DatenModell* model = S.currentModel ? S.currentModel : S.derivativesModel;
-    auto topic = own(factory().create_thema());
-    topic->name = *name;
+    auto topic = own(factory(S).create_thema());
+    topic->name = std::move(*name);
     topic->lines.line = line;
     topic->position = static_cast<int32_t>(model->themen.size());
     model->add_thema(topic->name, topic.get());
     S.currentTopic = topic.release();
 }
 
-void act_attachTopicDomains(std::unique_ptr<WertebereichDefMap> map)
+void act_attachTopicDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map)
 {
     S.currentTopic->attach_wertebereichdefmap(map.get());
     map.release();
 }
 
-void act_topicEnd(OwnedText endName, int32_t endLine)
+void act_topicEnd(ParserState& S, OwnedText endName, int32_t endLine)
 {
     S.currentTopic->lines.endLine = endLine;
     S.currentTopic->lines.endName = std::move(*endName);
@@ -238,22 +236,22 @@ void act_topicEnd(OwnedText endName, int32_t endLine)
 
 // ---- tables, attributes, identifications ------------------------------------
 
-Tabelle* act_tableHead(int32_t optional, OwnedText name, int32_t line)
+Tabelle* act_tableHead(ParserState& S, int32_t optional, OwnedText name, int32_t line)
 {
-    auto table = own(factory().create_tabelle());
+    auto table = own(factory(S).create_tabelle());
     table->optional = optional;
-    table->name = *name;
+    table->name = std::move(*name);
     table->lines.line = line;
     // The table holds its attribute list from the start, so that the list
     // is released with the table if the read fails before the table is
     // complete.
-    auto attrs = own(factory().create_attrdef());
+    auto attrs = own(factory(S).create_attrdef());
     table->attach_attrdef(attrs.get());
     S.currentAttrDef = attrs.release();
     return table.release();
 }
 
-void act_tableEnd(std::unique_ptr<Tabelle> table, OwnedText endName, int32_t endLine)
+void act_tableEnd(ParserState& S, std::unique_ptr<Tabelle> table, OwnedText endName, int32_t endLine)
 {
     table->lines.endLine = endLine;
     table->lines.endName = std::move(*endName);
@@ -262,60 +260,60 @@ void act_tableEnd(std::unique_ptr<Tabelle> table, OwnedText endName, int32_t end
     table.release();
 }
 
-void act_attributeDef(OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation,
+void act_attributeDef(ParserState& S, OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation,
                       int32_t line)
 {
-    attr->name = *name;
+    attr->name = std::move(*name);
     attr->line = line;
     attr->optional = optional;
     if (explanation)
-        attr->erlaeuterung = *explanation;
+        attr->erlaeuterung = std::move(*explanation);
     S.currentAttrDef->add_attribut(attr.get());
     attr.release();
 }
 
-Attribut* act_domainAttribute(OwnedText domainName)
+Attribut* act_domainAttribute(ParserState& S, OwnedText domainName)
 {
-    return attributeWith(domainReference(*domainName));
+    return attributeWith(S, domainReference(S, *domainName));
 }
 
-Attribut* act_directAttribute(std::unique_ptr<Attributtyp> type)
+Attribut* act_directAttribute(ParserState& S, std::unique_ptr<Attributtyp> type)
 {
-    auto local = own(factory().create_lokalattribut());
+    auto local = own(factory(S).create_lokalattribut());
     local->attach_direct(type.get());
     type.release();
-    return attributeWith(std::move(local));
+    return attributeWith(S, std::move(local));
 }
 
-Attribut* act_relationAttribute(OwnedText tableName)
+Attribut* act_relationAttribute(ParserState& S, OwnedText tableName)
 {
     // A relation names a table of the open topic; a line attribute of a
     // domain outside every topic has none to name.
     if (!S.currentTopic)
         throw ParseFailure{};
-    auto rel = own(factory().create_bezattribut());
+    auto rel = own(factory(S).create_bezattribut());
     rel->attach_Definition(S.currentTopic->findTabelle(*tableName));
-    auto attr = own(factory().create_attribut());
+    auto attr = own(factory(S).create_attribut());
     attr->attach_bezattribut(rel.get());
     rel.release();
     return attr.release();
 }
 
-IdentDef* act_identFirst(OwnedText name)
+IdentDef* act_identFirst(ParserState& S, OwnedText name)
 {
-    auto ident = own(factory().create_identdef());
+    auto ident = own(factory(S).create_identdef());
     ident->add_attribut(S.currentAttrDef->findAttribut(*name));
     S.currentIdentDef = ident.get();
     return ident.release();
 }
 
-IdentDef* act_identNext(std::unique_ptr<IdentDef> ident, OwnedText name)
+IdentDef* act_identNext(ParserState& S, std::unique_ptr<IdentDef> ident, OwnedText name)
 {
     ident->add_attribut(S.currentAttrDef->findAttribut(*name));
     return ident.release();
 }
 
-void act_identEnd(std::unique_ptr<IdentDef> ident)
+void act_identEnd(ParserState& S, std::unique_ptr<IdentDef> ident)
 {
     S.currentAttrDef->add_identdef(ident.get());
     ident.release();
@@ -324,9 +322,9 @@ void act_identEnd(std::unique_ptr<IdentDef> ident)
 
 // ---- base types -------------------------------------------------------------
 
-Attributtyp* act_koord2(const iliNum& e1, const iliNum& n1, const iliNum& e2, const iliNum& n2)
+Attributtyp* act_koord2(ParserState& S, const iliNum& e1, const iliNum& n1, const iliNum& e2, const iliNum& n2)
 {
-    Koord2* k = factory().create_koord2();
+    Koord2* k = factory(S).create_koord2();
     k->dim[0].min = e1;
     k->dim[1].min = n1;
     k->dim[0].max = e2;
@@ -334,10 +332,10 @@ Attributtyp* act_koord2(const iliNum& e1, const iliNum& n1, const iliNum& e2, co
     return k;
 }
 
-Attributtyp* act_koord3(const iliNum& e1, const iliNum& n1, const iliNum& h1,
+Attributtyp* act_koord3(ParserState& S, const iliNum& e1, const iliNum& n1, const iliNum& h1,
                         const iliNum& e2, const iliNum& n2, const iliNum& h2)
 {
-    Koord3* k = factory().create_koord3();
+    Koord3* k = factory(S).create_koord3();
     k->dim[0].min = e1;
     k->dim[1].min = n1;
     k->dim[2].min = h1;
@@ -347,43 +345,43 @@ Attributtyp* act_koord3(const iliNum& e1, const iliNum& n1, const iliNum& h1,
     return k;
 }
 
-Attributtyp* act_laenge(const iliNum& min, const iliNum& max)
+Attributtyp* act_laenge(ParserState& S, const iliNum& min, const iliNum& max)
 {
-    return withRange(factory().create_laenge(), min, max);
+    return withRange(factory(S).create_laenge(), min, max);
 }
 
-Attributtyp* act_flaechenmass(const iliNum& min, const iliNum& max)
+Attributtyp* act_flaechenmass(ParserState& S, const iliNum& min, const iliNum& max)
 {
-    return withRange(factory().create_flaechenmass(), min, max);
+    return withRange(factory(S).create_flaechenmass(), min, max);
 }
 
-Attributtyp* act_winkel(int32_t einheit, const iliNum& min, const iliNum& max)
+Attributtyp* act_winkel(ParserState& S, int32_t einheit, const iliNum& min, const iliNum& max)
 {
-    Winkel* w = withRange(factory().create_winkel(), min, max);
+    Winkel* w = withRange(factory(S).create_winkel(), min, max);
     w->einheit = einheit;
     return w;
 }
 
-Attributtyp* act_bereich(const iliNum& min, const iliNum& max)
+Attributtyp* act_bereich(ParserState& S, const iliNum& min, const iliNum& max)
 {
-    return withRange(factory().create_bereich(), min, max);
+    return withRange(factory(S).create_bereich(), min, max);
 }
 
-Attributtyp* act_text(int32_t maxlen)
+Attributtyp* act_text(ParserState& S, int32_t maxlen)
 {
-    Text* t = factory().create_text();
+    Text* t = factory(S).create_text();
     t->maxlen = maxlen;
     return t;
 }
 
-Attributtyp* act_datum() { return factory().create_datum(); }
-Attributtyp* act_horizAlignment() { return factory().create_horizalignment(); }
-Attributtyp* act_vertAlignment() { return factory().create_vertalignment(); }
+Attributtyp* act_datum(ParserState& S) { return factory(S).create_datum(); }
+Attributtyp* act_horizAlignment(ParserState& S) { return factory(S).create_horizalignment(); }
+Attributtyp* act_vertAlignment(ParserState& S) { return factory(S).create_vertalignment(); }
 
-Element* act_element(OwnedText name, std::unique_ptr<Aufzaehlung> sub, int32_t line)
+Element* act_element(ParserState& S, OwnedText name, std::unique_ptr<Aufzaehlung> sub, int32_t line)
 {
-    auto element = own(factory().create_element());
-    element->name = *name;
+    auto element = own(factory(S).create_element());
+    element->name = std::move(*name);
     element->line = line;
     if (sub) {
         element->attach_unterAufzaehlung(sub.get());
@@ -392,12 +390,12 @@ Element* act_element(OwnedText name, std::unique_ptr<Aufzaehlung> sub, int32_t l
     return element.release();
 }
 
-Aufzaehlung* act_firstElement(std::unique_ptr<Element> element)
+Aufzaehlung* act_firstElement(ParserState& S, std::unique_ptr<Element> element)
 {
-    return act_nextElement(own(factory().create_aufzaehlung()), std::move(element));
+    return act_nextElement(S, own(factory(S).create_aufzaehlung()), std::move(element));
 }
 
-Aufzaehlung* act_nextElement(std::unique_ptr<Aufzaehlung> aufz, std::unique_ptr<Element> element)
+Aufzaehlung* act_nextElement(ParserState&, std::unique_ptr<Aufzaehlung> aufz, std::unique_ptr<Element> element)
 {
     aufz->add_element(element.get());
     element.release();
@@ -406,60 +404,60 @@ Aufzaehlung* act_nextElement(std::unique_ptr<Aufzaehlung> aufz, std::unique_ptr<
 
 // ---- lines and surfaces -----------------------------------------------------
 
-Form* act_formHead()
+Form* act_formHead(ParserState& S)
 {
-    S.currentForm = factory().create_form();
+    S.currentForm = factory(S).create_form();
     return S.currentForm;
 }
 
-Form* act_formEnd(Form* form)
+Form* act_formEnd(ParserState& S, Form* form)
 {
     S.currentForm = nullptr;
     return form;
 }
 
-void act_formFlag(unsigned char bit)
+void act_formFlag(ParserState& S, unsigned char bit)
 {
     S.currentForm->flags |= bit;
 }
 
-void act_formCmt(OwnedText explanation)
+void act_formCmt(ParserState& S, OwnedText explanation)
 {
-    auto cmt = own(factory().create_formcmt());
-    cmt->erlaeuterung = *explanation;
+    auto cmt = own(factory(S).create_formcmt());
+    cmt->erlaeuterung = std::move(*explanation);
     S.currentForm->add_formcmt(cmt.get());
     cmt.release();
 }
 
-Stuetzpunkte* act_vertexDirect(std::unique_ptr<Attributtyp> koord)
+Stuetzpunkte* act_vertexDirect(ParserState& S, std::unique_ptr<Attributtyp> koord)
 {
-    auto local = own(factory().create_lokalattribut());
+    auto local = own(factory(S).create_lokalattribut());
     local->attach_direct(koord.get());
     koord.release();
-    auto vertex = own(factory().create_stuetzpunkte());
+    auto vertex = own(factory(S).create_stuetzpunkte());
     vertex->attach_koordtyp(local.get());
     local.release();
     return vertex.release();
 }
 
-Stuetzpunkte* act_vertexDomain(OwnedText domainName)
+Stuetzpunkte* act_vertexDomain(ParserState& S, OwnedText domainName)
 {
-    auto vertex = own(factory().create_stuetzpunkte());
-    auto local = domainReference(*domainName);
+    auto vertex = own(factory(S).create_stuetzpunkte());
+    auto local = domainReference(S, *domainName);
     vertex->attach_koordtyp(local.get());
     local.release();
     return vertex.release();
 }
 
-Stuetzpunkte* act_vertexBase(std::unique_ptr<Stuetzpunkte> vertex, OwnedText explanation)
+Stuetzpunkte* act_vertexBase(ParserState&, std::unique_ptr<Stuetzpunkte> vertex, OwnedText explanation)
 {
-    vertex->base = *explanation;
+    vertex->base = std::move(*explanation);
     return vertex.release();
 }
 
-SchnittDef* act_overlap(const iliNum& overlap)
+SchnittDef* act_overlap(ParserState& S, const iliNum& overlap)
 {
-    SchnittDef* s = factory().create_schnittdef();
+    SchnittDef* s = factory(S).create_schnittdef();
     s->overlap = overlap;
     return s;
 }
@@ -479,40 +477,40 @@ static T* assemble(std::unique_ptr<T> type, std::unique_ptr<Form> form, std::uni
     return type.release();
 }
 
-Attributtyp* act_linientyp(std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
+Attributtyp* act_linientyp(ParserState& S, std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
                            std::unique_ptr<SchnittDef> overlap)
 {
-    return assemble(own(factory().create_linientyp()), std::move(form), std::move(vertex), std::move(overlap));
+    return assemble(own(factory(S).create_linientyp()), std::move(form), std::move(vertex), std::move(overlap));
 }
 
-Flaechentyp* act_surface(bool area, std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
+Flaechentyp* act_surface(ParserState& S, bool area, std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
                          std::unique_ptr<SchnittDef> overlap)
 {
     std::unique_ptr<Flaechentyp> surface;
     if (area)
-        surface.reset(factory().create_gebiet());
+        surface.reset(factory(S).create_gebiet());
     else
-        surface.reset(factory().create_einzelflaeche());
+        surface.reset(factory(S).create_einzelflaeche());
     return assemble(std::move(surface), std::move(form), std::move(vertex), std::move(overlap));
 }
 
-Attributtyp* act_lineAttributes(std::unique_ptr<Flaechentyp> surface, std::unique_ptr<AttrDef> attrs)
+Attributtyp* act_lineAttributes(ParserState&, std::unique_ptr<Flaechentyp> surface, std::unique_ptr<AttrDef> attrs)
 {
     surface->attach_linattrDef(attrs.get());
     attrs.release();
     return surface.release();
 }
 
-AttrDef* act_lineAttrHead()
+AttrDef* act_lineAttrHead(ParserState& S)
 {
     // Line attributes may themselves be surfaces with line attributes; each
     // END returns to the list that was open before its LINEATTR.
     S.savedAttrDefs.push_back(S.currentAttrDef);
-    S.currentAttrDef = factory().create_attrdef();
+    S.currentAttrDef = factory(S).create_attrdef();
     return S.currentAttrDef;
 }
 
-AttrDef* act_lineAttrEnd(AttrDef* attrs)
+AttrDef* act_lineAttrEnd(ParserState& S, AttrDef* attrs)
 {
     S.currentAttrDef = S.savedAttrDefs.back();
     S.savedAttrDefs.pop_back();
@@ -521,36 +519,36 @@ AttrDef* act_lineAttrEnd(AttrDef* attrs)
 
 // ---- format and code --------------------------------------------------------
 
-Format* act_formatFree()
+Format* act_formatFree(ParserState& S)
 {
-    Format* f = factory().create_format();
+    Format* f = factory(S).create_format();
     f->free = 1;
     return f;
 }
 
-Format* act_formatFix(int32_t linesize, int32_t tidsize)
+Format* act_formatFix(ParserState& S, int32_t linesize, int32_t tidsize)
 {
-    Format* f = factory().create_format();
+    Format* f = factory(S).create_format();
     f->free = 0;
     f->linesize = linesize;
     f->tidsize = tidsize;
     return f;
 }
 
-TransferID* act_tid(int32_t kind, OwnedText explanation)
+TransferID* act_tid(ParserState& S, int32_t kind, OwnedText explanation)
 {
-    auto tid = own(factory().create_transferid());
+    auto tid = own(factory(S).create_transferid());
     tid->kind = kind;
     if (explanation)
-        tid->erlaeuterung = *explanation;
+        tid->erlaeuterung = std::move(*explanation);
     return tid.release();
 }
 
-Kodierung* act_code(OwnedText font, int32_t blank, int32_t undefined, int32_t cont, std::unique_ptr<TransferID> tid)
+Kodierung* act_code(ParserState& S, OwnedText font, int32_t blank, int32_t undefined, int32_t cont, std::unique_ptr<TransferID> tid)
 {
-    auto code = own(factory().create_kodierung());
+    auto code = own(factory(S).create_kodierung());
     if (font)
-        code->font = *font;
+        code->font = std::move(*font);
     code->blankCode = blank == codeDefault ? defaultcode::Blank : blank;
     code->undefinedCode = undefined == codeDefault ? defaultcode::Undefined : undefined;
     code->continueCode = cont == codeDefault ? defaultcode::Continue : cont;

@@ -1,5 +1,6 @@
-// What the grammar's actions do: the reader's process-wide state and one
-// named function per construct. The grammar (parse.y) only calls these.
+// What the grammar's actions do: the state of one read and one named function
+// per construct, which takes that state first. The grammar (parse.y) only
+// calls these.
 //
 // Ownership while reading: the transfer owns everything attached below it;
 // objects not yet attached live on the parse stack (released by the parser's
@@ -45,7 +46,11 @@ struct ParseFailure : EXroot {
         : EXroot("ParseFailure", "syntax error", "parser", where) {}
 };
 
+class IliScanner;
+
+// One reader's state while it reads (IliReader owns one).
 struct ParserState {
+    IliScanner* scanner = nullptr;                    // gives the tokens, reports the messages
     DatenDefinitionFactory* factory = nullptr;
     TransferDef* currentTransfer = nullptr;
     DatenModell* currentModel = nullptr;
@@ -61,15 +66,14 @@ struct ParserState {
     // An exception raised by an action; the parser aborts and the reader
     // raises it again once the parse stack is released.
     std::exception_ptr pending;
-    // Sees a DERIVATIVES section before it is dropped (interlis.h).
+    // Sees a DERIVATIVES section of the running read before it is dropped
+    // (interlis.h).
     DerivativesSink derivativesSink;
 
     // Releases what the state owns and forgets everything else; the
     // transfer is left alone.
     void releaseUnattached();
 };
-
-extern ParserState parserState;
 
 template <class T>
 std::unique_ptr<T> own(T* p) { return std::unique_ptr<T>(p); }
@@ -79,77 +83,77 @@ using OwnedText = std::unique_ptr<std::string>;
 iliNum toNum(const numToken& t);
 int32_t act_count(const intToken& t);   // throws ParseFailure when it does not fit
 
-void act_transferHead(OwnedText name);
-void act_attachTransferDomains(std::unique_ptr<WertebereichDefMap> map);
-void act_transferEnd(std::unique_ptr<Format> format, std::unique_ptr<Kodierung> code);
+void act_transferHead(ParserState& S, OwnedText name);
+void act_attachTransferDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map);
+void act_transferEnd(ParserState& S, std::unique_ptr<Format> format, std::unique_ptr<Kodierung> code);
 
-WertebereichDefMap* act_domainSectionEnd();
-void act_firstDomainDef(std::unique_ptr<WertebereichDef> def);
-void act_nextDomainDef(std::unique_ptr<WertebereichDef> def);
-WertebereichDef* act_domainDef(OwnedText name, std::unique_ptr<Attributtyp> type, int32_t line);
+WertebereichDefMap* act_domainSectionEnd(ParserState& S);
+void act_firstDomainDef(ParserState& S, std::unique_ptr<WertebereichDef> def);
+void act_nextDomainDef(ParserState& S, std::unique_ptr<WertebereichDef> def);
+WertebereichDef* act_domainDef(ParserState& S, OwnedText name, std::unique_ptr<Attributtyp> type, int32_t line);
 
 // `line` arguments are the lines of the names (heads) and of the ENDs.
-void act_modelHead(OwnedText name, int32_t line);
-void act_attachModelDomains(std::unique_ptr<WertebereichDefMap> map);
-void act_modelEnd(OwnedText endName, int32_t endLine);
+void act_modelHead(ParserState& S, OwnedText name, int32_t line);
+void act_attachModelDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map);
+void act_modelEnd(ParserState& S, OwnedText endName, int32_t endLine);
 
-void act_derivativesHead(OwnedText name, int32_t line);
-void act_attachDerivativesDomains(std::unique_ptr<WertebereichDefMap> map);
-void act_derivativesEnd(OwnedText endName, int32_t endLine);
+void act_derivativesHead(ParserState& S, OwnedText name, int32_t line);
+void act_attachDerivativesDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map);
+void act_derivativesEnd(ParserState& S, OwnedText endName, int32_t endLine);
 
-void act_topicHead(OwnedText name, int32_t line);
-void act_attachTopicDomains(std::unique_ptr<WertebereichDefMap> map);
-void act_topicEnd(OwnedText endName, int32_t endLine);
+void act_topicHead(ParserState& S, OwnedText name, int32_t line);
+void act_attachTopicDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map);
+void act_topicEnd(ParserState& S, OwnedText endName, int32_t endLine);
 
-Tabelle* act_tableHead(int32_t optional, OwnedText name, int32_t line);
-void act_tableEnd(std::unique_ptr<Tabelle> table, OwnedText endName, int32_t endLine);
+Tabelle* act_tableHead(ParserState& S, int32_t optional, OwnedText name, int32_t line);
+void act_tableEnd(ParserState& S, std::unique_ptr<Tabelle> table, OwnedText endName, int32_t endLine);
 
-void act_attributeDef(OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation,
+void act_attributeDef(ParserState& S, OwnedText name, int32_t optional, std::unique_ptr<Attribut> attr, OwnedText explanation,
                       int32_t line);
-Attribut* act_domainAttribute(OwnedText domainName);
-Attribut* act_directAttribute(std::unique_ptr<Attributtyp> type);
-Attribut* act_relationAttribute(OwnedText tableName);
+Attribut* act_domainAttribute(ParserState& S, OwnedText domainName);
+Attribut* act_directAttribute(ParserState& S, std::unique_ptr<Attributtyp> type);
+Attribut* act_relationAttribute(ParserState& S, OwnedText tableName);
 
-IdentDef* act_identFirst(OwnedText name);
-IdentDef* act_identNext(std::unique_ptr<IdentDef> ident, OwnedText name);
-void act_identEnd(std::unique_ptr<IdentDef> ident);
+IdentDef* act_identFirst(ParserState& S, OwnedText name);
+IdentDef* act_identNext(ParserState& S, std::unique_ptr<IdentDef> ident, OwnedText name);
+void act_identEnd(ParserState& S, std::unique_ptr<IdentDef> ident);
 
-Attributtyp* act_koord2(const iliNum& e1, const iliNum& n1, const iliNum& e2, const iliNum& n2);
-Attributtyp* act_koord3(const iliNum& e1, const iliNum& n1, const iliNum& h1,
+Attributtyp* act_koord2(ParserState& S, const iliNum& e1, const iliNum& n1, const iliNum& e2, const iliNum& n2);
+Attributtyp* act_koord3(ParserState& S, const iliNum& e1, const iliNum& n1, const iliNum& h1,
                         const iliNum& e2, const iliNum& n2, const iliNum& h2);
-Attributtyp* act_laenge(const iliNum& min, const iliNum& max);
-Attributtyp* act_flaechenmass(const iliNum& min, const iliNum& max);
-Attributtyp* act_winkel(int32_t einheit, const iliNum& min, const iliNum& max);
-Attributtyp* act_bereich(const iliNum& min, const iliNum& max);
-Attributtyp* act_text(int32_t maxlen);
-Attributtyp* act_datum();
-Attributtyp* act_horizAlignment();
-Attributtyp* act_vertAlignment();
+Attributtyp* act_laenge(ParserState& S, const iliNum& min, const iliNum& max);
+Attributtyp* act_flaechenmass(ParserState& S, const iliNum& min, const iliNum& max);
+Attributtyp* act_winkel(ParserState& S, int32_t einheit, const iliNum& min, const iliNum& max);
+Attributtyp* act_bereich(ParserState& S, const iliNum& min, const iliNum& max);
+Attributtyp* act_text(ParserState& S, int32_t maxlen);
+Attributtyp* act_datum(ParserState& S);
+Attributtyp* act_horizAlignment(ParserState& S);
+Attributtyp* act_vertAlignment(ParserState& S);
 
-Element* act_element(OwnedText name, std::unique_ptr<Aufzaehlung> sub, int32_t line);
-Aufzaehlung* act_firstElement(std::unique_ptr<Element> element);
-Aufzaehlung* act_nextElement(std::unique_ptr<Aufzaehlung> aufz, std::unique_ptr<Element> element);
+Element* act_element(ParserState& S, OwnedText name, std::unique_ptr<Aufzaehlung> sub, int32_t line);
+Aufzaehlung* act_firstElement(ParserState& S, std::unique_ptr<Element> element);
+Aufzaehlung* act_nextElement(ParserState& S, std::unique_ptr<Aufzaehlung> aufz, std::unique_ptr<Element> element);
 
-Form* act_formHead();
-Form* act_formEnd(Form* form);
-void act_formFlag(unsigned char bit);
-void act_formCmt(OwnedText explanation);
-Stuetzpunkte* act_vertexDirect(std::unique_ptr<Attributtyp> koord);
-Stuetzpunkte* act_vertexDomain(OwnedText domainName);
-Stuetzpunkte* act_vertexBase(std::unique_ptr<Stuetzpunkte> vertex, OwnedText explanation);
-SchnittDef* act_overlap(const iliNum& overlap);
-Attributtyp* act_linientyp(std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
+Form* act_formHead(ParserState& S);
+Form* act_formEnd(ParserState& S, Form* form);
+void act_formFlag(ParserState& S, unsigned char bit);
+void act_formCmt(ParserState& S, OwnedText explanation);
+Stuetzpunkte* act_vertexDirect(ParserState& S, std::unique_ptr<Attributtyp> koord);
+Stuetzpunkte* act_vertexDomain(ParserState& S, OwnedText domainName);
+Stuetzpunkte* act_vertexBase(ParserState& S, std::unique_ptr<Stuetzpunkte> vertex, OwnedText explanation);
+SchnittDef* act_overlap(ParserState& S, const iliNum& overlap);
+Attributtyp* act_linientyp(ParserState& S, std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
                            std::unique_ptr<SchnittDef> overlap);
-Flaechentyp* act_surface(bool area, std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
+Flaechentyp* act_surface(ParserState& S, bool area, std::unique_ptr<Form> form, std::unique_ptr<Stuetzpunkte> vertex,
                          std::unique_ptr<SchnittDef> overlap);
-Attributtyp* act_lineAttributes(std::unique_ptr<Flaechentyp> surface, std::unique_ptr<AttrDef> attrs);
-AttrDef* act_lineAttrHead();
-AttrDef* act_lineAttrEnd(AttrDef* attrs);
+Attributtyp* act_lineAttributes(ParserState& S, std::unique_ptr<Flaechentyp> surface, std::unique_ptr<AttrDef> attrs);
+AttrDef* act_lineAttrHead(ParserState& S);
+AttrDef* act_lineAttrEnd(ParserState& S, AttrDef* attrs);
 
-Format* act_formatFree();
-Format* act_formatFix(int32_t linesize, int32_t tidsize);
-TransferID* act_tid(int32_t kind, OwnedText explanation);
-Kodierung* act_code(OwnedText font, int32_t blank, int32_t undefined, int32_t cont, std::unique_ptr<TransferID> tid);
+Format* act_formatFree(ParserState& S);
+Format* act_formatFix(ParserState& S, int32_t linesize, int32_t tidsize);
+TransferID* act_tid(ParserState& S, int32_t kind, OwnedText explanation);
+Kodierung* act_code(ParserState& S, OwnedText font, int32_t blank, int32_t undefined, int32_t cont, std::unique_ptr<TransferID> tid);
 
 // Code value written as DEFAULT.
 constexpr int32_t codeDefault = -1;

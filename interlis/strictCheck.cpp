@@ -349,15 +349,24 @@ void inLineOrder(std::vector<Finding>& findings)
 
 StrictCheck::StrictCheck()
 {
-    previous = setDerivativesSink([this](const DatenModell& section) {
-        derivatives.clear();
-        Checker(derivatives).model(section, "DERIVATIVES");
-    });
+    previous = setDerivativesSink(derivativesSink());
+    installed = true;
 }
+
+StrictCheck::StrictCheck(OwnRead) {}
 
 StrictCheck::~StrictCheck()
 {
-    setDerivativesSink(std::move(previous));
+    if (installed)
+        setDerivativesSink(std::move(previous));
+}
+
+DerivativesSink StrictCheck::derivativesSink()
+{
+    return [this](const DatenModell& section) {
+        derivatives.clear();
+        Checker(derivatives).model(section, "DERIVATIVES");
+    };
 }
 
 std::vector<Finding> StrictCheck::findings(const TransferDef& transfer) const

@@ -30,10 +30,19 @@ struct Finding {
 
 // The findings of one read. While it lives it sees the DERIVATIVES section of
 // the read (which the transfer does not hold); make one per read, before
-// readili, and ask it after a read that succeeded.
+// readili, and ask it after a read that succeeded. The plain one installs its
+// sink as the process-wide one (interlis.h) while it lives; one made for a
+// read with options of its own installs nothing and gives that read its
+// sink instead, so that checks may run on several threads at once:
+//     StrictCheck check(StrictCheck::ownRead);
+//     options.derivatives = check.derivativesSink();
 class StrictCheck {
 public:
+    struct OwnRead {};
+    static constexpr OwnRead ownRead{};
+
     StrictCheck();
+    explicit StrictCheck(OwnRead);
     ~StrictCheck();
     StrictCheck(const StrictCheck&) = delete;
     StrictCheck& operator=(const StrictCheck&) = delete;
@@ -42,7 +51,12 @@ public:
     // it, in line order (findings of one line in the order of the checks).
     std::vector<Finding> findings(const TransferDef& transfer) const;
 
+    // The sink that sees the DERIVATIVES section for this check; it refers
+    // to the check.
+    DerivativesSink derivativesSink();
+
 private:
     std::vector<Finding> derivatives;
     DerivativesSink previous;
+    bool installed = false;
 };

@@ -1,33 +1,43 @@
-// Reads a file as text, the same way on every platform: a carriage return
-// followed by a line feed reads as a single line feed, and a Ctrl-Z character
-// (26) ends the input. The file itself is opened in binary mode by the caller.
+// The text of a model file as the scanner reads it, the same way on every
+// platform: a carriage return followed by a line feed reads as a single line
+// feed, and a Ctrl-Z character (26) ends the input. The bytes are those of
+// the file, in memory.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <string>
+#include <string_view>
 
 class TextInput {
 public:
-    explicit TextInput(std::FILE* file) : file(file) {}
+    // Reads bytes that it does not own.
+    explicit TextInput(std::string_view bytes);
+    // Reads bytes that it owns: TextInput input(TextInput::owning, std::move(bytes)).
+    // The memory of the part already read goes back to the system as the
+    // read goes on (whole pages, where the system allows it), so that a large
+    // file and the tree read from it are not both held whole.
+    struct Owning {};
+    static constexpr Owning owning{};
+    TextInput(Owning, std::string&& bytes);
+    // The text of a file whose bytes could not be read: the first read fails
+    // with the system's error number `readError` (errno).
+    TextInput(std::string_view bytes, int readError) : TextInput(bytes) { errorNumber = readError; }
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
 
     // Fills buf with at most max bytes of text and returns their number; 0
-    // at the end of the input. Returns -1 when the file cannot be read; the
-    // system's error number is then in error().
+    // at the end of the input. Returns -1 when the bytes could not be read;
+    // the system's error number is then in error().
     long read(char* buf, std::size_t max);
 
     int error() const { return errorNumber; }
 
 private:
-    // Reads the next raw bytes behind the `keep` bytes at the start of the
-    // buffer; false at the end of the file or on an error.
-    bool fill(std::size_t keep);
+    void releaseRead();
 
-    std::FILE* file;
-    char raw[8192];
-    std::size_t pos = 0;   // next raw byte to convert
-    std::size_t len = 0;   // raw bytes in the buffer
-    bool atEnd = false;    // end of file, Ctrl-Z or a read error reached
+    std::string owned;         // the bytes, when the input owns them
+    std::size_t released = 0;  // owned bytes given back, from the start
+    std::string_view bytes;   // up to the first Ctrl-Z
+    std::size_t pos = 0;      // next byte to convert
     int errorNumber = 0;
 };

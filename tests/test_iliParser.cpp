@@ -3,9 +3,12 @@
 
 #include "interlis/iliParser.h"
 #include "interlis/scanner.h"
+#include "interlis/textInput.h"
+#include "parse.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +25,23 @@ private:
     std::vector<std::string>& log;
 };
 
-// Keeps the scanner's line counter as it was.
+// A scanner started on this thread, which yyerror reports with; at(n) puts
+// it on line n (a text of n - 1 line feeds, scanned to its end).
 class ChannelTest : public ::testing::Test {
 protected:
-    void TearDown() override { yylineno = savedLine; }
-    int savedLine = yylineno;
+    void at(int line)
+    {
+        text.assign(static_cast<std::size_t>(line - 1), '\n');
+        input.emplace(text);
+        scanner.start(*input);
+        YYSTYPE value;
+        EXPECT_EQ(scanner.scan(value), 0);
+    }
+    void TearDown() override { scanner.stop(); }
+
+    IliScanner scanner;
+    std::string text;
+    std::optional<TextInput> input;
 };
 
 TEST_F(ChannelTest, YyerrorPutsTheLineInFrontAndALineFeedBehind)
@@ -47,7 +62,7 @@ TEST_F(ChannelTest, YyerrorPutsTheLineInFrontAndALineFeedBehind)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         listener.reset();
-        yylineno = c.line;
+        at(c.line);
         yyerror(c.text);
         EXPECT_EQ(listener.messages, c.expected);
         EXPECT_EQ(listener.messageCount, 1);
@@ -59,9 +74,9 @@ TEST_F(ChannelTest, MessagesOfOneReadFollowEachOtherDirectly)
 {
     yyerrListener listener;
     yyerr::instance().subscribe(&listener);
-    yylineno = 3;
+    at(3);
     yyerror("Ende der Datei in Erl\xE4uterung (//...//)");
-    yylineno = 4;
+    at(4);
     yyerror("parse error");
     yyerr::instance().unsubscribe(&listener);
 

@@ -133,7 +133,7 @@ protected:
         std::string path = dir.write("model.ili", text);
         std::unique_ptr<TransferDef> t;
         try {
-            t.reset(readili(path, factory));
+            t = readili(path, factory);
         } catch (const EXroot& e) {
             ADD_FAILURE() << "read failed: " << e.exname << ": " << e.get_message() << "\n" << listener.messages;
         }
@@ -149,7 +149,7 @@ protected:
         listener.reset();
         std::string path = dir.write("model.ili", text);
         try {
-            delete readili(path, nullptr);
+            readili(path, nullptr);
             ADD_FAILURE() << "read succeeded";
         } catch (const EXili& e) {
             EXPECT_EQ(e.code, 5);
@@ -169,7 +169,7 @@ protected:
         std::string path = dir.write("model.ili", text);
         std::string what;
         try {
-            delete readili(path, nullptr);
+            readili(path, nullptr);
             ADD_FAILURE() << "read succeeded";
         } catch (const EXroot& e) {
             what = e.exname + ": " + e.get_message();

@@ -41,7 +41,7 @@ protected:
     std::string failure(const std::string& path, DatenDefinitionFactory* factory = nullptr)
     {
         try {
-            delete readTransfer(path, factory, listener);
+            readTransfer(path, factory, listener);
             ADD_FAILURE() << "read succeeded";
         } catch (const EXvantrel& e) {
             EXPECT_EQ(e.exname, "EXvantrel");
@@ -101,7 +101,7 @@ TEST_F(ReadTransferTest, OtherErrorsOfTheReaderPassUnchanged)
     std::string path = dir.write("dup.ili", "TRANSFER T;\nMODEL M\nTOPIC Bahn = TABLE X = a : DATE; NO IDENT END X; END Bahn.\n"
                                             "TOPIC Bahn = TABLE Y = a : DATE; NO IDENT END Y; END Bahn.\n");
     try {
-        delete readTransfer(path, nullptr, listener);
+        readTransfer(path, nullptr, listener);
         ADD_FAILURE() << "read succeeded";
     } catch (const EXvantrel& e) {
         ADD_FAILURE() << "wrapped: " << e.get_message();

@@ -58,7 +58,7 @@ protected:
     {
         listener.reset();
         try {
-            delete readili(path, nullptr);
+            readili(path, nullptr);
             ADD_FAILURE() << "read succeeded";
         } catch (const EXili& e) {
             EXPECT_EQ(e.exname, "EXili");
@@ -79,7 +79,7 @@ protected:
         listener.reset();
         std::unique_ptr<TransferDef> t;
         try {
-            t.reset(readili(path, factory));
+            t = readili(path, factory);
         } catch (const EXroot& e) {
             ADD_FAILURE() << e.get_message() << "\n" << listener.messages;
         }
@@ -107,7 +107,7 @@ TEST_F(ReadiliTest, UnopenableFileRaisesCode4WithThePathAsPassed)
         SCOPED_TRACE(path);
         listener.reset();
         try {
-            delete readili(path, nullptr);
+            readili(path, nullptr);
             ADD_FAILURE() << "read succeeded";
         } catch (const EXili& e) {
             EXPECT_EQ(e.exname, "EXili");
@@ -194,7 +194,7 @@ TEST_F(ReadiliTest, ModelErrorPassesUnchanged)
                                  "CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY; END.\n");
     listener.reset();
     try {
-        delete readili(path, nullptr);
+        readili(path, nullptr);
         ADD_FAILURE() << "read succeeded";
     } catch (const EXassoc& e) {
         EXPECT_EQ(e.exname, "EXassoc");
@@ -249,14 +249,14 @@ TEST_F(ReadiliTest, ReadAfterAFailedReadStartsAtLine1)
         SCOPED_TRACE(f.name);
         listener.reset();
         try {
-            delete readili(f.path, nullptr);
+            readili(f.path, nullptr);
             ADD_FAILURE() << "read succeeded";
         } catch (const EXroot&) {
         }
         EXPECT_EQ(incomplete(errorAtLine1), "Zeile 1: parse error\n");
 
         try {
-            delete readili(f.path, nullptr);
+            readili(f.path, nullptr);
         } catch (const EXroot&) {
         }
         auto t = good(good1);
@@ -305,7 +305,7 @@ TEST_F(ReadiliTest, CorpusFilesRead)
         std::string error;
         std::unique_ptr<TransferDef> t;
         try {
-            t.reset(readili(file.string(), nullptr));
+            t = readili(file.string(), nullptr);
         } catch (const EXroot& e) {
             error = e.get_message();
         }

@@ -5,15 +5,18 @@
 #include "interlis/iliParser.h"
 #include "interlis/scanner.h"
 #include "interlis/textInput.h"
+#include "basics/fileSystem.h"
 #include "parse.hpp"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,33 +28,14 @@ struct Keyword {
     int code;
 };
 
+// The value of the token scanned last.
+YYSTYPE yylval;
+
+// The one list of the reserved words, with the grammar's token of each.
 const Keyword keywords[] = {
-    {"ANY", TOK_ANY},           {"ARCS", TOK_ARCS},
-    {"AREA", TOK_AREA},         {"BASE", TOK_BASE},
-    {"BLANK", TOK_BLANK},       {"CODE", TOK_CODE},
-    {"CONTINUE", TOK_CONTINUE}, {"CONTOUR", TOK_CONTOUR},
-    {"COORD2", TOK_COORD2},     {"COORD3", TOK_COORD3},
-    {"DATE", TOK_DATE},         {"DEFAULT", TOK_DEFAULT},
-    {"DEGREES", TOK_DEGREES},   {"DERIVATIVES", TOK_DERIVATIVES},
-    {"DIM1", TOK_DIM1},         {"DIM2", TOK_DIM2},
-    {"DOMAIN", TOK_DOMAIN},     {"END", TOK_END},
-    {"FIX", TOK_FIX},           {"FONT", TOK_FONT},
-    {"FORMAT", TOK_FORMAT},     {"FREE", TOK_FREE},
-    {"GRADS", TOK_GRADS},       {"HALIGNMENT", TOK_HALIGNMENT},
-    {"I16", TOK_I16},           {"I32", TOK_I32},
-    {"IDENT", TOK_IDENT},       {"LINEATTR", TOK_LINEATTR},
-    {"LINESIZE", TOK_LINESIZE}, {"MODEL", TOK_MODEL},
-    {"NO", TOK_NO},             {"OPTIONAL", TOK_OPTIONAL},
-    {"OVERLAPS", TOK_OVERLAPS}, {"PERIPHERY", TOK_PERIPHERY},
-    {"POLYLINE", TOK_POLYLINE}, {"RADIANS", TOK_RADIANS},
-    {"STRAIGHTS", TOK_STRAIGHTS}, {"SURFACE", TOK_SURFACE},
-    {"TABLE", TOK_TABLE},       {"TEXT", TOK_TEXT},
-    {"TID", TOK_TID},           {"TIDSIZE", TOK_TIDSIZE},
-    {"TOPIC", TOK_TOPIC},       {"TRANSFER", TOK_TRANSFER},
-    {"UNDEFINED", TOK_UNDEFINED}, {"VALIGNMENT", TOK_VALIGNMENT},
-    {"VERTEX", TOK_VERTEX},     {"VERTEXINFO", TOK_VERTEXINFO},
-    {"VIEW", TOK_VIEW},         {"WITH", TOK_WITH},
-    {"WITHOUT", TOK_WITHOUT},
+#define ILI_KEYWORD(word) {#word, TOK_##word},
+#include "interlis/iliKeywordList.h"
+#undef ILI_KEYWORD
 };
 
 std::string number(double v)
@@ -128,36 +112,30 @@ struct Scanned {
     bool secondEndIsZero = false;
 };
 
-// Scans `bytes` (written unchanged to a file, so CR LF stays CR LF on disk)
-// until the end of the input, and asks once more after the end.
+// Scans `bytes` (unchanged, so CR LF stays CR LF) until the end of the
+// input, and asks once more after the end.
 Scanned scan(const std::string& bytes)
 {
     Scanned r;
-    std::FILE* f = std::tmpfile();
-    EXPECT_NE(f, nullptr);
-    if (!f)
-        return r;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
-    TextInput text(f);
+    TextInput text(bytes);
     ChannelListener channel;
+    IliScanner scanner;
     ::testing::internal::CaptureStderr();
-    scannerStart(f, &text);
+    scanner.start(text);
     for (int guard = 0; guard < 1000000; ++guard) {
-        int code = scanToken();
+        int code = scanner.scan(yylval);
         if (code == 0) {
-            r.linesAtEnd = yylineno;
+            r.linesAtEnd = scanner.line();
             break;
         }
         r.valueLines.push_back(code == TOK_NAME ? yylval.name.line : code == TOK_END ? yylval.line : 0);
         r.tokens.push_back(render(code));
-        r.lines.push_back(yylineno);
+        r.lines.push_back(scanner.line());
     }
-    r.secondEndIsZero = scanToken() == 0;
-    scannerStop();
+    r.secondEndIsZero = scanner.scan(yylval) == 0;
+    scanner.stop();
     r.stderrText = ::testing::internal::GetCapturedStderr();
     r.messages = channel.listener.messages;
-    std::fclose(f);
     return r;
 }
 
@@ -226,6 +204,38 @@ TEST(Scanner, EveryKeywordInCapitalsIsItsToken)
         SCOPED_TRACE(k.text);
         EXPECT_EQ(scan(k.text).tokens, Tokens{k.text});
     }
+}
+
+// flex needs the keywords as patterns of their own: the rules of scanner.l
+// are exactly the words of the list, and the grammar has a keyword token
+// for each word and for nothing else (END, then ANY to WITHOUT).
+TEST(Scanner, TheScannersKeywordRulesAreTheList)
+{
+    std::ifstream in(std::string(VANTREL_SOURCE) + "/interlis/scanner.l");
+    ASSERT_TRUE(in) << "scanner.l not found";
+    std::vector<std::string> rules;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 3 || line[0] != '"')
+            continue;
+        const std::size_t close = line.find('"', 1);
+        const std::string word = line.substr(1, close - 1);
+        if (close != std::string::npos && !word.empty() &&
+            std::all_of(word.begin(), word.end(), [](char c) { return std::isupper(c) || std::isdigit(c); }))
+            rules.push_back(word);
+    }
+    std::vector<std::string> listed(std::begin(iliKeywords()), std::end(iliKeywords()));
+    std::vector<std::string> sortedRules = rules;
+    std::sort(sortedRules.begin(), sortedRules.end());
+    EXPECT_EQ(sortedRules, listed);
+
+    std::vector<int> codes;
+    for (const Keyword& k : keywords)
+        codes.push_back(k.code);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end()) << "two words with one token";
+    EXPECT_EQ(static_cast<std::size_t>(TOK_WITHOUT - TOK_ANY + 1) + 1, std::size(keywords));
+    for (const Keyword& k : keywords)
+        EXPECT_TRUE(k.code == TOK_END || (k.code >= TOK_ANY && k.code <= TOK_WITHOUT)) << k.text;
 }
 
 TEST(Scanner, KeywordsInOtherCaseOrLongerWordsAreNames)
@@ -498,49 +508,40 @@ TEST(Scanner, TokensAndSkippedRunsLongerThanTheBufferKeepTheRest)
 
 TEST(Scanner, StartDropsTheRestOfTheEarlierInput)
 {
-    std::FILE* first = std::tmpfile();
-    std::FILE* second = std::tmpfile();
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    std::fputs("A\nB\nC D E //open", first);
-    std::fputs("X Y", second);
-    std::rewind(first);
-    std::rewind(second);
+    IliScanner scanner;
+    TextInput firstText("A\nB\nC D E //open");
+    scanner.start(firstText);
+    ASSERT_EQ(render(scanner.scan(yylval)), "NAME(A)");
+    ASSERT_EQ(render(scanner.scan(yylval)), "NAME(B)");
+    ASSERT_EQ(scanner.line(), 2);
+    scanner.stop();
 
-    TextInput firstText(first);
-    scannerStart(first, &firstText);
-    ASSERT_EQ(render(scanToken()), "NAME(A)");
-    ASSERT_EQ(render(scanToken()), "NAME(B)");
-    ASSERT_EQ(yylineno, 2);
-    scannerStop();
-
-    TextInput secondText(second);
-    scannerStart(second, &secondText);
-    EXPECT_EQ(yylineno, 1);
-    EXPECT_EQ(render(scanToken()), "NAME(X)");
-    EXPECT_EQ(render(scanToken()), "NAME(Y)");
-    EXPECT_EQ(scanToken(), 0);
-    EXPECT_EQ(yylineno, 1);
-    scannerStop();
-    std::fclose(first);
-    std::fclose(second);
+    TextInput secondText("X Y");
+    scanner.start(secondText);
+    EXPECT_EQ(scanner.line(), 1);
+    EXPECT_EQ(render(scanner.scan(yylval)), "NAME(X)");
+    EXPECT_EQ(render(scanner.scan(yylval)), "NAME(Y)");
+    EXPECT_EQ(scanner.scan(yylval), 0);
+    EXPECT_EQ(scanner.line(), 1);
+    scanner.stop();
 }
 
 TEST(Scanner, ReadFailureIsAScannerFailure)
 {
+    // A directory opens on this platform, but its bytes cannot be read.
     const TempDir temp("scanner");
-    std::FILE* dir = std::fopen(temp.root().c_str(), "rb");
-    ASSERT_NE(dir, nullptr);
-    TextInput text(dir);
-    scannerStart(dir, &text);
+    std::string bytes;
+    ASSERT_FALSE(fileSystem().readAll(temp.root(), bytes));
+    TextInput text(bytes, errno);
+    IliScanner scanner;
+    scanner.start(text);
     try {
-        scanToken();
+        scanner.scan(yylval);
         ADD_FAILURE() << "no ScannerFailure";
     } catch (const ScannerFailure& e) {
         EXPECT_EQ(std::string(e.what()), std::string("Fehler beim Lesen der Datei: ") + std::strerror(EISDIR));
     }
-    scannerStop();
-    std::fclose(dir);
+    scanner.stop();
 }
 
 // A sink set for the warnings gets each skipped character's line and the

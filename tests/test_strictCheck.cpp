@@ -187,7 +187,7 @@ TEST(StrictCheck, SeesOnlyTheDerivativesOfItsOwnRead)
     const std::string plain = dir.write("p.ili", inTopic("TABLE X = n : DATE; NO IDENT END X;\n"));
     {
         StrictCheck check;
-        delete readili(withDerivatives, nullptr);
+        readili(withDerivatives, nullptr);
     }
     EXPECT_EQ(findingsOf(plain), "");
     EXPECT_EQ(findingsOf(withDerivatives), "9: END <E> passt nicht zu DERIVATIVES <D> (Zeile 7)\n");
@@ -217,7 +217,7 @@ TEST(StrictCheck, SoundFilesGiveNone)
         StrictCheck check;
         std::unique_ptr<TransferDef> transfer;
         try {
-            transfer.reset(readili(file.string(), nullptr));
+            transfer = readili(file.string(), nullptr);
         } catch (...) {
             continue;   // one corpus file is refused by the reader itself
         }

@@ -1,6 +1,7 @@
 // Text-mode reading of model files: CR LF becomes LF, Ctrl-Z ends the input,
 // whatever the size of the chunks the scanner asks for.
 
+#include "basics/fileSystem.h"
 #include "interlis/textInput.h"
 #include "testSupport.h"
 
@@ -13,20 +14,6 @@
 #include <vector>
 
 namespace {
-
-// An unnamed temporary file holding exactly `bytes`, positioned at the start.
-std::FILE* fileWith(const std::string& bytes)
-{
-    std::FILE* f = std::tmpfile();
-    if (!f)
-        return nullptr;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        std::fclose(f);
-        return nullptr;
-    }
-    std::rewind(f);
-    return f;
-}
 
 // Reads the whole input in chunks of at most `max` bytes. Each chunk goes
 // into a buffer of exactly `max` bytes, so that a write past it is caught by
@@ -76,9 +63,7 @@ class TextInputCases : public ::testing::TestWithParam<std::tuple<TextCase, std:
 TEST_P(TextInputCases, ReadsTextWhateverTheChunkSize)
 {
     const auto& [c, max] = GetParam();
-    std::FILE* f = fileWith(c.raw);
-    ASSERT_NE(f, nullptr);
-    TextInput in(f);
+    TextInput in(c.raw);
     long last = 99;
     EXPECT_EQ(readAll(in, max, &last), c.text);
     EXPECT_EQ(last, 0);
@@ -86,7 +71,6 @@ TEST_P(TextInputCases, ReadsTextWhateverTheChunkSize)
     char buf[8];
     EXPECT_EQ(in.read(buf, sizeof buf), 0);
     EXPECT_EQ(in.error(), 0);
-    std::fclose(f);
 }
 
 // Chunk sizes 2 and 3 put every CR LF pair across a chunk boundary at some
@@ -109,24 +93,39 @@ TEST(TextInput, LongTextWithCrLfAtEveryChunkBoundary)
         raw += std::string(8190 + i, 'x') + "\r\n";
         text += std::string(8190 + i, 'x') + "\n";
     }
-    std::FILE* f = fileWith(raw);
-    ASSERT_NE(f, nullptr);
-    TextInput in(f);
+    TextInput in(raw);
     EXPECT_EQ(readAll(in, 8192), text);
-    std::fclose(f);
+}
+
+// An input that owns its bytes gives the memory of what it has read back as
+// it goes; what it reads later must be untouched by that, whatever the
+// chunk size.
+TEST(TextInput, OwnedLongTextReadsWholeWhileItsReadPartGoesBack)
+{
+    std::string raw;
+    std::string text;
+    for (int i = 0; raw.size() < (std::size_t{7} << 20); ++i) {
+        const std::string line = "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+        raw += line + (i % 3 == 0 ? "\r\n" : "\n");
+        text += line + "\n";
+    }
+    for (const std::size_t max : {std::size_t{8192}, std::size_t{65536}, std::size_t{3} << 20}) {
+        SCOPED_TRACE(max);
+        TextInput in(TextInput::owning, std::string(raw));
+        EXPECT_EQ(readAll(in, max), text);
+    }
 }
 
 TEST(TextInput, ReadFailureGivesMinusOneAndTheSystemError)
 {
-    // A directory opens as a stream on this platform, but cannot be read.
+    // A directory opens on this platform, but its bytes cannot be read.
     const TempDir temp("textInput");
-    std::FILE* f = std::fopen(temp.root().c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    TextInput in(f);
+    std::string bytes;
+    ASSERT_FALSE(fileSystem().readAll(temp.root(), bytes));
+    TextInput in(bytes, errno);
     char buf[64];
     EXPECT_EQ(in.read(buf, sizeof buf), -1);
     EXPECT_EQ(in.error(), EISDIR);
-    std::fclose(f);
 }
 
 } // namespace

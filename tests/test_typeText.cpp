@@ -773,7 +773,7 @@ TEST(RenderTypeText, ReproducesTheTypesOfAReadFile)
     Listening channel;
     std::unique_ptr<TransferDef> transfer;
     try {
-        transfer.reset(readili(path.string(), nullptr));
+        transfer = readili(path.string(), nullptr);
     } catch (const EXroot& e) {
         ADD_FAILURE() << e.message << "\n" << channel.listener.messages << "\n" << source;
     }

@@ -15,9 +15,22 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
+
+// std::thread is there unless the standard library was built without
+// threads (mingw-w64's win32 thread model); the check then reads one file
+// after the other.
+#if !defined(__GLIBCXX__) || defined(_GLIBCXX_HAS_GTHREADS)
+#define VANTREL_CHECK_THREADS
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 
 namespace {
 
@@ -59,22 +72,13 @@ struct Diagnostic {
     std::string message;
 };
 
-// While it lives, the scanner's warnings are kept as diagnostics.
-class ScannerWarningsKept {
-public:
-    explicit ScannerWarningsKept(std::vector<Diagnostic>& into)
-    {
-        previous = setScannerWarningSink([&into](int line, const std::string& text) {
-            into.push_back(Diagnostic{line, "warning", cp1252ToUtf8(text)});
-        });
-    }
-    ~ScannerWarningsKept() { setScannerWarningSink(std::move(previous)); }
-    ScannerWarningsKept(const ScannerWarningsKept&) = delete;
-    ScannerWarningsKept& operator=(const ScannerWarningsKept&) = delete;
-
-private:
-    ScannerWarningSink previous;
-};
+// A sink that keeps the scanner's warnings as diagnostics.
+ScannerWarningSink keptScannerWarnings(std::vector<Diagnostic>& into)
+{
+    return [&into](int line, const std::string& text) {
+        into.push_back(Diagnostic{line, "warning", cp1252ToUtf8(text)});
+    };
+}
 
 // The reader's messages of a failed read as diagnostics: each message of the
 // error channel ("Zeile N: text") with its line, then the rest of the error's
@@ -118,34 +122,44 @@ struct FileCheck {
     Counts counts;
     std::vector<Finding> findings;
     std::vector<Diagnostic> diagnostics;   // for --json
+    std::string errText;                   // what the check wrote to err (UTF-8), without --json
 };
 
-// Reads the file at the core path. Without `json` the warnings go to err as
-// they arise; with it they are kept as diagnostics, as is all the rest.
+// Reads the file at the core path, its bytes once, for the UTF-8 warning and
+// the reader. Without `json` the warnings are written to c.errText as they
+// arise; with it they are kept as diagnostics, as is all the rest. Touches
+// nothing shared but the factory, so checks of several files may run at once.
 FileCheck checkFile(const std::string& file, const CheckOptions& options, bool leaveTree,
-                    yyerrListener& listener, DatenDefinitionFactory& factory, std::ostream& err)
+                    DatenDefinitionFactory& factory)
 {
     FileCheck c;
     c.shown = cp1252ToUtf8(file);
+    std::ostringstream err;
+    yyerrListener listener;
     std::vector<Diagnostic> scanned;   // the scanner's warnings and the findings, with --json
     std::vector<Diagnostic> reader;    // the reader's messages, with --json
-    if (!options.json) {
-        warnWhenUtf8(file, err);
-    } else if (const std::string warning = utf8Warning(file); !warning.empty()) {
-        const std::string prefix = c.shown + ": warning: ";
-        c.diagnostics.push_back(Diagnostic{std::nullopt, "warning", warning.substr(prefix.size())});
-    }
     try {
-        std::optional<ScannerWarningsNamed> named;
-        std::optional<ScannerWarningsKept> kept;
-        if (options.json)
-            kept.emplace(scanned);
-        else
-            named.emplace(file, err);
+        IliReadOptions read;
+        read.scannerWarnings = options.json ? keptScannerWarnings(scanned) : namedScannerWarnings(file, err);
+        // The reader reads the file once; the UTF-8 warning looks at the same
+        // bytes before they are parsed.
+        read.fileBytes = [&](std::string_view bytes) {
+            const std::string warning = utf8Warning(file, bytes);
+            if (warning.empty())
+                return;
+            if (!options.json) {
+                err << warning << '\n';
+                return;
+            }
+            const std::string prefix = c.shown + ": warning: ";
+            c.diagnostics.push_back(Diagnostic{std::nullopt, "warning", warning.substr(prefix.size())});
+        };
         std::optional<StrictCheck> strict;
-        if (options.strict)
-            strict.emplace();
-        std::unique_ptr<TransferDef> transfer(readTransfer(file, &factory, listener));
+        if (options.strict) {
+            strict.emplace(StrictCheck::ownRead);
+            read.derivatives = strict->derivativesSink();
+        }
+        std::unique_ptr<TransferDef> transfer = readTransfer(file, &factory, listener, read);
         c.read = true;
         c.summary = summary(file, *transfer);
         c.transfer = transfer->name;
@@ -173,7 +187,78 @@ FileCheck checkFile(const std::string& file, const CheckOptions& options, bool l
         c.diagnostics.insert(c.diagnostics.end(), scanned.begin(), scanned.end());
         c.diagnostics.insert(c.diagnostics.end(), reader.begin(), reader.end());
     }
+    c.errText = std::move(err).str();
     return c;
+}
+
+// The check of each file, on all cores: a small pool of threads takes the
+// files in argument order; each result is handed to `done` in argument order
+// as soon as it and every one before it are there.
+void checkAll(const std::vector<std::string>& files, const CheckOptions& options, DatenDefinitionFactory& factory,
+              const std::function<void(std::size_t, FileCheck&)>& done)
+{
+    const auto leaveTree = [&](std::size_t i) { return options.leaveLastTree && i + 1 == files.size(); };
+#ifdef VANTREL_CHECK_THREADS
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min(cores, files.size());
+    if (workers > 1) {
+        std::vector<std::optional<FileCheck>> results(files.size());
+        std::vector<std::exception_ptr> failures(files.size());   // what a check let escape
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> pool;
+        for (std::size_t w = 0; w < workers; ++w) {
+            pool.emplace_back([&] {
+                for (std::size_t i; (i = next++) < files.size();) {
+                    FileCheck c;
+                    std::exception_ptr failure;
+                    try {
+                        if (!files[i].empty())
+                            c = checkFile(files[i], options, leaveTree(i), factory);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    results[i] = std::move(c);
+                    failures[i] = failure;
+                    ready.notify_all();
+                }
+            });
+        }
+        // The pool ends before anything leaves: an error that escaped a
+        // check goes on, in argument order, once every worker is done.
+        std::exception_ptr escaped;
+        for (std::size_t i = 0; i < files.size() && !escaped; ++i) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ready.wait(lock, [&] { return results[i].has_value(); });
+            FileCheck c = std::move(*results[i]);
+            results[i].reset();
+            escaped = failures[i];
+            lock.unlock();
+            if (escaped)
+                break;
+            try {
+                done(i, c);
+            } catch (...) {
+                escaped = std::current_exception();
+            }
+        }
+        if (escaped)
+            next = files.size();
+        for (std::thread& t : pool)
+            t.join();
+        if (escaped)
+            std::rethrow_exception(escaped);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        FileCheck c;
+        if (!files[i].empty())
+            c = checkFile(files[i], options, leaveTree(i), factory);
+        done(i, c);
+    }
 }
 
 nlohmann::ordered_json fileJson(const FileCheck& c)
@@ -207,38 +292,42 @@ void addDiagnostics(const std::string& file, const std::vector<Diagnostic>& diag
 int runCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
              const CheckOptions& options)
 {
-    yyerrSubscription channel;
     DatenDefinitionFactory factory;
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
     nlohmann::ordered_json diagnostics = nlohmann::ordered_json::array();
     int status = 0;
+    // The core path of each argument; "" for one that is refused.
+    std::vector<std::string> paths(arguments.size());
+    std::vector<std::string> problems(arguments.size());
     for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (!toCorePath(arguments[i], paths[i], problems[i]))
+            paths[i].clear();
+    }
+    checkAll(paths, options, factory, [&](std::size_t i, FileCheck& c) {
         const std::string& argument = arguments[i];
-        std::string file;
-        std::string problem;
-        if (!toCorePath(argument, file, problem)) {
+        if (paths[i].empty()) {
             status = 1;
             FileCheck refused;
             refused.shown = utf8Safe(argument);
             if (options.json) {
                 files.push_back(fileJson(refused));
-                addDiagnostics(refused.shown, {Diagnostic{std::nullopt, "error", problem}}, diagnostics);
-                continue;
+                addDiagnostics(refused.shown, {Diagnostic{std::nullopt, "error", problems[i]}}, diagnostics);
+                return;
             }
             out.flush();
-            err << problem << '\n' << std::flush;
+            err << problems[i] << '\n' << std::flush;
             out << refused.shown << ": not read\n";
-            continue;
+            return;
         }
         out.flush();
-        const bool leaveTree = options.leaveLastTree && i + 1 == arguments.size();
-        const FileCheck c = checkFile(file, options, leaveTree, channel.listener, factory, err);
+        if (!c.errText.empty())
+            err << c.errText << std::flush;
         if (!c.read || !c.findings.empty())
             status = 1;
         if (options.json) {
             files.push_back(fileJson(c));
             addDiagnostics(c.shown, c.diagnostics, diagnostics);
-            continue;
+            return;
         }
         for (const Finding& f : c.findings)
             out << c.shown << ':' << f.line << ": Fehler: " << cp1252ToUtf8(f.message) << '\n';
@@ -249,7 +338,7 @@ int runCheck(const std::vector<std::string>& arguments, std::ostream& out, std::
             // The closing line that names the file, whatever the reason.
             out << c.shown << ": not read\n";
         }
-    }
+    });
     if (options.json)
         out << nlohmann::ordered_json{{"files", files}, {"diagnostics", diagnostics}}.dump(2) << '\n';
     out.flush();

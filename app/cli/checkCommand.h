@@ -4,7 +4,10 @@
 // "FILE: not read" (also for a path that cannot be held as Windows-1252
 // text). Lines go to `out` as UTF-8; the tool's warnings and diagnostics
 // (app/cli/inputFile.h, a refused path) to `err`. The options below add the
-// strict checks and the JSON form.
+// strict checks and the JSON form. Several files are read at once, on a
+// small pool of threads (one per core); each file's lines are kept until
+// every file before it is printed, so the output is that of reading the
+// files one after the other, in argument order.
 #pragma once
 
 #include <ostream>
@@ -24,7 +27,8 @@ struct CheckOptions {
     // The tree of the last file that reads is not destroyed; the caller
     // exits soon after and the process exit returns its memory, which saves
     // the walk over every object of the tree. Only for a caller that ends the
-    // process after the check.
+    // process after the check. The thread that read it is joined before
+    // runCheck returns; nothing refers to the tree afterwards.
     bool leaveLastTree = false;
 };
 

@@ -1,30 +1,14 @@
 #include "app/cli/inputFile.h"
 
 #include "basics/encoding.h"
-
-#include <cstdio>
+#include "basics/fileSystem.h"
 
 namespace {
-
-// The bytes of the file, "" when it cannot be read.
-std::string contentOf(const std::string& path)
-{
-    std::string content;
-    std::FILE* file = std::fopen(nativePath(path).c_str(), "rb");
-    if (!file)
-        return content;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, n);
-    std::fclose(file);
-    return content;
-}
 
 // True when s holds bytes above 0x7F and every one of them belongs to a
 // valid multi-byte UTF-8 sequence (no overlong forms, surrogates or values
 // above U+10FFFF). Stops at the first byte that does not.
-bool isUtf8WithMultiByteSequences(const std::string& s)
+bool isUtf8WithMultiByteSequences(std::string_view s)
 {
     bool multiByte = false;
     for (std::size_t i = 0; i < s.size();) {
@@ -41,7 +25,13 @@ bool isUtf8WithMultiByteSequences(const std::string& s)
 
 std::string utf8Warning(const std::string& path)
 {
-    const std::string content = contentOf(path);
+    std::string content;
+    fileSystem().readAll(path, content);
+    return utf8Warning(path, content);
+}
+
+std::string utf8Warning(const std::string& path, std::string_view content)
+{
     const std::string shown = cp1252ToUtf8(path);
     const char* reading = "INTERLIS 1 files are read as Windows-1252";
     if (content.rfind("\xEF\xBB\xBF", 0) == 0)
@@ -58,12 +48,17 @@ void warnWhenUtf8(const std::string& path, std::ostream& err)
         err << warning << '\n' << std::flush;
 }
 
-ScannerWarningsNamed::ScannerWarningsNamed(const std::string& path, std::ostream& err)
+ScannerWarningSink namedScannerWarnings(const std::string& path, std::ostream& err)
 {
     const std::string shown = cp1252ToUtf8(path);
-    previous = setScannerWarningSink([shown, &err](int line, const std::string& text) {
+    return [shown, &err](int line, const std::string& text) {
         err << shown << ':' << line << ": warning: " << cp1252ToUtf8(text) << '\n' << std::flush;
-    });
+    };
+}
+
+ScannerWarningsNamed::ScannerWarningsNamed(const std::string& path, std::ostream& err)
+{
+    previous = setScannerWarningSink(namedScannerWarnings(path, err));
 }
 
 ScannerWarningsNamed::~ScannerWarningsNamed()
