@@ -3,9 +3,6 @@
 
 #include "app/cli/checkCommand.h"
 #include "app/cli/commandError.h"
-#ifdef VANTREL_GRAPHVIZ
-#include "app/cli/diagramCommand.h"
-#endif
 #include "app/cli/modelCommands.h"
 #include "app/cli/paths.h"
 

@@ -3,6 +3,9 @@
 #include "app/cli/inputFile.h"
 
 #include "basics/encoding.h"
+#ifdef VANTREL_GRAPHVIZ
+#include "diagram/diagramFolder.h"
+#endif
 #include "basics/ftools.h"
 #include "generate/generateCommand.h"
 #include "import/import.h"
@@ -116,3 +119,34 @@ int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& e
     rose->setLogSink({});
     return result.succeeded() ? 0 : failed;
 }
+
+#ifdef VANTREL_GRAPHVIZ
+namespace {
+
+// "diagrams" in the folder of the model file.
+std::string besideModel(const std::string& modelFile)
+{
+    const std::size_t slash = modelFile.find_last_of('/');
+    return slash == std::string::npos ? "diagrams" : modelFile.substr(0, slash + 1) + "diagrams";
+}
+
+std::string fileName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int runDiagram(const std::string& modelFile, const DiagramCommandOptions& options, std::ostream& out, std::ostream& err)
+{
+    const std::unique_ptr<standin::Rose> rose = standin::loadModel(modelFile);
+    const RoseApplication app(RoseHandle::borrowed(rose->application()));
+    std::string outDirectory = options.outDirectory.empty() ? besideModel(modelFile) : options.outDirectory;
+    while (outDirectory.size() > 1 && outDirectory.back() == '/')
+        outDirectory.pop_back();
+    writeDiagramFolder(app.activeModel(), outDirectory, fileName(modelFile), {options.format, options.keepPositions},
+                       out, err);
+    return 0;
+}
+#endif

@@ -1,6 +1,7 @@
-// `vantrel import FILE.ili [--model MODEL]` and `vantrel generate [--model MODEL]`:
-// the system's two commands on a model file, with the Rose stand-in playing
-// Rose. Every log line goes to `out` as UTF-8 as it is written; the tool's own
+// The commands of the tool on a model file, with the Rose stand-in playing
+// Rose: `vantrel import FILE.ili [--model MODEL]` and `vantrel generate
+// [--model MODEL]` (the system's two commands), `vantrel convert IN OUT`, and
+// `vantrel diagram` where the build draws with Graphviz. Every log line goes to `out` as UTF-8 as it is written; the tool's own
 // diagnostics go to `err`. Paths are Windows-1252 texts. A model file that
 // cannot be read or saved (ModelFileError) and a call that Rose rejected
 // (AutomationError) end a command as an exception, which the caller reports
@@ -27,6 +28,24 @@ int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& e
 // extension (created, or replaced whole); then prints "converted FROM to TO".
 // Returns 0 when written, 1 otherwise (nothing is written then).
 int runConvert(const std::string& from, const std::string& to, std::ostream& out, std::ostream& err);
+
+#ifdef VANTREL_GRAPHVIZ
+// `vantrel diagram [--model MODEL] [--out DIR] [--format svg|png] [--layout auto|keep]`:
+// a picture of every class diagram of the model file and DIR/index.html
+// (diagram/diagramFolder.h). Not in the Windows build, which has no Graphviz.
+struct DiagramCommandOptions {
+    // Where the pictures go (Windows-1252); empty: "diagrams" beside the model file.
+    std::string outDirectory;
+    std::string format = "svg";   // or "png"
+    bool keepPositions = false;   // --layout keep
+};
+
+// Returns 0 when every file was written. A model file that cannot be read, a
+// file that cannot be drawn or written and a call that Rose rejected end it
+// as an exception (the files written before stay, each of them whole). Items
+// left out are warned about on err.
+int runDiagram(const std::string& modelFile, const DiagramCommandOptions& options, std::ostream& out, std::ostream& err);
+#endif
 
 // "imported FILE: TRANSFER T, MODEL M, topics n, tables m into MODEL" (UTF-8,
 // no line feed) for an import of iliFile into modelFile.
