@@ -11,7 +11,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -135,7 +137,9 @@ std::vector<std::string> utf8Arguments()
 } // namespace
 #endif
 
-int main(int argc, char** argv)
+namespace {
+
+int runCommand(int argc, char** argv)
 {
 #ifdef __GLIBC__
     // The heap grows by 64 MiB at a time instead of 128 KiB: a read builds
@@ -273,4 +277,31 @@ int main(int argc, char** argv)
         return reportStats(commandStatus(std::cerr, [&] { return runGenerate(model, std::cout, std::cerr); }));
     }
     return usageError;
+}
+
+// Output that could not be written is no success: when standard output or
+// standard error fails (a full disk, a closed pipe, /dev/full), the command
+// ends with exit status 1, as coreutils' tools do, and says so on standard
+// error while that can still be written.
+int outputChecked(int status)
+{
+    const int notWritten = status == 0 ? failed : status;
+    errno = 0;
+    if (!std::cout.flush()) {
+        const int error = errno;
+        std::cerr << "vantrel: cannot write to standard output" << (error != 0 ? ": " : "")
+                  << (error != 0 ? utf8Safe(std::strerror(error)) : std::string()) << '\n';
+        std::cerr.flush();
+        return notWritten;
+    }
+    if (!std::cerr.flush())
+        return notWritten;
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return outputChecked(runCommand(argc, argv));
 }
