@@ -168,6 +168,15 @@ TEST_F(CliCheck, UsageErrorsExit2AndHelpExits0)
     }
 }
 
+TEST_F(CliCheck, AnUnknownCommandIsNamedWithTheListOfCommands)
+{
+    const CliRun r = runCli({"pruefe", "x.ili"}, dir);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("vantrel: unknown command \"pruefe\"; the commands are check, import, generate, convert", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find(" and help\nRun with --help for more information.\n"), std::string::npos) << r.err;
+}
+
 TEST_F(CliCheck, BadInputOfEveryKindNeverCrashes)
 {
     // Every byte value, four times, in a scrambled order.

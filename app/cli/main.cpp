@@ -211,6 +211,19 @@ int runCommand(int argc, char** argv)
     CLI::App* help = app.add_subcommand("help", "print this text, or the text of COMMAND (as COMMAND --help)");
     help->add_option("COMMAND", helpTopic, commandNames + std::string(" or help"))->expected(0, 1);
 
+    // A first word that is no option and no command is named as such (CLI11
+    // would only say that a command is required).
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        for (const CLI::App* command : app.get_subcommands({}))
+            known = known || command->get_name() == argv[1];
+        if (!known) {
+            std::cerr << "vantrel: unknown command \"" << argv[1] << "\"; the commands are " << commandNames
+                      << " and help\n"
+                      << "Run with --help for more information.\n";
+            return usageError;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
