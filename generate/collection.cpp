@@ -274,6 +274,8 @@ void Collection::collectTable(genThema& topic, genTabelle& table)
         attribute->name = attributeName;
         attribute->optional = iliFlag(iliProperty(roseAttribute, iliprop::Optional)) ? 1 : 0;
         attribute->erlaeuterung = iliProperty(roseAttribute, iliprop::Konsistenzbedingung);
+        checkExplanation(attribute->erlaeuterung, "Attribut <" + table.name + "." + attributeName + ">",
+                         iliprop::Konsistenzbedingung);
         attribute->position = iliNumber(iliProperty(roseAttribute, iliprop::TablePos));
         genAttribut& added = *attribute;
         attrdef.add_attribut(attribute.release());
@@ -333,6 +335,8 @@ void Collection::collectTable(genThema& topic, genTabelle& table)
                          ": unzul\xE4ssige Kardinalit\xE4t (" + multiplicity + ").");
         }
         attribute->erlaeuterung = iliProperty(end, iliprop::Konsistenzbedingung);
+        checkExplanation(attribute->erlaeuterung, "Beziehungsattribut " + table.name + "->" + other.endClassName(),
+                         iliprop::Konsistenzbedingung);
         attribute->position = iliNumber(iliProperty(end, iliprop::TablePos));
         genAttribut& added = *attribute;
         attrdef.add_attribut(attribute.release());
@@ -356,14 +360,22 @@ void Collection::checkTransfer(const genTransferDef& transfer)
     else if (tidKind(tid) == 0)
         collectError("Transfer <" + transfer.name + ">: CodeTID <" + tid +
                      "> ist nicht I16, I32, ANY oder Erlaeuterung.");
-    // The font is written as an explanation, which ends at the first "//".
-    const std::string& font = transfer.get_kodierung()->font;
-    if (font.find("//") != std::string::npos)
-        collectError("Transfer <" + transfer.name + ">: CodeFont <" + font + "> enth\xE4lt <//>.");
-    else if (!font.empty() && font.back() == '/')
-        collectError("Transfer <" + transfer.name + ">: CodeFont <" + font + "> endet mit </>.");
+    const Kodierung& code = *transfer.get_kodierung();
+    checkExplanation(code.font, "Transfer <" + transfer.name + ">", iliprop::CodeFont);
+    if (code.has_transferid())
+        checkExplanation(code.get_transferid()->erlaeuterung, "Transfer <" + transfer.name + ">",
+                         iliprop::CodeTIDErlaeuterung);
     if (transfer.has_datenmodell())
         checkName(transfer.get_datenmodell()->name, "des Modells");
+}
+
+void Collection::checkExplanation(const std::string& text, const std::string& element, const char* property)
+{
+    // An explanation ends at the first "//"; a last "/" would join the closing marks.
+    if (text.find("//") != std::string::npos)
+        collectError(element + ": " + property + " <" + text + "> enth\xE4lt <//>.");
+    else if (!text.empty() && text.back() == '/')
+        collectError(element + ": " + property + " <" + text + "> endet mit </>.");
 }
 
 void Collection::checkDomain(const RoseClass& cls)

@@ -62,6 +62,10 @@ private:
     // Logs a violation when the "Wertebereich" text is empty or holds what
     // belongs to no type; `element` begins the line ("Attribut <T.a>").
     void checkTypeText(const std::string& text, const std::string& element);
+    // Logs a violation when an explanation text (written between "//" marks)
+    // holds "//" or ends with "/": either would end the explanation early.
+    // `element` begins the line ("Transfer <T>"), `property` names the text.
+    void checkExplanation(const std::string& text, const std::string& element, const char* property);
     void collectIdents(const RoseElement& source, Attribut& attribute, AttrDef& attrdef,
                        std::map<std::string, IdentDef*>& idents);
     void collectError(const std::string& text);

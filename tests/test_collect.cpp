@@ -397,6 +397,24 @@ const Violation violations[] = {
      {"INTERLIS: ??? Transfer <T>: CodeFont <a//b> enth\xE4lt <//>."}},
     {"font whose last slash would close its explanation", [](Drawing& d) { d.transferWithTable({{"CodeFont", "ISO/"}}); },
      {"INTERLIS: ??? Transfer <T>: CodeFont <ISO/> endet mit </>."}},
+    {"transfer identifier explained with a URL",
+     [](Drawing& d) { d.transferWithTable({{"CodeTID", "Erlaeuterung"}, {"CodeTIDErlaeuterung", "siehe http://x.ch"}}); },
+     {"INTERLIS: ??? Transfer <T>: CodeTIDErlaeuterung <siehe http://x.ch> enth\xE4lt <//>."}},
+    {"transfer identifier explanation ending in a slash",
+     [](Drawing& d) { d.transferWithTable({{"CodeTID", "Erlaeuterung"}, {"CodeTIDErlaeuterung", "Nummer/"}}); },
+     {"INTERLIS: ??? Transfer <T>: CodeTIDErlaeuterung <Nummer/> endet mit </>."}},
+    {"explanations of an attribute and of a relation attribute",
+     [](Drawing& d) {
+         Standard s{d};
+         RoseClass u1 = d.filledTable(s.topic, "U1", {{"TopicPos", "1"}});
+         RoseClass t1 = d.table(s.topic, "T1", {{"TopicPos", "2"}});
+         d.attribute(t1, "a", "DATE", {{"Konsistenzbedingung", "a//b"}});
+         d.attribute(t1, "b", "DATE", {{"Konsistenzbedingung", "Tag/"}});
+         d.relation(t1, u1, "Ziel", false, true, "1", {{"Konsistenzbedingung", "je/"}});
+     },
+     {"INTERLIS: ??? Attribut <T1.a>: Konsistenzbedingung <a//b> enth\xE4lt <//>.",
+      "INTERLIS: ??? Attribut <T1.b>: Konsistenzbedingung <Tag/> endet mit </>.",
+      "INTERLIS: ??? Beziehungsattribut T1->U1: Konsistenzbedingung <je/> endet mit </>."}},
     {"transfer of domains only and without CodeTID",
      [](Drawing& d) { d.domain(d.transfer("T", {{"CodeTID", ""}}), "Farbe", "(rot, gruen)"); },
      {"INTERLIS: ??? Transfer <T> hat keine CodeTID.", "INTERLIS: ??? Transfer <T> enth\xE4lt kein Modell."}},
