@@ -128,11 +128,14 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
 
     int32_t violations = 0;
     std::unique_ptr<genTransferDef> definition;
+    std::string text;
     try {
         Collection collection(log);
         definition = collection.collect(classes, &violations);
-        if (definition)
-            output.writeText(iliText(*definition));
+        if (definition) {
+            text = iliText(*definition);
+            output.writeText(text);
+        }
     } catch (...) {
         // The run ends; the temporary file is of no use to anyone.
         output.close();
@@ -159,6 +162,14 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
         for (const std::string& problem : problems)
             logError("Komponente <" + name + ">: " + problem);
         fileSystem().remove(temporary);
+        return true;
+    }
+    // A text that is the target's own, byte for byte, changes nothing: the
+    // target and its backup stay as they are (a second run does not move the
+    // first run's file over the backup of the file before it).
+    if (std::string old; fileSystem().readAll(target, old) && old == text) {
+        fileSystem().remove(temporary);
+        logInfo("Datei <" + target + "> ist unver\xE4ndert, nicht ersetzt.");
         return true;
     }
     // Only now is there a file to put in place, and a place for the backup.

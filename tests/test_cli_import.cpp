@@ -245,12 +245,47 @@ TEST_F(CliImport, GenerateWritesTheFileBesideTheModelFile)
     EXPECT_EQ(slurp(model), before);
     EXPECT_TRUE(entries(work).empty());
 
-    // The default model file of the current directory.
+    // The default model file of the current directory; the text is the
+    // same, so the file is left as it is.
     const CliRun again = runCli({"generate"}, modelDir);
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
-    EXPECT_EQ(again.out, "INTERLIS: erstelle *" + modelDir + "/demo.ili*\n");
+    EXPECT_EQ(again.out, "INTERLIS: erstelle *" + modelDir + "/demo.ili*\nINTERLIS: Datei <" + modelDir +
+                             "/demo.ili> ist unver\xC3\xA4ndert, nicht ersetzt.\n");
     EXPECT_EQ(slurp(modelDir + "/demo.ili"), demoGenerated);
     EXPECT_EQ(slurp(model), before);
+}
+
+TEST_F(CliImport, AnUnchangedSecondGenerationKeepsTheHandWrittenFileInTheBackup)
+{
+    // The README's workflow: the model imported in the folder of its file,
+    // generated twice. The first run moves the hand-written file (with its
+    // comments) to bak/; the second, which writes the same text, touches
+    // neither the file nor the backup.
+    const std::string handWritten = demoText + "!! a comment of the modeller's own\r\n";
+    dir.write("work/demo.ili", handWritten);
+    ASSERT_EQ(runCli({"import", "demo.ili"}, work).exitCode, 0);
+    const CliRun first = runCli({"generate"}, work);
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    ASSERT_EQ(slurp(work + "/demo.ili"), demoGenerated);
+    ASSERT_EQ(slurp(work + "/bak/demo.ili"), handWritten);
+    const auto generatedTime = fs::last_write_time(work + "/demo.ili");
+
+    const CliRun second = runCli({"generate"}, work);
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_EQ(second.out, "INTERLIS: erstelle *" + work + "/demo.ili*\nINTERLIS: Datei <" + work +
+                              "/demo.ili> ist unver\xC3\xA4ndert, nicht ersetzt.\n");
+    EXPECT_EQ(slurp(work + "/demo.ili"), demoGenerated);
+    EXPECT_EQ(fs::last_write_time(work + "/demo.ili"), generatedTime);
+    EXPECT_EQ(slurp(work + "/bak/demo.ili"), handWritten);
+    EXPECT_EQ(entries(work), (std::set<std::string>{"bak", "demo.ili", "vantrel-model.json"}));
+    EXPECT_EQ(entries(work + "/bak"), std::set<std::string>{"demo.ili"});
+
+    // A changed text replaces the file again, and only then moves it to bak/.
+    dir.write("work/demo.ili", demoGenerated + "\r\n");
+    const CliRun third = runCli({"generate"}, work);
+    EXPECT_EQ(third.out, "INTERLIS: erstelle *" + work + "/demo.ili*\n");
+    EXPECT_EQ(slurp(work + "/demo.ili"), demoGenerated);
+    EXPECT_EQ(slurp(work + "/bak/demo.ili"), demoGenerated + "\r\n");
 }
 
 TEST_F(CliImport, GenerateExitsOneWhenAViolationIsLogged)
