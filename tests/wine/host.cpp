@@ -839,7 +839,11 @@ void checkGeneration(IDispatch* addin, const std::string& round)
     const CallResult r = command(addin, addinid::OnGenerateCode, rose);
     const std::string target = workPath("gen\\Wanderwege.ili");
     check(r.status == S_OK, "OnGenerateCode " + round + "succeeds", hex(r.status) + " " + r.description);
-    const std::vector<std::string> expected = {"INTERLIS: erstelle *" + target + "*"};
+    // The first round writes the file; the later ones write the same text,
+    // which leaves the file as it is.
+    std::vector<std::string> expected = {"INTERLIS: erstelle *" + target + "*"};
+    if (!round.empty())
+        expected.push_back("INTERLIS: Datei <" + target + "> ist unver\xE4ndert, nicht ersetzt.");
     check(rose.rose->log() == expected, "OnGenerateCode " + round + "logs the file it writes",
           joined(rose.rose->log()));
     const std::string written = readFile(target);
