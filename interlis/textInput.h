@@ -26,8 +26,10 @@ public:
     explicit TextInput(std::string_view bytes);
     // Reads the file, open for reading on the current file system, in chunks
     // of chunkSize bytes; does not close it. The watcher (not owned; null:
-    // none) sees every chunk as it is read (fileBytesWatcher.h).
-    static constexpr std::size_t defaultChunkSize = std::size_t{1} << 16;
+    // none) sees every chunk as it is read (fileBytesWatcher.h). The chunks
+    // are as large as the blocks the scanner asks for: larger ones make no
+    // read faster, and their buffer adds to the peak of a read.
+    static constexpr std::size_t defaultChunkSize = std::size_t{1} << 13;
     explicit TextInput(FileSystem::File file, FileBytesWatcher* watcher = nullptr,
                        std::size_t chunkSize = defaultChunkSize);
     ~TextInput();

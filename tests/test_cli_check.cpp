@@ -2,6 +2,7 @@
 // exit codes 0/1/2, and bad input of every kind without a crash; the strict
 // findings and the JSON form.
 
+#include "interlis/textInput.h"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
@@ -374,7 +375,7 @@ TEST_F(CliCheck, WarningsNameTheFile)
     }
 }
 
-// The reader streams a file in chunks of 64 KiB, and the UTF-8 warning looks
+// The reader streams a file in chunks (TextInput), and the UTF-8 warning looks
 // at the same chunks: a sequence or a CR LF pair split over two chunks reads
 // as one, and the warning judges the whole file, also the part behind a
 // Ctrl-Z or behind a syntax error that ended the read.
@@ -386,7 +387,7 @@ TEST_F(CliCheck, Utf8WarningAndLinesOverChunkBoundaries)
     const std::string rest = text.substr(secondLine);
     // A comment line after the first line such that what follows starts at `at`.
     const auto commentUpTo = [&](std::size_t at) { return head + "!! " + std::string(at - head.size() - 3, 'x'); };
-    const std::size_t chunk = std::size_t{1} << 16;
+    const std::size_t chunk = TextInput::defaultChunkSize;
     const std::string failing = "TRANSFER T;\r\nMODEL M\r\n!! Gew\xC3\xA4sser\r\nTOPIC ;;\r\n!! " +
                                 std::string(200000, 'x');
     const std::string utf8 = ": warning: the file holds UTF-8 multi-byte sequences; INTERLIS 1 files are read as "
