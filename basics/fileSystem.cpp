@@ -53,6 +53,28 @@ public:
         return true;
     }
 
+    File openForReading(const std::string& path) override
+    {
+        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        return handle == INVALID_HANDLE_VALUE ? noFile : reinterpret_cast<File>(handle);
+    }
+
+    long long readSome(File file, char* data, std::size_t size) override
+    {
+        std::size_t got = 0;
+        while (got < size) {
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+            DWORD done = 0;
+            if (!ReadFile(handleOf(file), data + got, chunk, &done, nullptr))
+                return -1;
+            if (done == 0)
+                break;
+            got += done;
+        }
+        return static_cast<long long>(got);
+    }
+
     File openForWriting(const std::string& path, Creation creation) override
     {
         const HANDLE handle =
@@ -166,6 +188,28 @@ public:
         }
         ::close(fd);
         return true;
+    }
+
+    File openForReading(const std::string& path) override
+    {
+        const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        return fd < 0 ? noFile : File{fd};
+    }
+
+    long long readSome(File file, char* data, std::size_t size) override
+    {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(descriptorOf(file), data + got, size - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        return static_cast<long long>(got);
     }
 
     File openForWriting(const std::string& path, Creation creation) override

@@ -1,5 +1,6 @@
-// The file system as the core sees it: a file read whole; a file opened for
-// writing, written, synced and closed, then put in the place of its target in
+// The file system as the core sees it: a file read whole, or opened for
+// reading and read in chunks; a file opened for writing, written, synced and
+// closed, then put in the place of its target in
 // one step; the status of a path, directories made and listed, a file copied;
 // and the operating system's text for the last error.
 //
@@ -39,6 +40,16 @@ public:
     // The whole content of the file at path, as its bytes; false when it
     // cannot be opened or read (bytes is then left empty).
     virtual bool readAll(const std::string& path, std::string& bytes) = 0;
+
+    // A file opened for reading, to be read in chunks with readSome and
+    // released with close; noFile when it cannot be opened. On POSIX a
+    // directory opens, and its first readSome fails (EISDIR).
+    virtual File openForReading(const std::string& path) = 0;
+    // Reads the next bytes of the file, at most size of them, into data and
+    // gives their number: fewer only at the end of the file (or of what is
+    // there so far), 0 at its end, -1 when it cannot be read (an interrupted
+    // call is repeated).
+    virtual long long readSome(File file, char* data, std::size_t size) = 0;
 
     virtual File openForWriting(const std::string& path, Creation creation) = 0;
     // Writes all bytes (an interrupted call is repeated).

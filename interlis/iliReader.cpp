@@ -9,8 +9,6 @@
 #include "interlis/textInput.h"
 #include "parse.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -37,17 +35,18 @@ private:
                 "", "readili", 719, "parse");
 }
 
-// True when the file at path opens for reading. readAll does not say whether
-// opening or reading failed; a file that opens but cannot be read fails as a
-// read at line 1, as the scanner reports it.
-bool opens(const std::string& path)
-{
-    std::FILE* file = std::fopen(nativePath(path).c_str(), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
+// Closes a file opened for reading on every way out of a read.
+class OpenFile {
+public:
+    OpenFile(FileSystem& files, FileSystem::File file) : files(files), file(file) {}
+    ~OpenFile() { files.close(file); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+private:
+    FileSystem& files;
+    FileSystem::File file;
+};
 
 } // namespace
 
@@ -84,18 +83,23 @@ std::unique_ptr<TransferDef> IliReader::read(const IliText& text, DatenDefinitio
 
 std::unique_ptr<TransferDef> IliReader::readFile(const std::string& path, DatenDefinitionFactory* factory)
 {
-    std::string bytes;
-    if (fileSystem().readAll(path, bytes)) {
-        if (parts->options.fileBytes)
-            parts->options.fileBytes(bytes);
-        TextInput input(TextInput::owning, std::move(bytes));
-        return parse(path, input, factory);
-    }
-    const int error = errno != 0 ? errno : EIO;
-    if (!opens(path))
+    // A file that opens but cannot be read fails as the scanner reports it,
+    // at the line it had reached.
+    FileSystem& files = fileSystem();
+    const FileSystem::File file = files.openForReading(path);
+    if (file == FileSystem::noFile)
         cannotOpen(path);
-    TextInput failed(std::string_view(), error);
-    return parse(path, failed, factory);
+    const OpenFile open(files, file);
+    TextInput input(file, parts->options.fileBytes);
+    std::unique_ptr<TransferDef> transfer;
+    try {
+        transfer = parse(path, input, factory);
+    } catch (...) {
+        input.finish();
+        throw;
+    }
+    input.finish();
+    return transfer;
 }
 
 std::unique_ptr<TransferDef> IliReader::parse(const std::string& name, TextInput& input,

@@ -27,6 +27,7 @@
 class TransferDef;
 class DatenDefinitionFactory;
 class DatenModell;
+class FileBytesWatcher;
 class yyerrSubscriber;
 
 // The topics of a DERIVATIVES section are not part of the transfer: the reader
@@ -48,11 +49,10 @@ struct IliReadOptions {
     ScannerWarningSink scannerWarnings;
     // Sees the DERIVATIVES section; empty: the process-wide sink.
     DerivativesSink derivatives;
-    // Sees the bytes of a file read by its path once they are read, before
-    // they are parsed (not called when the file cannot be read, nor for a
-    // text in memory); so a caller can look at the bytes without a second
-    // read of the file.
-    std::function<void(std::string_view bytes)> fileBytes;
+    // Sees the bytes of a file read by its path chunk by chunk as they are
+    // read, before they are parsed (fileBytesWatcher.h); not owned. Null:
+    // none. Not used for a text in memory.
+    FileBytesWatcher* fileBytes = nullptr;
 };
 
 // The text of a model file in memory: the name stands for the path in
@@ -62,8 +62,8 @@ struct IliText {
     std::string_view bytes;
 };
 
-// The file is read whole through the file-system seam (basics/fileSystem.h);
-// the memory of its bytes goes back to the system as they are parsed.
+// The file is read in chunks through the file-system seam
+// (basics/fileSystem.h) as the scanner asks for them; it is never held whole.
 std::unique_ptr<TransferDef> readili(const std::string& path, DatenDefinitionFactory* factory,
                                      const IliReadOptions& options = {});
 std::unique_ptr<TransferDef> readili(const IliText& text, DatenDefinitionFactory* factory,

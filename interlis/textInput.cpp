@@ -1,60 +1,92 @@
 #include "interlis/textInput.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <utility>
+#include "interlis/fileBytesWatcher.h"
 
-#ifndef _WIN32
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 constexpr char ctrlZ = 26;
-// The owned bytes go back in steps of at least this size.
-constexpr std::size_t releaseStep = std::size_t{1} << 16;
 }
 
-TextInput::TextInput(std::string_view all) : bytes(all)
+TextInput::TextInput(std::string_view all) : data(all.data()), len(all.size()), textEnded(true)
 {
     // A Ctrl-Z ends the text; nothing after it is read.
-    if (all.empty())
-        return;
-    if (const void* z = std::memchr(all.data(), ctrlZ, all.size()))
-        bytes = all.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - all.data()));
+    if (const void* z = all.empty() ? nullptr : std::memchr(all.data(), ctrlZ, all.size()))
+        len = static_cast<std::size_t>(static_cast<const char*>(z) - all.data());
 }
 
-TextInput::TextInput(Owning, std::string&& all) : owned(std::move(all))
+TextInput::TextInput(FileSystem::File file, FileBytesWatcher* watcher, std::size_t chunkSize)
+    : files(&fileSystem()), file(file), watcher(watcher), watcherWants(watcher != nullptr),
+      buffer(new char[std::max<std::size_t>(chunkSize, 1) + 1]), chunkSize(std::max<std::size_t>(chunkSize, 1))
 {
-    bytes = owned;
-    if (const void* z = owned.empty() ? nullptr : std::memchr(owned.data(), ctrlZ, owned.size()))
-        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - owned.data()));
+    data = buffer.get();
 }
 
-void TextInput::releaseRead()
+TextInput::~TextInput() = default;
+
+std::size_t TextInput::readChunk(char* at)
 {
-#ifndef _WIN32
-    // Only whole pages inside the bytes that are read already; they are
-    // never read again, and the string is only released after them.
-    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto base = reinterpret_cast<std::uintptr_t>(owned.data());
-    const std::uintptr_t from = (base + released + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (base + pos) & ~(page - 1);
-    if (to >= from + releaseStep && madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0)
-        released = to - base;
-#endif
+    if (fileEnded)
+        return 0;
+    const long long got = files->readSome(file, at, chunkSize);
+    if (got < 0) {
+        errorNumber = errno != 0 ? errno : EIO;
+        fileEnded = true;
+        if (watcher)
+            watcher->failed();
+        return 0;
+    }
+    if (got == 0) {
+        fileEnded = true;
+        if (watcher)
+            watcher->end();
+        return 0;
+    }
+    const auto size = static_cast<std::size_t>(got);
+    if (watcher)
+        watcherWants = watcher->bytes(std::string_view(at, size));
+    return size;
+}
+
+bool TextInput::fill(std::size_t keep)
+{
+    char* const base = buffer.get();
+    const std::size_t got = readChunk(base + keep);
+    data = base;
+    pos = 0;
+    len = keep + got;
+    if (got == 0) {
+        textEnded = true;
+        return false;
+    }
+    // A Ctrl-Z ends the text; the watcher has seen the whole chunk all the same.
+    if (const void* z = std::memchr(base + keep, ctrlZ, got)) {
+        len = static_cast<std::size_t>(static_cast<const char*>(z) - base);
+        textEnded = true;
+    }
+    return true;
 }
 
 long TextInput::read(char* buf, std::size_t max)
 {
     if (errorNumber != 0)
         return -1;
-    const char* const data = bytes.data();
-    const std::size_t len = bytes.size();
     std::size_t n = 0;
-    while (n < max && pos < len) {
+    while (n < max) {
+        if (pos == len) {
+            if (textEnded || !fill(0))
+                break;
+            continue;
+        }
         if (data[pos] == '\r') {
+            if (pos + 1 == len && !textEnded) {
+                // The CR ends the chunk: the next one tells whether a LF
+                // follows. At the end of the file the CR stays alone.
+                buffer[0] = '\r';
+                fill(1);
+            }
             if (pos + 1 < len && data[pos + 1] == '\n') {
                 buf[n++] = '\n';
                 pos += 2;
@@ -73,7 +105,17 @@ long TextInput::read(char* buf, std::size_t max)
         n += run;
         pos += run;
     }
-    if (!owned.empty() && pos >= released + 2 * releaseStep)
-        releaseRead();
+    if (n == 0 && errorNumber != 0)
+        return -1;
     return static_cast<long>(n);
+}
+
+void TextInput::finish()
+{
+    if (!buffer)
+        return;
+    textEnded = true;
+    pos = len = 0;
+    while (watcherWants && readChunk(buffer.get()) > 0) {
+    }
 }

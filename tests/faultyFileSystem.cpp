@@ -1,5 +1,6 @@
 #include "tests/faultyFileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
@@ -69,6 +70,30 @@ bool FaultyFileSystem::readAll(const std::string& path, std::string& bytes)
     return realFileSystem().readAll(path, bytes);
 }
 
+FileSystem::File FaultyFileSystem::openForReading(const std::string& path)
+{
+    const bool spoiled = spoils(Step::read, "read " + path);
+    const int error = errno;
+    const File file = realFileSystem().openForReading(path);
+    if (file == noFile)
+        return noFile;
+    reading.push_back(file);
+    if (spoiled) {
+        spoiledReading = file;
+        spoiledError = error;
+    }
+    return file;
+}
+
+long long FaultyFileSystem::readSome(File file, char* data, std::size_t size)
+{
+    if (file == spoiledReading) {
+        errno = spoiledError;
+        return -1;
+    }
+    return realFileSystem().readSome(file, data, size);
+}
+
 FileSystem::File FaultyFileSystem::openForWriting(const std::string& path, Creation creation)
 {
     if (spoils(Step::open, "open " + path))
@@ -96,6 +121,12 @@ bool FaultyFileSystem::sync(File file)
 
 bool FaultyFileSystem::close(File file)
 {
+    if (const auto open = std::find(reading.begin(), reading.end(), file); open != reading.end()) {
+        reading.erase(open);
+        if (file == spoiledReading)
+            spoiledReading = noFile;
+        return realFileSystem().close(file);
+    }
     if (spoils(Step::close, "close")) {
         const int error = errno;
         realFileSystem().close(file);

@@ -9,15 +9,19 @@
 //
 // A fault reads STEP:WHAT[:N]: STEP is open, write, sync, close, rename,
 // syncDirectory or remove, or one of the steps that look and read: read
-// (readAll), stat (status), mkdir (makeDirectory), list (listDirectory) or
-// copy (copyFile); WHAT is kill or one of EIO, ENOSPC, EMFILE, EFBIG, ENOENT,
-// EACCES; N counts the calls of that step from 1 (default 1). A failing write
-// first passes half of its bytes on, as a full disk does, and so does a
-// failing copy (the target then holds the first half of the source); a
-// failing close releases the file all the same.
+// (readAll, or openForReading), stat (status), mkdir (makeDirectory), list
+// (listDirectory) or copy (copyFile); WHAT is kill or one of EIO, ENOSPC,
+// EMFILE, EFBIG, ENOENT, EACCES; N counts the calls of that step from 1
+// (default 1). A failing write first passes half of its bytes on, as a full
+// disk does, and so does a failing copy (the target then holds the first half
+// of the source); a failing close releases the file all the same. A failing
+// read of a file opened for reading is one of a file that opens but cannot be
+// read: the open passes, every readSome of that file fails.
 //
 // The steps that look and read are recorded apart from the others, in
-// lookups(): calls() holds the writers' calls alone, in their order.
+// lookups(): calls() holds the writers' calls alone, in their order. The
+// chunks of a file opened for reading and its close are not recorded, nor
+// counted as steps: the read is the one step "read PATH".
 #pragma once
 
 #include "basics/fileSystem.h"
@@ -49,6 +53,8 @@ public:
     const std::vector<std::string>& lookups() const { return lookupRecord; }
 
     bool readAll(const std::string& path, std::string& bytes) override;
+    File openForReading(const std::string& path) override;
+    long long readSome(File file, char* data, std::size_t size) override;
     File openForWriting(const std::string& path, Creation creation) override;
     bool write(File file, const char* data, std::size_t size) override;
     bool sync(File file) override;
@@ -67,6 +73,10 @@ private:
     int counts[12] = {};
     std::vector<std::string> record;
     std::vector<std::string> lookupRecord;
+    // The files open for reading; the one whose reads fail, noFile when none.
+    std::vector<File> reading;
+    File spoiledReading = noFile;
+    int spoiledError = 0;
 
     // Records the call; true when it is the one to spoil (then errno is set,
     // or the process is killed).

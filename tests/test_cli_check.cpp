@@ -2,6 +2,7 @@
 // exit codes 0/1/2, and bad input of every kind without a crash; the strict
 // findings and the JSON form.
 
+#include "interlis/textInput.h"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
@@ -379,6 +380,58 @@ TEST_F(CliCheck, WarningsNameTheFile)
         CliRun r = runCli({"check", path}, dir);
         EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(r.out.rfind(path + ": TRANSFER Demo, ", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, err);
+    }
+}
+
+// The reader streams a file in chunks (TextInput), and the UTF-8 warning looks
+// at the same chunks: a sequence or a CR LF pair split over two chunks reads
+// as one, and the warning judges the whole file, also the part behind a
+// Ctrl-Z or behind a syntax error that ended the read.
+TEST_F(CliCheck, Utf8WarningAndLinesOverChunkBoundaries)
+{
+    const std::string text = demo();
+    const std::size_t secondLine = text.find("\r\n") + 2;
+    const std::string head = text.substr(0, secondLine);
+    const std::string rest = text.substr(secondLine);
+    // A comment line after the first line such that what follows starts at `at`.
+    const auto commentUpTo = [&](std::size_t at) { return head + "!! " + std::string(at - head.size() - 3, 'x'); };
+    const std::size_t chunk = TextInput::defaultChunkSize;
+    const std::string failing = "TRANSFER T;\r\nMODEL M\r\n!! Gew\xC3\xA4sser\r\nTOPIC ;;\r\n!! " +
+                                std::string(200000, 'x');
+    const std::string utf8 = ": warning: the file holds UTF-8 multi-byte sequences; INTERLIS 1 files are read as "
+                             "Windows-1252\n";
+    struct {
+        const char* name;
+        std::string file;
+        int exitCode;
+        std::string err;   // "@" stands for the path
+    } cases[] = {
+        {"SequenceOverTheBoundary", commentUpTo(chunk - 1) + "\xC3\xA4\r\n" + rest, 0, "@" + utf8},
+        {"ThreeByteSequenceOverTheBoundary", commentUpTo(chunk - 2) + "\xE2\x82\xAC\r\n" + rest, 0, "@" + utf8},
+        {"BrokenSequenceOverTheBoundary", commentUpTo(chunk - 1) + "\xC3\xE4\r\n" + rest, 0, ""},
+        {"CrLfOverTheBoundary", commentUpTo(chunk - 1) + "\r\n$\r\n" + rest, 0,
+         "@:3: warning: unzulaessige Zeichen\n"},
+        {"CrLfOverTheSecondBoundary", commentUpTo(2 * chunk - 1) + "\r\n$\r\n" + rest, 0,
+         "@:3: warning: unzulaessige Zeichen\n"},
+        {"Utf8AfterAFailedRead", failing + "\xC3\xA4\r\n", 1, "@" + utf8},
+        {"Windows1252AfterAFailedRead", failing + "\xE4\r\n", 1, ""},
+        {"Utf8AfterCtrlZ", text + "\x1A" + std::string(100000, 'y') + "\xC3\xA4", 0, "@" + utf8},
+        {"Windows1252AfterCtrlZ", head + "!! \xC3\xA4\r\n" + rest + "\x1A" + std::string(100000, 'y') + "\xE4", 0,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(std::string(c.name) + ".ili", c.file);
+        std::string err = c.err;
+        for (std::size_t at; (at = err.find('@')) != std::string::npos;)
+            err.replace(at, 1, path);
+        const CliRun r = runCli({"check", path}, dir);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        if (c.exitCode == 0)
+            EXPECT_EQ(r.out.rfind(path + ": TRANSFER Demo, ", 0), 0u) << r.out;
+        else
+            EXPECT_TRUE(r.out.ends_with(notRead(path))) << r.out;
         EXPECT_EQ(r.err, err);
     }
 }

@@ -138,6 +138,19 @@ TEST(FileSystemSeam, FaultyFileSystemFailsTheStepsThatLookAndRead)
              return f.readAll(d.path("a.ili"), bytes) || !bytes.empty();
          },
          "read @/a.ili"},
+        // A file opened for reading: the open passes, its reads fail.
+        {"read:EACCES",
+         [](FileSystem& f, const TempDir& d) {
+             const FileSystem::File file = f.openForReading(d.path("a.ili"));
+             if (file == FileSystem::noFile)
+                 return false;
+             char buffer[16];
+             const long long got = f.readSome(file, buffer, sizeof buffer);
+             const bool more = f.readSome(file, buffer, sizeof buffer) != -1;
+             f.close(file);
+             return got == 10 && std::string(buffer, 10) == "0123456789" && more;
+         },
+         "read @/a.ili"},
         {"stat:EACCES",
          [](FileSystem& f, const TempDir& d) {
              FileSystem::Status status;

@@ -530,9 +530,9 @@ TEST(Scanner, ReadFailureIsAScannerFailure)
 {
     // A directory opens on this platform, but its bytes cannot be read.
     const TempDir temp("scanner");
-    std::string bytes;
-    ASSERT_FALSE(fileSystem().readAll(temp.root(), bytes));
-    TextInput text(bytes, errno);
+    const FileSystem::File directory = fileSystem().openForReading(temp.root());
+    ASSERT_NE(directory, FileSystem::noFile);
+    TextInput text(directory);
     IliScanner scanner;
     scanner.start(text);
     try {
@@ -542,6 +542,7 @@ TEST(Scanner, ReadFailureIsAScannerFailure)
         EXPECT_EQ(std::string(e.what()), std::string("Fehler beim Lesen der Datei: ") + std::strerror(EISDIR));
     }
     scanner.stop();
+    fileSystem().close(directory);
 }
 
 // A sink set for the warnings gets each skipped character's line and the

@@ -126,8 +126,9 @@ struct FileCheck {
 };
 
 // Reads the file at the core path, its bytes once, for the UTF-8 warning and
-// the reader. Without `json` the warnings are written to c.errText as they
-// arise; with it they are kept as diagnostics, as is all the rest. Touches
+// the reader. Without `json` the warnings are written to c.errText, the UTF-8
+// warning first and the scanner's as they arise; with it they are kept as
+// diagnostics, as is all the rest. Touches
 // nothing shared but the factory, so checks of several files may run at once.
 FileCheck checkFile(const std::string& file, const CheckOptions& options, bool leaveTree,
                     DatenDefinitionFactory& factory)
@@ -138,22 +139,13 @@ FileCheck checkFile(const std::string& file, const CheckOptions& options, bool l
     yyerrListener listener;
     std::vector<Diagnostic> scanned;   // the scanner's warnings and the findings, with --json
     std::vector<Diagnostic> reader;    // the reader's messages, with --json
+    Utf8Watch utf8;
     try {
         IliReadOptions read;
         read.scannerWarnings = options.json ? keptScannerWarnings(scanned) : namedScannerWarnings(file, err);
         // The reader reads the file once; the UTF-8 warning looks at the same
-        // bytes before they are parsed.
-        read.fileBytes = [&](std::string_view bytes) {
-            const std::string warning = utf8Warning(file, bytes);
-            if (warning.empty())
-                return;
-            if (!options.json) {
-                err << warning << '\n';
-                return;
-            }
-            const std::string prefix = c.shown + ": warning: ";
-            c.diagnostics.push_back(Diagnostic{std::nullopt, "warning", warning.substr(prefix.size())});
-        };
+        // bytes as they are read.
+        read.fileBytes = &utf8;
         std::optional<StrictCheck> strict;
         if (options.strict) {
             strict.emplace(StrictCheck::ownRead);
@@ -177,6 +169,13 @@ FileCheck checkFile(const std::string& file, const CheckOptions& options, bool l
         c.failure = std::string("INTERLIS: ") + e.what();
         reader.push_back(Diagnostic{std::nullopt, "error", cp1252ToUtf8(e.what())});
     }
+    // The UTF-8 warning comes first, as it is known before the file's other
+    // messages only once the file is read.
+    const std::string warning = utf8.warning(file);
+    if (!warning.empty() && options.json) {
+        const std::string prefix = c.shown + ": warning: ";
+        c.diagnostics.push_back(Diagnostic{std::nullopt, "warning", warning.substr(prefix.size())});
+    }
     if (options.json) {
         // The scanner's warnings among the findings, in line order; every one
         // of them has a line.
@@ -187,7 +186,7 @@ FileCheck checkFile(const std::string& file, const CheckOptions& options, bool l
         c.diagnostics.insert(c.diagnostics.end(), scanned.begin(), scanned.end());
         c.diagnostics.insert(c.diagnostics.end(), reader.begin(), reader.end());
     }
-    c.errText = std::move(err).str();
+    c.errText = warning.empty() || options.json ? std::move(err).str() : warning + '\n' + std::move(err).str();
     return c;
 }
 
