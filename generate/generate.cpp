@@ -154,6 +154,12 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
         fileSystem().remove(temporary);
         return true;
     }
+    // Whether the text is the target's own, byte for byte, is asked now and
+    // the text let go, so that it is not held beside the read-back's tree.
+    bool unchanged = false;
+    if (std::string old; fileSystem().readAll(target, old))
+        unchanged = old == text;
+    std::string().swap(text);
     // The text must read back as what was collected before it replaces anything.
     const std::vector<std::string> problems =
         definition ? readBackProblems(temporary, *definition)
@@ -167,7 +173,7 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
     // A text that is the target's own, byte for byte, changes nothing: the
     // target and its backup stay as they are (a second run does not move the
     // first run's file over the backup of the file before it).
-    if (std::string old; fileSystem().readAll(target, old) && old == text) {
+    if (unchanged) {
         fileSystem().remove(temporary);
         logInfo("Datei <" + target + "> ist unver\xE4ndert, nicht ersetzt.");
         return true;
