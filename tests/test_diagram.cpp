@@ -321,6 +321,20 @@ TEST(BoxLayout, BoxesNeverOverlapLinkedOnesLayerAndLoneOnesMakeABlock)
     EXPECT_GE(chain[2].y, chain[1].y + 200);
 }
 
+// A JSON model file of the text, loaded, and the first class diagram of its
+// top package.
+struct FirstDiagram {
+    explicit FirstDiagram(const std::string& model)
+        : rose(standin::loadModel(dir.write("m.json", model))),
+          main(RoseApplication(RoseHandle::borrowed(rose->application())).activeModel().topPackage()
+                   .classDiagramList().itemAt(1))
+    {
+    }
+    TempDir dir{"diagram"};
+    std::unique_ptr<standin::Rose> rose;
+    RoseClassDiagram main;
+};
+
 TEST(DiagramPicture, KeptPositionsStayWhereTheModelPutsThem)
 {
     const std::string model = R"({"format": "vantrel-model", "version": 1,
@@ -330,10 +344,8 @@ TEST(DiagramPicture, KeptPositionsStayWhereTheModelPutsThem)
             {"element": "B", "x": 600, "y": 40, "width": 100, "height": 60},
             {"element": "C", "x": 40, "y": 500, "width": 100, "height": 60}]}]},
         "componentView": {"name": "Component View"}})";
-    TempDir dir{"diagram"};
-    const std::unique_ptr<standin::Rose> rose = standin::loadModel(dir.write("m.json", model));
-    const RoseApplication app(RoseHandle::borrowed(rose->application()));
-    const RoseClassDiagram main = app.activeModel().topPackage().classDiagramList().itemAt(1);
+    const FirstDiagram loaded(model);
+    const RoseClassDiagram& main = loaded.main;
     std::vector<std::string> warnings;
     for (const bool keep : {true, false}) {
         SCOPED_TRACE(keep);
@@ -360,10 +372,8 @@ TEST(DiagramPicture, KeptPositionsAreTheItemCentresAlsoBeyondTheRangeOfAShort)
             {"element": "A", "x": 40000, "y": -70, "width": 101, "height": 60},
             {"element": "P", "x": 3, "y": 100000, "width": 50, "height": 33}]}]},
         "componentView": {"name": "Component View"}})";
-    TempDir dir{"diagram"};
-    const std::unique_ptr<standin::Rose> rose = standin::loadModel(dir.write("m.json", model));
-    const RoseApplication app(RoseHandle::borrowed(rose->application()));
-    const RoseClassDiagram main = app.activeModel().topPackage().classDiagramList().itemAt(1);
+    const FirstDiagram loaded(model);
+    const RoseClassDiagram& main = loaded.main;
     std::vector<std::string> warnings;
     const layout::DiagramGraph graph = diagramGraph(main, "Main", {true}, warnings);
     ASSERT_EQ(graph.boxes.size(), 2u);

@@ -95,19 +95,25 @@ struct SeenBytes : FileBytesWatcher {
     bool failedRead = false;
 };
 
+// Reads in to its end in reads of at most max bytes: text, then the end, which
+// stays the end.
+void expectTextThenTheEnd(TextInput& in, std::size_t max, const std::string& text)
+{
+    long last = 99;
+    EXPECT_EQ(readAll(in, max, &last), text);
+    EXPECT_EQ(last, 0);
+    char buf[8];
+    EXPECT_EQ(in.read(buf, sizeof buf), 0);
+    EXPECT_EQ(in.error(), 0);
+}
+
 class TextInputCases : public ::testing::TestWithParam<std::tuple<TextCase, std::size_t>> {};
 
 TEST_P(TextInputCases, ReadsTextWhateverTheChunkSize)
 {
     const auto& [c, max] = GetParam();
     TextInput in(c.raw);
-    long last = 99;
-    EXPECT_EQ(readAll(in, max, &last), c.text);
-    EXPECT_EQ(last, 0);
-    // The end stays the end.
-    char buf[8];
-    EXPECT_EQ(in.read(buf, sizeof buf), 0);
-    EXPECT_EQ(in.error(), 0);
+    expectTextThenTheEnd(in, max, c.text);
 }
 
 // Chunk sizes 2 and 3 put every CR LF pair across a chunk boundary at some
@@ -135,12 +141,7 @@ TEST_P(TextInputCases, StreamedFileReadsTheSameWhateverTheRawChunkSize)
         ASSERT_NE(open.file, FileSystem::noFile);
         SeenBytes watcher;
         TextInput in(open.file, &watcher, chunk);
-        long last = 99;
-        EXPECT_EQ(readAll(in, max, &last), c.text);
-        EXPECT_EQ(last, 0);
-        char buf[8];
-        EXPECT_EQ(in.read(buf, sizeof buf), 0);
-        EXPECT_EQ(in.error(), 0);
+        expectTextThenTheEnd(in, max, c.text);
         in.finish();
         EXPECT_EQ(watcher.seen, c.raw);
         EXPECT_TRUE(watcher.ended);
