@@ -102,16 +102,18 @@ std::vector<std::string> outline(const TransferDef& transfer)
 
 std::vector<std::string> readBackProblems(const std::string& path, const TransferDef& written)
 {
-    yyerrSubscription listening;
+    yyerrListener listener;
     std::unique_ptr<TransferDef> read;
     std::string failure;
     try {
-        read = readili(path, nullptr);
+        IliReadOptions options;
+        options.listener = &listener;
+        read = readili(path, nullptr, options);
     } catch (const EXroot& e) {
         failure = e.get_message();
     }
     std::vector<std::string> problems;
-    const std::vector<std::string> messages = splitLines(listening.listener.messages, false);
+    const std::vector<std::string> messages = splitLines(listener.messages, false);
     if (!messages.empty()) {
         // The file is read again only to quote the lines the messages name.
         const std::vector<std::string> lines = linesOf(path);

@@ -60,11 +60,6 @@ std::string identText(const Attribut& attr, int32_t& counter)
 
 } // namespace
 
-Import::~Import()
-{
-    delete errorListener;
-}
-
 ImportReport Import::importIli(const RoseApplication& app, const FileChooser& chooseFile)
 {
     application = app;
@@ -97,11 +92,10 @@ ImportReport Import::importIli(const RoseApplication& app, const FileChooser& ch
 
 void Import::import(const std::string& fileName)
 {
-    if (!errorListener)
-        errorListener = new yyerrListener;
     // Declared first so that it outlives the definitions it made.
     roseFactory factory;
-    std::unique_ptr<TransferDef> transfer(readTransfer(fileName, &factory, *errorListener));
+    yyerrListener errorListener;
+    std::unique_ptr<TransferDef> transfer(readTransfer(fileName, &factory, errorListener));
     report.transfer = transfer->name;
     report.model = transfer->get_datenmodell()->name;
     for (const auto& [name, topic] : transfer->get_datenmodell()->themen) {

@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 
-class yyerrListener;
 class TransferDef;
 class Thema;
 class WertebereichDefMap;
@@ -41,7 +40,7 @@ public:
     Import() = default;
     Import(const Import&) = delete;
     Import& operator=(const Import&) = delete;
-    virtual ~Import();
+    virtual ~Import() = default;
 
     // The command: asks for the file, imports it, logs a failure. Never
     // lets an exception escape.
@@ -59,7 +58,6 @@ private:
     void tidyDiagram(const RoseDiagram& diagram);
 
     RoseApplication application;
-    yyerrListener* errorListener = nullptr;
     ImportReport report;
 };
 

@@ -7,17 +7,14 @@
 
 #include <memory>
 
-namespace {
-
-template <class Source>
-std::unique_ptr<TransferDef> readWith(const Source& source, DatenDefinitionFactory* factory, yyerrListener& listener,
-                                      IliReadOptions options)
+std::unique_ptr<TransferDef> readTransfer(const std::string& path, DatenDefinitionFactory* factory,
+                                          yyerrListener& listener, IliReadOptions options)
 {
     listener.reset();
     options.listener = &listener;
     std::unique_ptr<TransferDef> transfer;
     try {
-        transfer = readili(source, factory, options);
+        transfer = readili(path, factory, options);
     } catch (const EXili& e) {
         std::string text;
         listener.getMessages(text);
@@ -28,18 +25,4 @@ std::unique_ptr<TransferDef> readWith(const Source& source, DatenDefinitionFacto
     if (listener.getMessages(messages))
         throw EXvantrel("EXvantrel", 5, messages.c_str(), "Import", "import", __LINE__, __FILE__);
     return transfer;
-}
-
-} // namespace
-
-std::unique_ptr<TransferDef> readTransfer(const std::string& path, DatenDefinitionFactory* factory,
-                                          yyerrListener& listener, IliReadOptions options)
-{
-    return readWith(path, factory, listener, std::move(options));
-}
-
-std::unique_ptr<TransferDef> readTransfer(const IliText& text, DatenDefinitionFactory* factory,
-                                          yyerrListener& listener, IliReadOptions options)
-{
-    return readWith(text, factory, listener, std::move(options));
 }

@@ -18,6 +18,3 @@ class yyerrListener;
 
 std::unique_ptr<TransferDef> readTransfer(const std::string& path, DatenDefinitionFactory* factory,
                                           yyerrListener& listener, IliReadOptions options = {});
-// The same for the text of a model file in memory.
-std::unique_ptr<TransferDef> readTransfer(const IliText& text, DatenDefinitionFactory* factory,
-                                          yyerrListener& listener, IliReadOptions options = {});

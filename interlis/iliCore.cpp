@@ -414,22 +414,19 @@ Attributtyp* WertebereichDef::get_attributtyp() const
 
 // ---------------------------------------------------------------- WertebereichDefMap
 
-WertebereichDefMap::~WertebereichDefMap()
-{
-    defs.clear();
-    for (Owned<WertebereichDef>& def : eigeneDefs)
-        def.reset();
-}
+// eigeneDefs goes before defs, whose pointers are not followed.
+WertebereichDefMap::~WertebereichDefMap() = default;
 
 void WertebereichDefMap::add_wertebereichdef(const std::string& key, WertebereichDef* def)
 {
     if (defs.count(key) != 0)
         throw EXassoc("EXassoc", 1, "wertebereichdef with duplicate key", "WertebereichDefMap",
                       "add_wertebereichdef", __LINE__, __FILE__);
-    // A definition has no link to its map: one already here under another key
-    // is found in the list of those owned.
-    if (def != nullptr && std::find(eigeneDefs.begin(), eigeneDefs.end(), def) == eigeneDefs.end())
+    // One already here under another key is owned already.
+    if (def != nullptr && def->map != this) {
+        def->map = this;
         eigeneDefs.emplace_back(def);
+    }
     defs.emplace(key, def);
 }
 

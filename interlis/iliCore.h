@@ -349,6 +349,7 @@ public:
     Owned<Attributtyp> attributtyp;
     std::string name;
     int32_t line = 0;   // where its name was read; 0 when not read from a file
+    WertebereichDefMap* map = nullptr;   // the section that owns it, once added
 
     WertebereichDef() = default;
     ILI_NONCOPYABLE(WertebereichDef);

@@ -48,17 +48,6 @@ public:
     bool getMessages(std::string& out) const;
 };
 
-// A listener subscribed to the error channel for as long as it lives.
-class yyerrSubscription {
-public:
-    yyerrSubscription() { yyerr::instance().subscribe(&listener); }
-    ~yyerrSubscription() { yyerr::instance().unsubscribe(&listener); }
-    yyerrSubscription(const yyerrSubscription&) = delete;
-    yyerrSubscription& operator=(const yyerrSubscription&) = delete;
-
-    yyerrListener listener;
-};
-
 // Reports one message, prefixed with the line being scanned, on the channel
 // of the read that runs on the calling thread: so the objects a factory makes
 // during a read report on that read's channel. Outside of every read the

@@ -9,7 +9,7 @@ namespace {
 
 const char* const stepNames[] = {"open",   "write", "sync", "close", "rename", "syncDirectory",
                                  "remove", "read",  "stat", "mkdir", "list",   "copy"};
-constexpr int stepCount = sizeof stepNames / sizeof stepNames[0];
+static_assert(sizeof stepNames / sizeof stepNames[0] == FaultyFileSystem::stepCount, "a name for every step");
 
 const struct {
     const char* name;
@@ -29,7 +29,7 @@ FaultyFileSystem::Fault FaultyFileSystem::parse(const std::string& text)
     const std::string what = text.substr(first + 1, second == std::string::npos ? second : second - first - 1);
     Fault fault;
     bool stepKnown = false;
-    for (int i = 0; i < stepCount; ++i) {
+    for (int i = 0; i < FaultyFileSystem::stepCount; ++i) {
         if (step == stepNames[i]) {
             fault.step = static_cast<Step>(i);
             stepKnown = true;

@@ -32,6 +32,7 @@
 class FaultyFileSystem : public FileSystem {
 public:
     enum class Step { open, write, sync, close, rename, syncDirectory, remove, read, stat, mkdir, list, copy };
+    static constexpr int stepCount = static_cast<int>(Step::copy) + 1;
     struct Fault {
         Step step = Step::write;
         int nth = 1;      // the call of that step to spoil, counted from 1
@@ -70,7 +71,7 @@ public:
 private:
     Fault fault;
     bool spoiling = false;
-    int counts[12] = {};
+    int counts[stepCount] = {};
     std::vector<std::string> record;
     std::vector<std::string> lookupRecord;
     // The files open for reading; the one whose reads fail, noFile when none.

@@ -8,6 +8,7 @@
 #include "layout/diagramGraph.h"
 #include "layout/graphviz.h"
 #include "rose/roseHandles.h"
+#include "rose/roseIds.h"
 #include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
@@ -408,8 +409,9 @@ void collectDiagrams(const RosePackage& package, const std::string& path, std::v
     const RoseList<RoseClassDiagram> list = package.classDiagramList();
     for (int16_t i = 1; i <= list.itemCount(); ++i)
         diagrams.push_back({path + "::" + package.elementName(), list.itemAt(i)});
-    for (DispatchObject* sub : standin::subPackages(package.dispatch()))
-        collectDiagrams(RosePackage(RoseHandle::borrowed(sub)), path + "::" + package.elementName(), diagrams);
+    const RoseList<RosePackage> subs = package.subPackages();
+    for (int16_t i = 1; i <= subs.itemCount(); ++i)
+        collectDiagrams(subs.itemAt(i), path + "::" + package.elementName(), diagrams);
 }
 
 class CorpusDiagrams : public testing::TestWithParam<std::string> {};
@@ -444,7 +446,7 @@ TEST_P(CorpusDiagrams, NoTwoBoxesOverlapInTheStoredPositionsOrTheDrawing)
         const RoseList<RoseDiagramItem> items = d.diagram.diagramItems();
         for (int16_t i = 1; i <= items.itemCount(); ++i) {
             DispatchObject* item = items.itemAt(i).dispatch();
-            if (standin::elementKind(standin::itemElement(item)) == standin::ElementKind::Relation)
+            if (items.itemAt(i).itemElement().identifyClass() == roseid::elementClass::relation)
                 continue;
             const standin::ItemGeometry g = standin::itemGeometry(item);
             stored.push_back({double(g.x), double(g.y), double(g.x + g.width), double(g.y + g.height)});

@@ -196,7 +196,11 @@ FileCheck checkFile(const std::string& file, const CheckOptions& options, bool l
 void checkAll(const std::vector<std::string>& files, const CheckOptions& options, DatenDefinitionFactory& factory,
               const std::function<void(std::size_t, FileCheck&)>& done)
 {
-    const auto leaveTree = [&](std::size_t i) { return options.leaveLastTree && i + 1 == files.size(); };
+    // The check of file i; an empty path is no file and gives an empty result.
+    const auto checkAt = [&](std::size_t i) {
+        const bool leaveTree = options.leaveLastTree && i + 1 == files.size();
+        return files[i].empty() ? FileCheck{} : checkFile(files[i], options, leaveTree, factory);
+    };
 #ifdef VANTREL_CHECK_THREADS
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers = std::min(cores, files.size());
@@ -213,8 +217,7 @@ void checkAll(const std::vector<std::string>& files, const CheckOptions& options
                     FileCheck c;
                     std::exception_ptr failure;
                     try {
-                        if (!files[i].empty())
-                            c = checkFile(files[i], options, leaveTree(i), factory);
+                        c = checkAt(i);
                     } catch (...) {
                         failure = std::current_exception();
                     }
@@ -253,9 +256,7 @@ void checkAll(const std::vector<std::string>& files, const CheckOptions& options
     }
 #endif
     for (std::size_t i = 0; i < files.size(); ++i) {
-        FileCheck c;
-        if (!files[i].empty())
-            c = checkFile(files[i], options, leaveTree(i), factory);
+        FileCheck c = checkAt(i);
         done(i, c);
     }
 }

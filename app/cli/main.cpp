@@ -139,6 +139,15 @@ std::vector<std::string> utf8Arguments()
 
 namespace {
 
+// The command of that name; null when there is none.
+const CLI::App* commandNamed(const CLI::App& app, const std::string& name)
+{
+    for (const CLI::App* command : app.get_subcommands({}))
+        if (command->get_name() == name)
+            return command;
+    return nullptr;
+}
+
 int runCommand(int argc, char** argv)
 {
 #ifdef __GLIBC__
@@ -214,10 +223,7 @@ int runCommand(int argc, char** argv)
     // A first word that is no option and no command is named as such (CLI11
     // would only say that a command is required).
     if (argc > 1 && argv[1][0] != '-') {
-        bool known = false;
-        for (const CLI::App* command : app.get_subcommands({}))
-            known = known || command->get_name() == argv[1];
-        if (!known) {
+        if (!commandNamed(app, argv[1])) {
             std::cerr << "vantrel: unknown command \"" << argv[1] << "\"; the commands are " << commandNames
                       << " and help\n"
                       << "Run with --help for more information.\n";
@@ -243,11 +249,9 @@ int runCommand(int argc, char** argv)
             std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
             return 0;
         }
-        for (CLI::App* command : app.get_subcommands({})) {
-            if (command->get_name() == helpTopic[0]) {
-                std::cout << command->help("vantrel");
-                return 0;
-            }
+        if (const CLI::App* command = commandNamed(app, helpTopic[0])) {
+            std::cout << command->help("vantrel");
+            return 0;
         }
         std::cerr << "vantrel: no command \"" << helpTopic[0] << "\"; the commands are " << commandNames << " and help\n"
                   << "Run with --help for more information.\n";

@@ -34,11 +34,6 @@ const ModelFormat& formatOf(const std::string& path)
     return json::format();
 }
 
-bool isPetalFile(const std::string& path)
-{
-    return &formatOf(path) == &petal::format();
-}
-
 std::unique_ptr<Model> loadModelFile(const std::string& path)
 {
     return formatOf(path).load(path);
@@ -89,7 +84,7 @@ std::vector<std::string> contentNotModelled(const Rose& rose)
 
 bool isRoseFile(const std::string& path)
 {
-    return isPetalFile(path);
+    return &formatOf(path) == &petal::format();
 }
 
 }  // namespace standin

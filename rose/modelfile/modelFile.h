@@ -48,9 +48,6 @@ namespace standin::detail {
 // other format: Rose's own files for .mdl, .cat and .sub.
 const ModelFormat& formatOf(const std::string& path);
 
-// True when the extension chooses Rose's own files.
-bool isPetalFile(const std::string& path);
-
 // Loads the model file at path. Throws ModelFileError.
 std::unique_ptr<Model> loadModelFile(const std::string& path);
 

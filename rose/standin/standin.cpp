@@ -290,25 +290,6 @@ DispatchObject* itemElement(DispatchObject* item)
     return standinOfKind<DiagramItem>(item, {Kind::DiagramItem}, "a diagram item").element;
 }
 
-ElementKind elementKind(DispatchObject* element)
-{
-    const Object* o = standinObject(element);
-    if (!o)
-        throw std::invalid_argument("not an object of the Rose stand-in");
-    switch (o->kind) {
-    case Kind::Package: return ElementKind::Package;
-    case Kind::Class: return ElementKind::Class;
-    case Kind::Relation: return ElementKind::Relation;
-    default: return ElementKind::Other;
-    }
-}
-
-std::vector<DispatchObject*> subPackages(DispatchObject* package)
-{
-    const auto& p = standinOfKind<Package>(package, {Kind::Package}, "a package");
-    return {p.packages.begin(), p.packages.end()};
-}
-
 DispatchRef newComponentSubPackage(DispatchObject* componentPackage, const std::string& name)
 {
     auto& owner = standinOfKind<ComponentPackage>(componentPackage, {Kind::ComponentPackage}, "a component package");

@@ -134,12 +134,6 @@ ItemGeometry itemGeometry(DispatchObject* item);
 // The element a diagram item shows (borrowed: no reference is added).
 DispatchObject* itemElement(DispatchObject* item);
 
-// What an element is: what its identifyClass answers, for the kinds a
-// walk over the model tells apart.
-enum class ElementKind { Package, Class, Relation, Other };
-ElementKind elementKind(DispatchObject* element);
-// The packages directly inside a package, in model order (borrowed).
-std::vector<DispatchObject*> subPackages(DispatchObject* package);
 
 // A new component package inside componentPackage (Rose's automation offers
 // no member for it). The result holds a reference.
