@@ -452,6 +452,15 @@ bool SystemError::alreadyExists() const
 #endif
 }
 
+bool SystemError::notFound() const
+{
+#ifdef _WIN32
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+#else
+    return code == ENOENT || code == ENOTDIR;
+#endif
+}
+
 SystemError lastSystemError()
 {
     SystemError error;

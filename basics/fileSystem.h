@@ -127,5 +127,7 @@ struct SystemError {
 
     // The error of a creation that found something of that name.
     bool alreadyExists() const;
+    // The error of a path of which nothing is there, or a folder on its way.
+    bool notFound() const;
 };
 SystemError lastSystemError();

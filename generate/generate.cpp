@@ -61,8 +61,16 @@ void Generate::run(const RoseApplication& app)
 {
     application = app;
     log = GenerationLog(app);
+    counts = {};
     const RoseModel model = application.activeModel();
     generateComponents(model.allComponents());
+}
+
+// A component that got no file for another reason than an unchanged text or
+// having no classes was refused, also when the run ended before it.
+int32_t Generate::Counts::refused() const
+{
+    return std::max<int32_t>(0, components - written - unchanged - empty);
 }
 
 void Generate::generateComponents(const RoseList<RoseComponent>& components)
@@ -73,6 +81,7 @@ void Generate::generateComponents(const RoseList<RoseComponent>& components)
     int32_t stops = 0;
     std::map<std::string, std::string> byTarget;   // the target's key and the first component's name
     std::vector<std::string> nameProblems;         // per component, for pass 2
+    counts.components = components.itemCount();
     for (int32_t i = 1; i <= components.itemCount(); ++i) {
         const RoseComponent component = components.itemAt(static_cast<int16_t>(i));
         nameProblems.push_back(outputNameProblem(component));
@@ -117,9 +126,17 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
     const RoseList<RoseClass> classes = component.componentClasses();
     if (classes.itemCount() == 0) {
         logInfo("Komponente <" + name + "> enth\xE4lt keine Klassen, keine Datei geschrieben.");
+        ++counts.empty;
         return true;
     }
     logInfo("erstelle *" + target + "*");
+
+    // The component's folder is never made here; when it is missing, that is
+    // what the user must hear of, not a temporary file inside it.
+    if (const std::string problem = directoryProblem(directory); !problem.empty()) {
+        logError("kann Datei <" + target + "> nicht schreiben: " + problem);
+        return true;
+    }
 
     if (!output.open(temporary)) {
         logError("kann Datei <" + temporary + "> nicht zum schhreiben \xF6" "fnnen");
@@ -176,6 +193,7 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
     if (unchanged) {
         fileSystem().remove(temporary);
         logInfo("Datei <" + target + "> ist unver\xE4ndert, nicht ersetzt.");
+        ++counts.unchanged;
         return true;
     }
     // Only now is there a file to put in place, and a place for the backup.
@@ -227,9 +245,27 @@ bool Generate::replaceTarget(const std::string& temporary, const std::string& ta
         const std::string reason = ftools::syserrtext();
         logError("kann Datei <" + aside + "> nicht nach <" + backup + "> umbenennen: " + reason +
                  " (die vorige Datei liegt in <" + aside + ">)");
+        ++counts.written;
         return false;
     }
+    ++counts.written;
     return true;
+}
+
+// Why the component's folder cannot take its file ("" when it can): it is
+// missing, or something else than a folder stands there.
+std::string Generate::directoryProblem(const std::string& directory)
+{
+    const std::string shown = directory.empty() ? "." : directory;
+    FileSystem::Status status;
+    if (!fileSystem().status(shown, status)) {
+        if (lastSystemError().notFound())
+            return "das Verzeichnis <" + shown + "> gibt es nicht";
+        return "das Verzeichnis <" + shown + "> ist nicht zug\xE4nglich: " + ftools::syserrtext();
+    }
+    if (!status.directory)
+        return "<" + shown + "> ist kein Verzeichnis";
+    return {};
 }
 
 // Why one of the names that make the component's target is not a safe file

@@ -63,10 +63,21 @@ public:
     // Error lines logged since run began.
     int32_t errorLines() const { return log.errorLines(); }
 
+    // What became of the components of the run.
+    struct Counts {
+        int32_t components = 0;   // in the model's list
+        int32_t written = 0;      // target replaced (or made)
+        int32_t unchanged = 0;    // the new text was the target's own
+        int32_t empty = 0;        // no classes, so no file
+        int32_t refused() const;  // the others: no file for them
+    };
+    const Counts& componentCounts() const { return counts; }
+
 private:
     RoseApplication application;   // borrowed from the command entry
     GenerationLog log;
     OutputFile output;             // the temporary file of the current component
+    Counts counts;
 
     // Generates one component (pass 2), or reports nameProblem (from
     // outputNameProblem) instead; false when the run must end.
@@ -74,4 +85,6 @@ private:
     // Puts the temporary file in place of the target, and only then the old
     // target in place of the backup; false when the run must end.
     bool replaceTarget(const std::string& temporary, const std::string& target, const std::string& backup);
+    // Why directory cannot take the component's file; "" when it can.
+    static std::string directoryProblem(const std::string& directory);
 };

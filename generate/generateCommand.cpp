@@ -19,5 +19,9 @@ GenerateResult generateCommand(const RoseApplication& app)
         generate.logError(error.get_message());
     }
     result.errorLines = generate.errorLines();
+    const Generate::Counts& counts = generate.componentCounts();
+    result.written = counts.written;
+    result.unchanged = counts.unchanged;
+    result.refused = counts.refused();
     return result;
 }

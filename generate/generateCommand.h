@@ -19,6 +19,13 @@ struct GenerateResult {
     // Error lines ("INTERLIS: ??? ") logged, the one of an ending error included.
     int32_t errorLines = 0;
 
+    // Components whose file was written, whose text was the file's own, and
+    // those that got no file for a problem (or because the run ended first);
+    // components without classes are none of these.
+    int32_t written = 0;
+    int32_t unchanged = 0;
+    int32_t refused = 0;
+
     bool succeeded() const { return completed && errorLines == 0; }
 };
 

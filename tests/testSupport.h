@@ -132,6 +132,13 @@ inline CliRun runCliIn(const TempDir& dir, const std::vector<std::string>& args)
 }
 #endif
 
+// The last line of `vantrel generate`: what became of the model's components.
+inline std::string generateSummary(int written, int unchanged, int refused)
+{
+    return "generate: " + std::to_string(written) + (written == 1 ? " file" : " files") + " written, " +
+           std::to_string(unchanged) + " unchanged, " + std::to_string(refused) + " refused\n";
+}
+
 // ---- the demo model ---------------------------------------------------------------------------
 
 // tests/data/demo.ili as the generation writes it after an import (the

@@ -239,7 +239,7 @@ TEST_F(CliImport, GenerateWritesTheFileBesideTheModelFile)
     // A relative model path; the file lands beside the model file all the same.
     const CliRun r = runCli({"generate", "--model", "../modell/vantrel-model.json"}, work);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "INTERLIS: erstelle *" + modelDir + "/demo.ili*\n");
+    EXPECT_EQ(r.out, "INTERLIS: erstelle *" + modelDir + "/demo.ili*\n" + generateSummary(1, 0, 0));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(slurp(modelDir + "/demo.ili"), demoGenerated);
     EXPECT_EQ(slurp(model), before);
@@ -250,7 +250,7 @@ TEST_F(CliImport, GenerateWritesTheFileBesideTheModelFile)
     const CliRun again = runCli({"generate"}, modelDir);
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
     EXPECT_EQ(again.out, "INTERLIS: erstelle *" + modelDir + "/demo.ili*\nINTERLIS: Datei <" + modelDir +
-                             "/demo.ili> ist unver\xC3\xA4ndert, nicht ersetzt.\n");
+                             "/demo.ili> ist unver\xC3\xA4ndert, nicht ersetzt.\n" + generateSummary(0, 1, 0));
     EXPECT_EQ(slurp(modelDir + "/demo.ili"), demoGenerated);
     EXPECT_EQ(slurp(model), before);
 }
@@ -273,7 +273,7 @@ TEST_F(CliImport, AnUnchangedSecondGenerationKeepsTheHandWrittenFileInTheBackup)
     const CliRun second = runCli({"generate"}, work);
     EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_EQ(second.out, "INTERLIS: erstelle *" + work + "/demo.ili*\nINTERLIS: Datei <" + work +
-                              "/demo.ili> ist unver\xC3\xA4ndert, nicht ersetzt.\n");
+                              "/demo.ili> ist unver\xC3\xA4ndert, nicht ersetzt.\n" + generateSummary(0, 1, 0));
     EXPECT_EQ(slurp(work + "/demo.ili"), demoGenerated);
     EXPECT_EQ(fs::last_write_time(work + "/demo.ili"), generatedTime);
     EXPECT_EQ(slurp(work + "/bak/demo.ili"), handWritten);
@@ -283,7 +283,7 @@ TEST_F(CliImport, AnUnchangedSecondGenerationKeepsTheHandWrittenFileInTheBackup)
     // A changed text replaces the file again, and only then moves it to bak/.
     dir.write("work/demo.ili", demoGenerated + "\r\n");
     const CliRun third = runCli({"generate"}, work);
-    EXPECT_EQ(third.out, "INTERLIS: erstelle *" + work + "/demo.ili*\n");
+    EXPECT_EQ(third.out, "INTERLIS: erstelle *" + work + "/demo.ili*\n" + generateSummary(1, 0, 0));
     EXPECT_EQ(slurp(work + "/demo.ili"), demoGenerated);
     EXPECT_EQ(slurp(work + "/bak/demo.ili"), demoGenerated + "\r\n");
 }
@@ -344,7 +344,7 @@ TEST_F(CliImport, UmlautsSurviveImportModelFileAndGenerate)
 
     const CliRun generated = runCli({"generate", "--model", model}, work);
     EXPECT_EQ(generated.exitCode, 0) << generated.out << generated.err;
-    EXPECT_EQ(generated.out, "INTERLIS: erstelle *" + modelDir + "/Gew\xC3\xA4sser.ili*\n");
+    EXPECT_EQ(generated.out, "INTERLIS: erstelle *" + modelDir + "/Gew\xC3\xA4sser.ili*\n" + generateSummary(1, 0, 0));
     EXPECT_EQ(slurp(model), modelBytes);
 
     // The generated file is the original without its comment lines.
@@ -445,7 +445,7 @@ TEST_F(CliImport, PathsWithoutAWindows1252FormAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(imported.out, demoImported(demo, "vantrel-model.json"));
     const CliRun generated = runCli({"generate", "--model", "../B\xC3\xA4" "che/vantrel-model.json"}, work);
     EXPECT_EQ(generated.exitCode, 0) << generated.out << generated.err;
-    EXPECT_EQ(generated.out, "INTERLIS: erstelle *" + baeche + "/demo.ili*\n");
+    EXPECT_EQ(generated.out, "INTERLIS: erstelle *" + baeche + "/demo.ili*\n" + generateSummary(1, 0, 0));
     EXPECT_EQ(slurp(baeche + "/demo.ili"), demoGenerated);
 }
 

@@ -1250,7 +1250,7 @@ TEST(FaultInjectionCli, ImportKilledWhileSavingKeepsTheModelFileAndALaterImportS
         // A later generation loads the old model; a later import saves.
         const ProcessEnd generated = runProgram({VANTREL_CLI, "generate", "--model", p.model()});
         EXPECT_EQ(generated.how, "exit 0") << generated.err;
-        EXPECT_EQ(generated.out + generated.err, "");
+        EXPECT_EQ(generated.out + generated.err, generateSummary(0, 0, 0));
         EXPECT_EQ(readFile(p.model()), oldText);
 
         const ProcessEnd imported = runProgram({VANTREL_CLI, "import", demoIli, "--model", p.model()});
@@ -1334,7 +1334,11 @@ TEST(FaultInjectionCli, GenerationFailuresAreLoggedAndExit1)
         for (std::size_t at; (at = error.find('@')) != std::string::npos;)
             error.replace(at, 1, p.dir);
         EXPECT_EQ(end.how, "exit 1");
-        EXPECT_EQ(end.out, created(p.target()) + "\nINTERLIS: ??? " + error + "\n");
+        // A run that put the new file in place and then failed to keep the
+        // old one in bak/ has written it.
+        const bool replaced = error.find("die vorige Datei liegt in") != std::string::npos;
+        EXPECT_EQ(end.out, created(p.target()) + "\nINTERLIS: ??? " + error + "\n" +
+                               (replaced ? generateSummary(1, 0, 0) : generateSummary(0, 0, 1)));
         EXPECT_EQ(end.err, "");
         EXPECT_EQ(readFile(p.target()), oldIli());
         EXPECT_EQ(readerProblem(p.target()), "");
@@ -1366,7 +1370,7 @@ TEST(FaultInjectionCli, GenerationKilledBeforeTheRenameKeepsTheOldFileAndTheNext
     const std::string shorter = generationModelFile(p, "Kurz", 1);
     const ProcessEnd next = runProgram({VANTREL_CLI, "generate", "--model", shorter});
     EXPECT_EQ(next.how, "exit 0") << next.err;
-    EXPECT_EQ(next.out, created(p.target()) + "\n");
+    EXPECT_EQ(next.out, created(p.target()) + "\n" + generateSummary(1, 0, 0));
     EXPECT_EQ(treeDifference(snapshot(p.dir),
                              Tree{{"Wege.ili", generatedText("Kurz", 1)}, {"bak", dirEntry}, {"bak/Wege.ili", oldIli()}}),
               "");
@@ -1455,7 +1459,7 @@ TEST(FaultInjectionLimits, DeeplyNestedComponentPackagesEndTheRunWithAMessageNot
     const std::string error = "INTERLIS: ??? kann Datei <" + p.dir + "/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K";
     EXPECT_EQ(end.how, "exit 0");
     EXPECT_EQ(end.report, "completed\n" + created.substr(0, 60) + " ... /K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/Tief.ili*\n" +
-                              error.substr(0, 60) + " ... K/K/K/K/K/K/qvgen.tmp> nicht zum schhreiben \xF6" "fnnen");
+                              error.substr(0, 60) + " ... K/K/K> ist nicht zug\xE4nglich: 36 File name too long");
 }
 
 }  // namespace

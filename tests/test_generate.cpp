@@ -254,9 +254,10 @@ TEST(Generate, LeftoverTemporaryFileIsTruncatedAndUsed)
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
 
-// The backup folder is made only for a text that is about to replace its
-// target: in a missing directory the temporary file is the first to fail.
-TEST(Generate, MissingComponentDirectoryEndsTheRunAtItsTemporaryFile)
+// A component's folder is never made: when it is missing, the message names
+// it (not a temporary file or the backup folder inside it), nothing is made
+// there, and the components after it are generated.
+TEST(Generate, AMissingComponentDirectoryIsNamedAndTheRunGoesOn)
 {
     Scene s;
     const RoseComponentPackage fehlt = s.componentPackage(s.components, "fehlt");
@@ -271,12 +272,41 @@ TEST(Generate, MissingComponentDirectoryEndsTheRunAtItsTemporaryFile)
     EXPECT_EQ(s.log(), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/Eins.ili*",
                            "INTERLIS: erstelle *" + s.dir.root() + "/fehlt/Zwei.ili*",
-                           "INTERLIS: ??? kann Datei <" + s.dir.root() +
-                               "/fehlt/qvgen.tmp> nicht zum schhreiben \xF6" "fnnen",
+                           "INTERLIS: ??? kann Datei <" + s.dir.root() + "/fehlt/Zwei.ili> nicht schreiben: das Verzeichnis <" +
+                               s.dir.root() + "/fehlt> gibt es nicht",
+                           "INTERLIS: erstelle *" + s.dir.root() + "/auch/Drei.ili*",
                        }));
     EXPECT_EQ(slurp(s.file("Eins.ili")), textOf("T1"));
     EXPECT_FALSE(fs::exists(s.file("fehlt")));
-    EXPECT_FALSE(fs::exists(s.file("auch/Drei.ili")));
+    EXPECT_EQ(slurp(s.file("auch/Drei.ili")), textOf("T3"));
+}
+
+// The counts behind the command's summary line: a written file, an unchanged
+// one, a refused component (and the ones a run that ends early never
+// reached); a component without classes is none of these.
+TEST(Generate, TheRunCountsWrittenUnchangedAndRefusedComponents)
+{
+    Scene s;
+    s.component("Eins", "T1");
+    s.faultyComponent("Lose");
+    s.components.newComponent("Leer");
+    s.component("Zwei", "T2");
+    writeFile(s.file("Zwei.ili"), textOf("T2"));
+
+    const GenerateResult first = generateCommand(s.app);
+    EXPECT_EQ(first.written, 1);
+    EXPECT_EQ(first.unchanged, 1);
+    EXPECT_EQ(first.refused, 1);
+
+    // A data-definition error ends the run: it and the component after it
+    // got no file.
+    s.duplicateDomains("Doppelt", "T3");
+    s.component("Danach", "T4");
+    const GenerateResult second = generateCommand(s.app);
+    EXPECT_FALSE(second.completed);
+    EXPECT_EQ(second.written, 0);
+    EXPECT_EQ(second.unchanged, 2);
+    EXPECT_EQ(second.refused, 3);
 }
 
 TEST(Generate, EmptyComponentListDoesNothing)

@@ -117,6 +117,8 @@ int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& e
 
     const GenerateResult result = generateCommand(app);
     rose->setLogSink({});
+    out << "generate: " << result.written << (result.written == 1 ? " file" : " files") << " written, "
+        << result.unchanged << " unchanged, " << result.refused << " refused\n";
     return result.succeeded() ? 0 : failed;
 }
 

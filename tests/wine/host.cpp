@@ -859,10 +859,9 @@ void checkGeneration(IDispatch* addin, const std::string& round)
 void checkFailedGeneration(IDispatch* addin)
 {
     HostedRose rose(loadWorkModel("gen\\Wanderwege.json"));
-    // A directory that does not exist: the temporary file cannot be opened
-    // there (the bak directory would be made only for a text to put in
-    // place). The umlaut crosses the seam both ways (property in, log line
-    // out).
+    // A directory that does not exist: it is named (never made, and no
+    // temporary file or bak directory is tried in it). The umlaut crosses the
+    // seam both ways (property in, log line out).
     const std::string missing = workPath("f\xE4hlt");
     RoseApplication app(RoseHandle::borrowed(rose.rose->application()));
     app.activeModel().setToolProperty("INTERLIS", "Directory", missing);
@@ -871,9 +870,10 @@ void checkFailedGeneration(IDispatch* addin)
           hex(r.status) + " " + r.description);
     const std::vector<std::string> expected = {
         "INTERLIS: erstelle *" + missing + "\\Wanderwege.ili*",
-        "INTERLIS: ??? kann Datei <" + missing + "\\qvgen.tmp> nicht zum schhreiben \xF6" "fnnen"};
-    check(rose.rose->log() == expected,
-          "OnGenerateCode into a missing directory logs the temporary file it cannot open", joined(rose.rose->log()));
+        "INTERLIS: ??? kann Datei <" + missing + "\\Wanderwege.ili> nicht schreiben: das Verzeichnis <" + missing +
+            "> gibt es nicht"};
+    check(rose.rose->log() == expected, "OnGenerateCode into a missing directory names the directory",
+          joined(rose.rose->log()));
 }
 
 void checkRejectedCall(IDispatch* addin)
