@@ -108,9 +108,15 @@ void Import::import(const std::string& fileName)
 
     std::string baseName;
     ftools::splitdir(fileName, &baseName);
-    RoseComponent component = topComponents.newComponent(ftools::splitext(baseName));
+    const std::string componentName = ftools::splitext(baseName);
+    RoseComponent component = topComponents.newComponent(componentName);
     component.setComponentLanguage(iliComponentLanguage);
     component.setStereotype(ilistereo::Component);
+    // The component is named up to the file name's first ".", so that a file
+    // DM.01-AV-CH_24d.ili would come back as DM.ili; its own name, kept as
+    // the component's file name, brings it back under the name it came from.
+    if (baseName != componentName + ".ili")
+        setIliProperty(component, iliprop::CodeName, baseName);
 
     RoseComponentDiagram componentDiagram = topComponents.componentDiagramList().itemAt(1);
     componentDiagram.showComponent(component);

@@ -315,6 +315,34 @@ TEST_F(CliImport, GenerateExitsOneWhenAViolationIsLogged)
     EXPECT_TRUE(entries(empty).empty());
 }
 
+// Two language versions of one model: files named alike up to their first
+// point, with the same TRANSFER. Each is generated under its own file name,
+// beside the other.
+TEST_F(CliImport, FilesNamedAlikeUpToAPointGenerateSideBySide)
+{
+    std::string french = demoText;
+    for (const std::string model : {"MODEL Plan", "END Plan."}) {
+        const std::size_t at = french.find(model);
+        ASSERT_NE(at, std::string::npos);
+        french.insert(at + model.size() - (model.back() == '.' ? 1 : 0), "F");
+    }
+    dir.write("work/Demo.01-d.ili", demoText);
+    dir.write("work/Demo.01-f.ili", french);
+    ASSERT_EQ(runCli({"import", "Demo.01-d.ili"}, work).exitCode, 0);
+    ASSERT_EQ(runCli({"import", "Demo.01-f.ili"}, work).exitCode, 0);
+    for (const char* name : {"Demo.01-d.ili", "Demo.01-f.ili"})
+        fs::remove(work + "/" + name);
+
+    const CliRun r = runCli({"generate"}, work);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "INTERLIS: erstelle *" + work + "/Demo.01-d.ili*\nINTERLIS: erstelle *" + work +
+                         "/Demo.01-f.ili*\n" + generateSummary(2, 0, 0));
+    EXPECT_EQ(slurp(work + "/Demo.01-d.ili"), demoGenerated);
+    const std::string frenchGenerated = slurp(work + "/Demo.01-f.ili");
+    EXPECT_NE(frenchGenerated.find("\tMODEL PlanF\r\n"), std::string::npos) << frenchGenerated;
+    EXPECT_EQ(entries(work), (std::set<std::string>{"Demo.01-d.ili", "Demo.01-f.ili", "bak", "vantrel-model.json"}));
+}
+
 TEST_F(CliImport, UmlautsSurviveImportModelFileAndGenerate)
 {
     const std::string original = slurp(dataDir + "/import_umlaute.ili");

@@ -660,19 +660,25 @@ TEST_F(ImportTest, TransferWithoutDomainsGetsTheWholeSkeleton)
 
 // ---- file names, repeated imports, the chooser --------------------------------
 
-TEST_F(ImportTest, ComponentIsNamedByTheFileNameUpToItsFirstPoint)
+// The component is named up to the file name's first point; a file name that
+// is not that name and ".ili" is kept whole as the component's CodeName, so
+// that the file is generated under the name it came from.
+TEST_F(ImportTest, ComponentIsNamedByTheFileNameUpToItsFirstPointAndKeepsTheWholeName)
 {
     fs::create_directories(nativePath(dir.path("x.y")));
     struct {
         const char* file;
         const char* component;
+        const char* codeName;   // "" for none
     } cases[] = {
-        {"Grund.ili", "Grund"},
-        {"a.b.ili", "a"},
-        {"Ohne", "Ohne"},
-        {"x.y/Teil.ili", "Teil"},             // a point in the directory does not count
-        {"sub\\Rand.v2.ili", "Rand"},         // a backslash separates too
-        {"Gew\xE4sser.ili", "Gew\xE4sser"},
+        {"Grund.ili", "Grund", ""},
+        {"a.b.ili", "a", "a.b.ili"},
+        {"Ohne", "Ohne", "Ohne"},
+        {"Gross.ILI", "Gross", "Gross.ILI"},
+        {"x.y/Teil.ili", "Teil", ""},                  // a point in the directory does not count
+        {"sub\\Rand.v2.ili", "Rand", "Rand.v2.ili"},   // a backslash separates too
+        {"Gew\xE4sser.ili", "Gew\xE4sser", ""},
+        {"DM.01-AV-CH_24d.ili", "DM", "DM.01-AV-CH_24d.ili"},
     };
     const std::string demo = slurp(demoPath);
     std::vector<std::string> expected;
@@ -681,7 +687,16 @@ TEST_F(ImportTest, ComponentIsNamedByTheFileNameUpToItsFirstPoint)
         EXPECT_TRUE(rose->log().empty()) << c.file << ": " << rose->log().front();
         expected.push_back(c.component);
     }
-    EXPECT_EQ(namesOf(listOf(model()["componentView"], "components")), expected);
+    const json m = model();
+    const json& components = listOf(m["componentView"], "components");
+    EXPECT_EQ(namesOf(components), expected);
+    ASSERT_EQ(components.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<std::pair<std::string, std::string>> properties;
+        if (*cases[i].codeName)
+            properties.emplace_back("CodeName", cases[i].codeName);
+        EXPECT_EQ(iliProperties(components[i]), properties) << cases[i].file;
+    }
 }
 
 TEST_F(ImportTest, ImportingTwiceAddsASecondTree)
