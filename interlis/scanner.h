@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TextInput;
 class yyerr;
@@ -66,6 +67,11 @@ public:
 
     // The line being scanned.
     int line() const;
+
+    // The characters of the token that scan() returned last, as read (the
+    // carriage returns of CR LF line ends dropped); for an explanation, only
+    // its closing "//". Valid until the next scan.
+    std::string_view text() const;
 
     // Reports text on the channel as "Zeile <line>: text" and a line feed.
     void report(const char* text);

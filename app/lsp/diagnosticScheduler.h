@@ -1,0 +1,67 @@
+// Reads the open documents for their diagnostics on a thread of its own, one
+// read at a time: a change is read once the document has been left alone for
+// the debounce time (at once when it is opened); while a read runs, later
+// changes wait for it and are then read as one; a result is published only
+// while its version is still the document's, so no stale diagnostics are
+// ever published. The analysis that a read made is kept for the requests on
+// that version.
+#pragma once
+
+#include "app/lsp/documentAnalysis.h"
+#include "app/lsp/documentDiagnostics.h"
+#include "app/lsp/positions.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class DiagnosticScheduler {
+public:
+    // Called on the scheduler's thread with the diagnostics of a version that is current.
+    using Publish = std::function<void(const std::string& uri, int version, const std::vector<DocumentDiagnostic>&)>;
+
+    DiagnosticScheduler(Publish publish, PositionEncoding encoding, std::chrono::milliseconds debounce);
+    // Waits for the read that runs; drops the others.
+    ~DiagnosticScheduler();
+    DiagnosticScheduler(const DiagnosticScheduler&) = delete;
+    DiagnosticScheduler& operator=(const DiagnosticScheduler&) = delete;
+
+    struct Version {
+        std::string name;       // for the reader's messages (Windows-1252)
+        std::string diskFile;   // the document's file, or ""
+        int version = 0;
+        std::shared_ptr<const std::string> text;
+    };
+    // A new version of the document; opened: read it at once.
+    void changed(const std::string& uri, Version version, bool opened);
+    // The document is closed: nothing more is published for it.
+    void closed(const std::string& uri);
+
+    // The analysis of that version of the document when a read made it.
+    std::shared_ptr<const DocumentAnalysis> analysis(const std::string& uri, int version) const;
+
+private:
+    void work();
+
+    struct Job {
+        Version version;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    Publish publish;
+    PositionEncoding encoding;
+    std::chrono::milliseconds debounce;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::map<std::string, Job> pending;
+    std::map<std::string, int> current;   // the version of each open document
+    std::map<std::string, std::shared_ptr<const DocumentAnalysis>> analyses;
+    bool stopping = false;
+    std::thread worker;
+};
