@@ -23,13 +23,18 @@ struct ScannerWarning {
 };
 
 // The range of the first name token of the text between "<" and ">" in the
-// message, a use before a definition; nullopt when there is none.
+// message, a use before a definition; for a message that names nothing, the
+// first use of a name that names nothing defined; nullopt when there is none.
 std::optional<Range> namedPlace(const DocumentAnalysis& a, std::string_view message, PositionEncoding encoding)
 {
     const std::size_t open = message.find('<');
     const std::size_t close = message.find('>', open);
-    if (open == std::string_view::npos || close == std::string_view::npos)
-        return std::nullopt;
+    if (open == std::string_view::npos || close == std::string_view::npos) {
+        if (a.outline.unresolved.empty())
+            return std::nullopt;
+        const Token& t = a.tokens[a.outline.unresolved.front()];
+        return a.text.range(t.start, t.end, encoding);
+    }
     const std::string_view name = message.substr(open + 1, close - open - 1);
     int first = -1;
     for (std::size_t t = 0; t < a.tokens.size(); ++t) {

@@ -173,25 +173,6 @@ std::string definitionText(const DocumentAnalysis& a, const Symbol& s)
     }
 }
 
-// Where a definition stands: "table T of topic X" and the like.
-std::string placeOf(const DocumentAnalysis& a, const Symbol& s)
-{
-    std::string place;
-    for (int p = s.parent; p >= 0; p = symbolOf(a, p).parent) {
-        const Symbol& owner = symbolOf(a, p);
-        if (owner.kind == SymbolKind::transfer)
-            break;
-        const char* word = owner.kind == SymbolKind::attribute ? "attribute"
-                           : owner.kind == SymbolKind::element ? "element"
-                           : owner.kind == SymbolKind::domain  ? "domain"
-                           : owner.kind == SymbolKind::table   ? "table"
-                           : owner.kind == SymbolKind::topic   ? "topic"
-                                                               : keywordOf(owner.kind);
-        place += std::string(place.empty() ? "" : ", ") + word + " " + nameOf(owner);
-    }
-    return place;
-}
-
 std::string kindWord(SymbolKind kind)
 {
     switch (kind) {
@@ -206,6 +187,19 @@ std::string kindWord(SymbolKind kind)
     case SymbolKind::view: return "view";
     }
     return "";
+}
+
+// Where a definition stands: "table T of topic X" and the like.
+std::string placeOf(const DocumentAnalysis& a, const Symbol& s)
+{
+    std::string place;
+    for (int p = s.parent; p >= 0; p = symbolOf(a, p).parent) {
+        const Symbol& owner = symbolOf(a, p);
+        if (owner.kind == SymbolKind::transfer)
+            break;
+        place += (place.empty() ? "" : ", ") + kindWord(owner.kind) + " " + nameOf(owner);
+    }
+    return place;
 }
 
 void appendNumber(std::string& out, uint32_t n)
@@ -388,17 +382,13 @@ json hover(const DocumentAnalysis& a, uint32_t index, bool markdown, PositionEnc
 json completion(const DocumentAnalysis& a, uint32_t index)
 {
     json items = json::array();
-    // The word being typed is not the context.
+    // The word being typed is not the context: the token before it is.
     int t = a.tokenBefore(index);
     const int at = a.tokenAt(index);
     if (at >= 0 && a.tokens[static_cast<std::size_t>(at)].start < index &&
         (a.tokens[static_cast<std::size_t>(at)].kind == TokenKind::name ||
          a.tokens[static_cast<std::size_t>(at)].kind == TokenKind::keyword))
-        t = at;
-    if (t >= 0 && (a.tokens[static_cast<std::size_t>(t)].kind == TokenKind::name ||
-                   a.tokens[static_cast<std::size_t>(t)].kind == TokenKind::keyword) &&
-        a.tokens[static_cast<std::size_t>(t)].end == index)
-        t = significantBefore(a, t);
+        t = significantBefore(a, at);
     else if (t >= 0 && !a.tokens[static_cast<std::size_t>(t)].significant())
         t = significantBefore(a, t);
     const std::string_view previous = t >= 0 ? a.textOf(a.tokens[static_cast<std::size_t>(t)]) : std::string_view();

@@ -278,7 +278,7 @@ private:
         while (p < sig.size()) {
             if (depth == 0 && is(p, ";"))
                 break;
-            if (depth == 0 && p > first &&
+            if (depth == 0 &&
                 (is(p, "END") || startsTable(p) || is(p, "DOMAIN") || isSectionWord(p) ||
                  (isName(p) && (is(p + 1, ":") || is(p + 1, "=")))))
                 break;
@@ -371,7 +371,10 @@ private:
             }
             if (found >= 0)
                 out.tokenSymbol[use.token] = found;
+            else
+                out.unresolved.push_back(use.token);
         }
+        std::sort(out.unresolved.begin(), out.unresolved.end());
     }
 
     const std::vector<Token>& tokens;

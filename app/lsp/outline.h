@@ -40,6 +40,8 @@ struct Outline {
     std::vector<int> roots;
     // Per token: the symbol the token names (its definition or a use), or -1.
     std::vector<int> tokenSymbol;
+    // The uses of names that name nothing defined, in the order of the text.
+    std::vector<uint32_t> unresolved;
     // The DOMAIN sections and the IDENT clauses, as token ranges (inclusive), for folding.
     std::vector<std::pair<uint32_t, uint32_t>> sections;
 

@@ -122,7 +122,7 @@ uint32_t ReaderText::index(Position p, PositionEncoding encoding) const
     while (i < end) {
         while (w != wide.end() && w->index < i)
             ++w;
-        const uint32_t units1 = width(w == wide.end() ? nullptr : &*w, i, encoding);
+        const uint32_t units1 = width(wide.data() + (w - wide.begin()), i, encoding);
         if (units + units1 > p.character)
             break;
         units += units1;
