@@ -9,6 +9,7 @@
 #                    then the Windows build with its COM tests under Wine,
 #                    then Umbrello opening the Rose files we write,
 #                    then Neovim's LSP client talking to `vantrel lsp`,
+#                    then the VS Code extension built and packaged,
 #                    then a bounded fuzzing run
 #   ./dev.sh build   build only (into build/)
 set -euo pipefail
@@ -21,9 +22,10 @@ PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
           nlohmann-json3-dev libcli11-dev libgraphviz-dev libexpat1-dev)
 # Only for the tests: the Windows cross build and Wine, clang's libFuzzer,
 # Umbrello run headless (X server, session bus) to read the Rose files we
-# write, and Neovim, whose LSP client tests the language server.
+# write, Neovim, whose LSP client tests the language server, and npm for the
+# VS Code extension.
 TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev
-               umbrello xvfb xauth dbus python3 neovim)
+               umbrello xvfb xauth dbus python3 neovim npm)
 
 install_missing() {
     local missing=() p
@@ -92,6 +94,8 @@ case "$cmd" in
         tests/umbrello/run.sh --cli build/app/vantrel
         echo "== Neovim's LSP client against vantrel lsp"
         tests/neovim/run.sh --cli build/app/vantrel
+        echo "== the VS Code extension, packaged with vsce"
+        tests/vscode/run.sh
         echo "== fuzzing (60 s per target)"
         fuzz/run.sh 60
         ;;
