@@ -439,20 +439,41 @@ TEST(LspDiagnostics, OnlyTheLastOfQuickChangesIsPublishedAndClosingClearsThem)
     EXPECT_EQ(s.client.call("textDocument/hover", at(10, 5))["result"], nullptr);
 }
 
+TEST(LspDiagnostics, DocumentsClosedWhileTheirChangesWaitAreDropped)
+{
+    // Each change waits for the debounce time when its document is closed:
+    // the reading thread drops the change it waits for. The server ends
+    // cleanly (a fault shows as a crash under the sanitizers).
+    Started s;
+    const std::string clean = withoutGrinning(fixture);
+    for (int i = 0; i < 60; ++i) {
+        const std::string each = "file:///tmp/vantrel-lsp-fixture/d" + std::to_string(i) + ".ili";
+        s.client.open(each, clean);
+        s.client.notify("textDocument/didChange", {{"textDocument", {{"uri", each}, {"version", 2}}},
+                                                   {"contentChanges", json::array({{{"text", clean + "\n"}}})}});
+        s.client.notify("textDocument/didClose", {{"textDocument", {{"uri", each}}}});
+    }
+    EXPECT_EQ(s.client.call("shutdown", nullptr)["result"], nullptr);
+    s.client.notify("exit", nullptr);
+    EXPECT_EQ(s.client.exitStatus(), 0) << s.client.errors();
+}
+
 TEST(LspDiagnostics, ATenMegabyteDocumentIsReadAndAnswered)
 {
     std::string big = "TRANSFER Gross;\nMODEL Gross\nTOPIC T =\n";
-    for (int i = 0; big.size() < 10'000'000; ++i)
-        big += "  TABLE Tabelle" + std::to_string(i) +
+    int tables = 0;
+    for (; big.size() < 10'000'000; ++tables)
+        big += "  TABLE Tabelle" + std::to_string(tables) +
                " =\n    Name: TEXT*20; !! Kommentar f\xC3\xBCr die L\xC3\xA4nge\n    Wert: [0 .. 100];\n  NO IDENT\n  END Tabelle" +
-               std::to_string(i) + ";\n";
+               std::to_string(tables) + ";\n";
     big += "END T.\nEND Gross.\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\nTID = ANY;\nEND.\n";
     Started s;
     s.client.open(uri, big);
     EXPECT_EQ(diagnosticsOf(s.client)["diagnostics"], json::array());
-    const json symbols = s.client.call("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"];
-    ASSERT_EQ(symbols.size(), 1u);
-    EXPECT_GT(symbols[0]["children"][0]["children"][0]["children"].size(), 80000u);
+    // The END name of the last table leads to its name, five lines up.
+    const int endLine = 3 + tables * 5 - 1;
+    EXPECT_EQ(s.client.call("textDocument/definition", at(endLine, 7))["result"]["range"]["start"],
+              position(endLine - 4, 8));
     s.client.call("shutdown", nullptr);
     s.client.notify("exit", nullptr);
     EXPECT_EQ(s.client.exitStatus(), 0);

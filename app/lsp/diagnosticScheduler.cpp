@@ -63,8 +63,11 @@ void DiagnosticScheduler::work()
         for (auto p = pending.begin(); p != pending.end(); ++p)
             if (p->second.due < next->second.due)
                 next = p;
-        if (next->second.due > std::chrono::steady_clock::now()) {
-            wake.wait_until(lock, next->second.due);
+        // The time is copied: while the wait lets the lock go, the job may
+        // be replaced or dropped.
+        const std::chrono::steady_clock::time_point due = next->second.due;
+        if (due > std::chrono::steady_clock::now()) {
+            wake.wait_until(lock, due);
             continue;
         }
         const std::string uri = next->first;

@@ -238,7 +238,8 @@ private:
             {"semanticTokensProvider", {{"legend", features::semanticTokensLegend()}, {"full", true}}},
         };
 #ifdef VANTREL_GRAPHVIZ
-        capabilities["executeCommandProvider"] = {{"commands", {"vantrel.diagram"}}};
+        if (options.diagrams)
+            capabilities["executeCommandProvider"] = {{"commands", {"vantrel.diagram"}}};
 #endif
         respond(id, {{"capabilities", capabilities}, {"serverInfo", {{"name", "vantrel"}, {"version", options.version}}}});
     }
@@ -401,7 +402,7 @@ private:
     {
         const std::string command = params.at("command");
 #ifdef VANTREL_GRAPHVIZ
-        if (command == "vantrel.diagram") {
+        if (command == "vantrel.diagram" && options.diagrams) {
             const json arguments = params.value("arguments", json::array());
             std::string uri, folder;
             if (arguments.is_array() && !arguments.empty()) {
