@@ -4,9 +4,14 @@
 
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 DiagnosticScheduler::DiagnosticScheduler(Publish publish, PositionEncoding encoding,
                                          std::chrono::milliseconds debounce)
-    : publish(std::move(publish)), encoding(encoding), debounce(debounce), worker([this] { work(); })
+    : publish(std::move(publish)), encoding(encoding), debounce(debounce), worker([this] { work(); }),
+      analyst([this] { analyse(); })
 {
 }
 
@@ -16,9 +21,12 @@ DiagnosticScheduler::~DiagnosticScheduler()
         const std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
         pending.clear();
+        toAnalyse.clear();
     }
     wake.notify_all();
+    analysed.notify_all();
     worker.join();
+    analyst.join();
 }
 
 void DiagnosticScheduler::changed(const std::string& uri, Version version, bool opened)
@@ -39,11 +47,20 @@ void DiagnosticScheduler::closed(const std::string& uri)
     current.erase(uri);
     pending.erase(uri);
     analyses.erase(uri);
+    toAnalyse.erase(uri);
+}
+
+bool DiagnosticScheduler::analysing(const std::string& uri, int version) const
+{
+    const auto waiting = toAnalyse.find(uri);
+    return (waiting != toAnalyse.end() && waiting->second.version == version) ||
+           (analysingUri == uri && analysingVersion == version);
 }
 
 std::shared_ptr<const DocumentAnalysis> DiagnosticScheduler::analysis(const std::string& uri, int version) const
 {
-    const std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
+    analysed.wait(lock, [&] { return stopping || !analysing(uri, version); });
     const auto found = analyses.find(uri);
     if (found == analyses.end() || found->second->version != version)
         return nullptr;
@@ -77,7 +94,7 @@ void DiagnosticScheduler::work()
         // The diagnostics first; the analysis for the requests after them,
         // unless a diagnostic needed it.
         std::shared_ptr<const DocumentAnalysis> analysis;
-        const auto analysed = [&]() -> const DocumentAnalysis& {
+        const auto analysisOf = [&]() -> const DocumentAnalysis& {
             if (!analysis)
                 analysis = std::make_shared<const DocumentAnalysis>(version.text, version.version);
             return *analysis;
@@ -86,19 +103,58 @@ void DiagnosticScheduler::work()
         std::vector<DocumentDiagnostic> diagnostics;
         {
             const ReaderText text(*version.text);
-            diagnostics = diagnose(text, analysed, version.name, version.diskFile, encoding, factory, read);
+            diagnostics = diagnose(text, analysisOf, version.name, version.diskFile, encoding, factory, read);
         }
         lock.lock();
-        auto open = current.find(uri);
+        const auto open = current.find(uri);
         if (open == current.end() || open->second != version.version)
             continue;
         publish(uri, version.version, diagnostics);
+        if (analysis)
+            analyses[uri] = std::move(analysis);
+        else
+            toAnalyse[uri] = std::move(version);
+        analysed.notify_all();
         lock.unlock();
         read.reset();
-        analysed();
         lock.lock();
-        open = current.find(uri);
+#ifdef __GLIBC__
+        // When nothing waits to be read, what the read's tree took goes back
+        // to the system, so that an open document holds little more than its
+        // text and its analysis.
+        if (pending.empty()) {
+            lock.unlock();
+            malloc_trim(0);
+            lock.lock();
+        }
+#endif
+    }
+}
+
+void DiagnosticScheduler::analyse()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopping) {
+        if (toAnalyse.empty()) {
+            analysed.wait(lock);
+            continue;
+        }
+        const auto next = toAnalyse.begin();
+        const std::string uri = next->first;
+        Version version = std::move(next->second);
+        toAnalyse.erase(next);
+        analysingUri = uri;
+        analysingVersion = version.version;
+        lock.unlock();
+        auto made = std::make_shared<const DocumentAnalysis>(version.text, version.version);
+        lock.lock();
+        const auto open = current.find(uri);
         if (open != current.end() && open->second == version.version)
-            analyses[uri] = std::move(analysis);
+            std::swap(analyses[uri], made);
+        analysingUri.clear();
+        analysed.notify_all();
+        lock.unlock();
+        made.reset();   // the one it replaced, or the one not needed
+        lock.lock();
     }
 }

@@ -3,8 +3,8 @@
 // the debounce time (at once when it is opened); while a read runs, later
 // changes wait for it and are then read as one; a result is published only
 // while its version is still the document's, so no stale diagnostics are
-// ever published. The analysis that a read made is kept for the requests on
-// that version.
+// ever published. A second thread then analyses the version that was read
+// (documentAnalysis.h) for the requests on it, while the first reads on.
 #pragma once
 
 #include "app/lsp/documentAnalysis.h"
@@ -43,11 +43,15 @@ public:
     // The document is closed: nothing more is published for it.
     void closed(const std::string& uri);
 
-    // The analysis of that version of the document when a read made it.
+    // The analysis of that version of the document, once the second thread
+    // made it (waiting for it while it is being made); null when it is not
+    // to be made.
     std::shared_ptr<const DocumentAnalysis> analysis(const std::string& uri, int version) const;
 
 private:
     void work();
+    void analyse();
+    bool analysing(const std::string& uri, int version) const;
 
     struct Job {
         Version version;
@@ -62,6 +66,11 @@ private:
     std::map<std::string, Job> pending;
     std::map<std::string, int> current;   // the version of each open document
     std::map<std::string, std::shared_ptr<const DocumentAnalysis>> analyses;
+    std::map<std::string, Version> toAnalyse;   // read, to be analysed
+    std::string analysingUri;                   // the one the second thread analyses
+    int analysingVersion = 0;
+    mutable std::condition_variable analysed;
     bool stopping = false;
     std::thread worker;
+    std::thread analyst;
 };

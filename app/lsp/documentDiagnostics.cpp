@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -68,6 +70,12 @@ std::string utf8Warning(std::string_view bytes)
         return std::string("the file starts with a UTF-8 byte-order mark; ") + reading;
     bool multiByte = false;
     for (std::size_t i = 0; i < bytes.size();) {
+        // Runs of ASCII eight bytes at a time.
+        uint64_t word;
+        if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080u) == 0)) {
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;

@@ -213,6 +213,14 @@ void appendNumber(std::string& out, uint32_t n)
 void appendString(std::string& out, std::string_view text)
 {
     out += '"';
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (plain) {
+        out += text;
+        out += '"';
+        return;
+    }
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {

@@ -64,6 +64,8 @@ public:
         if (transfer >= 0 && !sig.empty())
             symbol(transfer).lastToken = sig.back();
         resolve();
+        out.symbols.shrink_to_fit();
+        out.unresolved.shrink_to_fit();
         return std::move(out);
     }
 

@@ -26,41 +26,46 @@ uint32_t codePointOf(std::string_view s, std::size_t i, std::size_t length)
 
 ReaderText::ReaderText(std::string_view utf8)
 {
-    cp1252.reserve(utf8.size());
+    // One byte per character: never longer than the UTF-8 text.
+    cp1252.resize(utf8.size());
+    char* out = cp1252.data();
     lineStarts.push_back(0);
     bool loneReturn = false;
     std::string one;
+    const auto index = [&] { return static_cast<uint32_t>(out - cp1252.data()); };
     for (std::size_t i = 0; i < utf8.size();) {
         const char c = utf8[i];
-        const uint32_t index = static_cast<uint32_t>(cp1252.size());
         if (static_cast<unsigned char>(c) < 0x80) {
-            cp1252 += c;
+            *out++ = c;
             ++i;
-            if (c == '\n')
-                lineStarts.push_back(index + 1);
-            else if (c == '\r' && (i >= utf8.size() || utf8[i] != '\n')) {
-                lineStarts.push_back(index + 1);
+            if (c == '\n') {
+                lineStarts.push_back(index());
+            } else if (c == '\r' && (i >= utf8.size() || utf8[i] != '\n')) {
+                lineStarts.push_back(index());
                 loneReturn = true;
             }
             continue;
         }
-        std::size_t length = utf8SequenceAt(utf8, i);
+        const uint32_t at = index();
+        const std::size_t length = utf8SequenceAt(utf8, i);
         if (length == 0) {
-            cp1252 += '?';
-            notHeld.push_back({index, 0xFFFD});
+            *out++ = '?';
+            notHeld.push_back({at, 0xFFFD});
             ++i;
             continue;
         }
         const uint32_t extra = (wide.empty() ? 0 : wide.back().extraThrough) + static_cast<uint32_t>(length - 1);
-        wide.push_back({index, static_cast<uint8_t>(length), static_cast<uint8_t>(length == 4 ? 2 : 1), extra});
+        wide.push_back({at, static_cast<uint8_t>(length), static_cast<uint8_t>(length == 4 ? 2 : 1), extra});
         if (utf8ToCp1252(utf8.substr(i, length), one) && one.size() == 1) {
-            cp1252 += one;
+            *out++ = one[0];
         } else {
-            cp1252 += '?';
-            notHeld.push_back({index, codePointOf(utf8, i, length)});
+            *out++ = '?';
+            notHeld.push_back({at, codePointOf(utf8, i, length)});
         }
         i += length;
     }
+    cp1252.resize(index());
+    cp1252.shrink_to_fit();
     if (loneReturn) {
         feedLineStarts.push_back(0);
         for (uint32_t i = 0; i < cp1252.size(); ++i)
@@ -78,8 +83,16 @@ uint32_t ReaderText::width(const Wide* w, uint32_t index, PositionEncoding encod
 
 uint32_t ReaderText::lineOf(uint32_t index) const
 {
+    const uint32_t hint = lastLine.load(std::memory_order_relaxed);
+    for (uint32_t line = hint; line < hint + 2 && line < lineStarts.size(); ++line)
+        if (lineStarts[line] <= index && (line + 1 == lineStarts.size() || index < lineStarts[line + 1])) {
+            lastLine.store(line, std::memory_order_relaxed);
+            return line;
+        }
     const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), index);
-    return static_cast<uint32_t>(after - lineStarts.begin()) - 1;
+    const uint32_t line = static_cast<uint32_t>(after - lineStarts.begin()) - 1;
+    lastLine.store(line, std::memory_order_relaxed);
+    return line;
 }
 
 uint32_t ReaderText::lineStart(uint32_t line) const

@@ -8,6 +8,7 @@
 
 #include "app/lsp/positions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,4 +67,7 @@ private:
     std::vector<Unrepresentable> notHeld;
     std::vector<uint32_t> lineStarts;      // the editor's lines
     std::vector<uint32_t> feedLineStarts;  // the reader's lines, where they differ (a lone CR); empty: the same
+    // The line of the last index looked up: indexes are mostly looked up in
+    // the order of the text, so the next is on the same line or the next.
+    mutable std::atomic<uint32_t> lastLine{0};
 };

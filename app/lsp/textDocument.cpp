@@ -59,6 +59,14 @@ void TextDocument::indexLines()
     lineStarts.clear();
     lineStarts.push_back(0);
     const std::string& s = *content;
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    if (!std::memchr(begin, '\r', s.size())) {
+        // Line feeds only: found a word at a time.
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));)
+            lineStarts.push_back(static_cast<std::size_t>(++p - begin));
+        return;
+    }
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\n')
             lineStarts.push_back(i + 1);

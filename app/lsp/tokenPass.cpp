@@ -125,5 +125,6 @@ std::vector<Token> scanTokens(std::string_view text)
     }
     scanner.stop();
     gap.skipTo(at, {});
+    tokens.shrink_to_fit();
     return tokens;
 }
