@@ -11,11 +11,13 @@ the aims they are held against.
   publishDiagnostics of that version; aim: at most 1.5 times `check`.
 - requests: documentSymbol, definition (a domain named as a type), hover
   (the same name) and completion (after an attribute's ":"), from the request
-  to its response; aim: under 20 ms each. The first answer after a change
-  waits for nothing: the server analysed the version while it read it.
-- memory: the server's resident set after the model is opened and every
-  request above was answered, less its resident set before the model was
-  opened, divided by the model's size; aim: at most 10.
+  to the last byte of its response; aim: under 20 ms each. "after a change":
+  the request comes right after the diagnostics of a change, as an editor
+  sends it, and waits for the server's analysis of the new version where it
+  is not done yet; "again": the same request once more.
+- memory: the server's resident set with the model open, after every request
+  above was answered and half a second without a change, less its resident
+  set before the model was opened, divided by the model's size; aim: at most 10.
 
     lsp_bench.py [--vantrel build/app/vantrel] [--factor 1] [--runs 15]
 """
@@ -41,7 +43,7 @@ class Server:
     def __init__(self, vantrel):
         self.process = subprocess.Popen([vantrel, "lsp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL)
-        self.buffer = b""
+        self.buffer = bytearray()
         self.next_id = 1
 
     def send(self, message):
@@ -52,21 +54,26 @@ class Server:
     def receive(self):
         """The next message; self.arrived is when its last byte came."""
         while True:
-            end = self.buffer.find(b"\r\n\r\n")
+            end = self.buffer.find(b"\r\n\r\n", 0, 100)
             if end >= 0:
-                length = int(self.buffer[:end].split(b":")[1])
-                if len(self.buffer) >= end + 4 + length:
-                    body = self.buffer[end + 4:end + 4 + length]
-                    self.buffer = self.buffer[end + 4 + length:]
-                    self.arrived = time.perf_counter()
-                    return json.loads(body)
-            ready, _, _ = select.select([self.process.stdout], [], [], 60)
-            if not ready:
-                raise RuntimeError("the server did not answer in 60 s")
-            chunk = os.read(self.process.stdout.fileno(), 1 << 20)
-            if not chunk:
-                raise RuntimeError("the server ended")
-            self.buffer += chunk
+                length = int(bytes(self.buffer[:end]).split(b":")[1])
+                want = end + 4 + length
+                while len(self.buffer) < want:
+                    self._read(want - len(self.buffer))
+                self.arrived = time.perf_counter()
+                body = bytes(self.buffer[end + 4:want])
+                del self.buffer[:want]
+                return json.loads(body)
+            self._read(1 << 16)
+
+    def _read(self, most):
+        ready, _, _ = select.select([self.process.stdout], [], [], 60)
+        if not ready:
+            raise RuntimeError("the server did not answer in 60 s")
+        chunk = os.read(self.process.stdout.fileno(), max(most, 1 << 16))
+        if not chunk:
+            raise RuntimeError("the server ended")
+        self.buffer += chunk
 
     def request(self, method, params):
         """The response and the seconds from sending to its arrival."""
@@ -175,12 +182,17 @@ def main():
                 ("hover", "textDocument/hover", at),
                 ("completion", "textDocument/completion",
                  {"textDocument": {"uri": uri}, "position": {"line": use, "character": colon}})]:
-            def once():
+            def after_change():
+                change()
                 answer, seconds = server.request(method, params)
                 if answer.get("result") is None:
                     raise RuntimeError(label + " gave no result")
                 return seconds
-            requests[label] = best_of(options.runs, once)
+
+            def again():
+                return server.request(method, params)[1]
+            requests[label] = (best_of(options.runs, after_change), best_of(options.runs, again))
+        time.sleep(0.5)
         memory = server.rss() - before
         server.stop()
 
@@ -190,8 +202,9 @@ def main():
     print("| `vantrel check` | %s | %s |" % (ms(check_plain[0]), ms(check_plain[1])))
     print("| `vantrel check --strict` | %s | %s |" % (ms(check_strict[0]), ms(check_strict[1])))
     print("| didChange to publishDiagnostics | %s | %s |" % (ms(diagnostics[0]), ms(diagnostics[1])))
-    for label, (best, median) in requests.items():
-        print("| %s | %s | %s |" % (label, ms(best), ms(median)))
+    for label, (first, again) in requests.items():
+        print("| %s after a change | %s | %s |" % (label, ms(first[0]), ms(first[1])))
+        print("| %s again | %s | %s |" % (label, ms(again[0]), ms(again[1])))
     print()
     print("model: %.2f MiB; memory of the open document: %.1f MiB, %.1f times its size"
           % (size / 2**20, memory / 2**20, memory / size))
@@ -199,8 +212,8 @@ def main():
     print("aim: diagnostics at most 1.5x check: %.2fx, %s (against check --strict: %.2fx)"
           % (diagnostics[0] / check_plain[0], ok(diagnostics[0] <= 1.5 * check_plain[0]),
              diagnostics[0] / check_strict[0]))
-    slowest = max(best for best, _ in requests.values())
-    print("aim: requests under 20 ms: slowest %s, %s" % (ms(slowest), ok(slowest < 0.020)))
+    slowest = max(first[0] for first, _ in requests.values())
+    print("aim: requests under 20 ms: slowest after a change %s, %s" % (ms(slowest), ok(slowest < 0.020)))
     print("aim: memory at most 10x the document: %.1fx, %s" % (memory / size, ok(memory <= 10 * size)))
     return 0
 

@@ -35,10 +35,12 @@ void DiagnosticScheduler::changed(const std::string& uri, Version version, bool 
         const std::lock_guard<std::mutex> lock(mutex);
         current[uri] = version.version;
         analyses.erase(uri);
+        toAnalyse[uri] = version;
         const auto now = std::chrono::steady_clock::now();
         pending[uri] = Job{std::move(version), opened ? now : now + debounce};
     }
     wake.notify_all();
+    analysed.notify_all();
 }
 
 void DiagnosticScheduler::closed(const std::string& uri)
@@ -73,6 +75,21 @@ void DiagnosticScheduler::work()
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopping) {
         if (pending.empty()) {
+#ifdef __GLIBC__
+            // A quarter of a second without a change: what the reads took
+            // goes back to the system, so that an open document holds little
+            // more than its text and its analysis. Not sooner, as it takes a
+            // few milliseconds that a change typed meanwhile would wait.
+            if (trimOwed) {
+                if (wake.wait_for(lock, std::chrono::milliseconds(250)) == std::cv_status::timeout && pending.empty()) {
+                    trimOwed = false;
+                    lock.unlock();
+                    malloc_trim(0);
+                    lock.lock();
+                }
+                continue;
+            }
+#endif
             wake.wait(lock);
             continue;
         }
@@ -110,24 +127,17 @@ void DiagnosticScheduler::work()
         if (open == current.end() || open->second != version.version)
             continue;
         publish(uri, version.version, diagnostics);
-        if (analysis)
+        // An analysis that a diagnostic needed serves the requests, unless
+        // the second thread has made its own by now.
+        if (analysis && !analyses.count(uri)) {
             analyses[uri] = std::move(analysis);
-        else
-            toAnalyse[uri] = std::move(version);
-        analysed.notify_all();
+            toAnalyse.erase(uri);
+            analysed.notify_all();
+        }
         lock.unlock();
         read.reset();
         lock.lock();
-#ifdef __GLIBC__
-        // When nothing waits to be read, what the read's tree took goes back
-        // to the system, so that an open document holds little more than its
-        // text and its analysis.
-        if (pending.empty()) {
-            lock.unlock();
-            malloc_trim(0);
-            lock.lock();
-        }
-#endif
+        trimOwed = true;
     }
 }
 
@@ -147,6 +157,8 @@ void DiagnosticScheduler::analyse()
         analysingVersion = version.version;
         lock.unlock();
         auto made = std::make_shared<const DocumentAnalysis>(version.text, version.version);
+        if (outlines)
+            made->symbolsJson(encoding);
         lock.lock();
         const auto open = current.find(uri);
         if (open != current.end() && open->second == version.version)

@@ -3,14 +3,16 @@
 // the debounce time (at once when it is opened); while a read runs, later
 // changes wait for it and are then read as one; a result is published only
 // while its version is still the document's, so no stale diagnostics are
-// ever published. A second thread then analyses the version that was read
-// (documentAnalysis.h) for the requests on it, while the first reads on.
+// ever published. A second thread analyses each new version
+// (documentAnalysis.h) for the requests on it at the same time, the latest
+// of each document once.
 #pragma once
 
 #include "app/lsp/documentAnalysis.h"
 #include "app/lsp/documentDiagnostics.h"
 #include "app/lsp/positions.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -43,6 +45,10 @@ public:
     // The document is closed: nothing more is published for it.
     void closed(const std::string& uri);
 
+    // The client asks for outlines: the second thread makes the answer to
+    // documentSymbol with each analysis.
+    void outlinesWanted() { outlines = true; }
+
     // The analysis of that version of the document, once the second thread
     // made it (waiting for it while it is being made); null when it is not
     // to be made.
@@ -66,11 +72,13 @@ private:
     std::map<std::string, Job> pending;
     std::map<std::string, int> current;   // the version of each open document
     std::map<std::string, std::shared_ptr<const DocumentAnalysis>> analyses;
-    std::map<std::string, Version> toAnalyse;   // read, to be analysed
+    std::map<std::string, Version> toAnalyse;   // to be analysed
     std::string analysingUri;                   // the one the second thread analyses
     int analysingVersion = 0;
     mutable std::condition_variable analysed;
     bool stopping = false;
+    bool trimOwed = false;   // a read's memory not yet given back
+    std::atomic<bool> outlines{false};
     std::thread worker;
     std::thread analyst;
 };

@@ -1,5 +1,7 @@
 #include "app/lsp/documentAnalysis.h"
 
+#include "app/lsp/languageFeatures.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -75,8 +77,18 @@ std::size_t DocumentAnalysis::footprint() const
 {
     std::size_t bytes = sizeof(*this) + text.footprint() + tokens.capacity() * sizeof(Token) +
                         outline.tokenSymbol.capacity() * sizeof(int) + outline.symbols.capacity() * sizeof(Symbol) +
-                        outline.sections.capacity() * sizeof(outline.sections[0]);
+                        outline.sections.capacity() * sizeof(outline.sections[0]) + symbols.capacity();
     for (const Symbol& s : outline.symbols)
         bytes += s.name.capacity() + s.children.capacity() * sizeof(int);
     return bytes;
+}
+
+const std::string& DocumentAnalysis::symbolsJson(PositionEncoding encoding) const
+{
+    const std::lock_guard<std::mutex> lock(symbolsMutex);
+    if (!symbolsMade) {
+        symbols = features::documentSymbols(*this, encoding);
+        symbolsMade = true;
+    }
+    return symbols;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,4 +42,13 @@ struct DocumentAnalysis {
 
     // Bytes held, for the memory per document.
     std::size_t footprint() const;
+
+    // The answer to textDocument/documentSymbol in that encoding, made once
+    // (languageFeatures.h): a large model has tens of thousands of symbols.
+    const std::string& symbolsJson(PositionEncoding encoding) const;
+
+private:
+    mutable std::mutex symbolsMutex;
+    mutable std::string symbols;
+    mutable bool symbolsMade = false;
 };

@@ -368,7 +368,8 @@ private:
             return;
         }
         if (method == "textDocument/documentSymbol") {
-            respondText(id, features::documentSymbols(*a, encoding));
+            scheduler->outlinesWanted();
+            respondText(id, a->symbolsJson(encoding));
         } else if (method == "textDocument/foldingRange") {
             respond(id, features::foldingRanges(*a));
         } else if (method == "textDocument/semanticTokens/full") {

@@ -17,7 +17,7 @@
 struct LanguageServerOptions {
     std::string version;   // the server's version for the client
     // How long a document is left alone after a change before it is read.
-    std::chrono::milliseconds debounce{5};
+    std::chrono::milliseconds debounce{3};
     // The command vantrel.diagram, which writes files (where the build draws
     // with Graphviz); off: not offered.
     bool diagrams = true;
