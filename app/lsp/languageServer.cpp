@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using nlohmann::json;
 
 namespace {
@@ -462,6 +466,14 @@ int runLanguageServer(std::istream& in, std::ostream& out, std::ostream& err, co
 {
     // A client that goes away ends the writes, not the server.
     std::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+    // Blocks of a megabyte and more (texts, token lists, large answers) are
+    // mapped on their own, so that each goes back to the system when it is
+    // freed: the memory of the server follows its open documents. (glibc
+    // would otherwise raise this bound to the largest block freed and keep
+    // such blocks on its heap.)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     MessageReader reader(in);
     Server server(out, err, options);
     return server.run(reader);
