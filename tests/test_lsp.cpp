@@ -204,6 +204,22 @@ TEST(LspLifecycle, UnknownMethodsAndBadParameters)
     EXPECT_EQ((*answer)["result"], nullptr);
 }
 
+TEST(LspLifecycle, TheToolNamesTheCommandInItsHelpAndItsUsageErrors)
+{
+    TempDir dir("lsp");
+    const CliRun help = runCliIn(dir, {"help", "lsp"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Speaks the Language Server Protocol (3.17) on standard input and output"), std::string::npos)
+        << help.out;
+    const CliRun all = runCliIn(dir, {"help"});
+    EXPECT_NE(all.out.find("  lsp "), std::string::npos) << all.out;
+    const CliRun unknown = runCliIn(dir, {"bogus"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("the commands are check, import, generate, convert, diagram, lsp and help"),
+              std::string::npos)
+        << unknown.err;
+}
+
 // ---------------------------------------------------------------- framing
 
 struct BadInput {
