@@ -196,6 +196,22 @@ TEST(LspLifecycle, UnknownMethodsAndBadParameters)
     s.client.notify("workspace/noSuchNotification", json::object());
     EXPECT_EQ(s.client.call("textDocument/hover", json::object())["error"]["code"], -32602);
     EXPECT_EQ(s.client.call("textDocument/hover", {{"textDocument", {{"uri", 7}}}})["error"]["code"], -32602);
+    // Positions that are no whole numbers, or far beyond the text.
+    s.client.open(uri, withoutGrinning(fixture));
+    EXPECT_EQ(s.client.call("textDocument/hover", {{"textDocument", {{"uri", uri}}},
+                                                   {"position", {{"line", 1e30}, {"character", 0}}}})["error"]["code"],
+              -32602);
+    EXPECT_EQ(s.client.call("textDocument/hover", {{"textDocument", {{"uri", uri}}},
+                                                   {"position", {{"line", "3"}, {"character", 0}}}})["error"]["code"],
+              -32602);
+    EXPECT_EQ(s.client.call("textDocument/hover", at(-5, -5))["result"], nullptr);
+    EXPECT_EQ(s.client.call("textDocument/hover",
+                            {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1e3}, {"character", 99999999999}}}})["result"],
+              nullptr);
+    // A change with a version that is no number is dropped; the document stays as it was.
+    s.client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2.5e40}}},
+                                               {"contentChanges", json::array({{{"text", "TRANSFER"}}})}});
+    EXPECT_EQ(s.client.call("textDocument/definition", at(25, 16))["result"], location(16, 10, 16));
     // A string id is answered with that id.
     s.client.send({{"jsonrpc", "2.0"}, {"id", "abc"}, {"method", "shutdown"}});
     const std::optional<json> answer = s.client.receive();

@@ -11,7 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -167,6 +169,8 @@ private:
             if (initialized && !shutdownRequested) {
                 try {
                     notification(method, params);
+                } catch (const RequestError& e) {
+                    log("vantrel lsp: " + method + ": " + e.message);
                 } catch (const std::exception& e) {
                     log("vantrel lsp: " + method + ": " + e.what());
                 }
@@ -278,7 +282,7 @@ private:
             std::string core;
             const bool hasPath = !path.empty() && utf8ToCp1252(path, core);
             Document d{uri, hasPath ? core : cp1252Name(uri), hasPath ? core : std::string(),
-                       TextDocument(item.at("text").get<std::string>(), item.value("version", 0)), nullptr};
+                       TextDocument(item.at("text").get<std::string>(), versionIn(item, 0)), nullptr};
             const auto [at, added] = documents.insert_or_assign(uri, std::move(d));
             scheduler->changed(uri, versionOf(at->second), true);
             (void)added;
@@ -290,7 +294,7 @@ private:
                 return;
             }
             Document& d = found->second;
-            const int version = params["textDocument"].value("version", d.text.version() + 1);
+            const int version = versionIn(params["textDocument"], d.text.version() + 1);
             for (const json& change : params.at("contentChanges")) {
                 if (change.contains("range")) {
                     const json& r = change["range"];
@@ -317,13 +321,30 @@ private:
         return utf8ToCp1252(uri, core) ? core : std::string("document");
     }
 
+    // A whole number of the parameters, held to [low, high]; one that is no
+    // whole number (a fraction, a text) is refused.
+    static long long wholeNumber(const json& v, long long low, long long high)
+    {
+        if (v.is_number_unsigned())
+            return v.get<unsigned long long>() > static_cast<unsigned long long>(high) ? high : v.get<long long>();
+        if (!v.is_number_integer())
+            throw RequestError{invalidParams, "a position or version that is not a whole number"};
+        const long long n = v.get<long long>();
+        return n < low ? low : n > high ? high : n;
+    }
+
+    // The version of a text document item; `otherwise` where it has none.
+    static int versionIn(const json& item, int otherwise)
+    {
+        if (!item.is_object() || !item.contains("version") || item["version"].is_null())
+            return otherwise;
+        return static_cast<int>(wholeNumber(item["version"], INT32_MIN, INT32_MAX));
+    }
+
     static Position positionOf(const json& p)
     {
-        const auto number = [](const json& v) {
-            const long long n = v.get<long long>();
-            return static_cast<uint32_t>(n < 0 ? 0 : n > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : n);
-        };
-        return {number(p.at("line")), number(p.at("character"))};
+        return {static_cast<uint32_t>(wholeNumber(p.at("line"), 0, UINT32_MAX)),
+                static_cast<uint32_t>(wholeNumber(p.at("character"), 0, UINT32_MAX))};
     }
 
     // The analysis of the document's current version; null for a document that is not open.
