@@ -114,6 +114,10 @@ public:
             }
             if (std::optional<int> status = handle(message))
                 return *status;
+            // The body of a large message (a whole document) is not kept
+            // for the next one.
+            if (body.capacity() > (std::size_t{1} << 20))
+                std::string().swap(body);
         }
     }
 
