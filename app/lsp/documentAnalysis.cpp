@@ -78,8 +78,6 @@ std::size_t DocumentAnalysis::footprint() const
     std::size_t bytes = sizeof(*this) + text.footprint() + tokens.capacity() * sizeof(Token) +
                         outline.tokenSymbol.capacity() * sizeof(int) + outline.symbols.capacity() * sizeof(Symbol) +
                         outline.sections.capacity() * sizeof(outline.sections[0]) + symbols.capacity();
-    for (const Symbol& s : outline.symbols)
-        bytes += s.name.capacity() + s.children.capacity() * sizeof(int);
     return bytes;
 }
 

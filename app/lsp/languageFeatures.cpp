@@ -150,7 +150,7 @@ std::string definitionText(const DocumentAnalysis& a, const Symbol& s)
         return name + " = " + typeText(a, s) + ";";
     case SymbolKind::table: {
         std::string text = std::string(s.optional ? "OPTIONAL " : "") + "TABLE " + name + " =";
-        for (int c : s.children) {
+        for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
             const Symbol& attribute = symbolOf(a, c);
             if (attribute.kind == SymbolKind::attribute)
                 text += "\n  " + definitionText(a, attribute);
@@ -161,7 +161,7 @@ std::string definitionText(const DocumentAnalysis& a, const Symbol& s)
     case SymbolKind::model:
     case SymbolKind::derivatives: {
         std::string text = std::string(keywordOf(s.kind)) + " " + name + (s.kind == SymbolKind::topic ? " =" : "");
-        for (int c : s.children) {
+        for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
             const Symbol& child = symbolOf(a, c);
             if (child.kind == SymbolKind::table || child.kind == SymbolKind::topic)
                 text += std::string("\n  ") + (child.optional ? "OPTIONAL " : "") + keywordOf(child.kind) + " " + nameOf(child);
@@ -266,7 +266,7 @@ void appendSymbol(std::string& out, const DocumentAnalysis& a, const Symbol& s, 
         appendString(out, typeText(a, s));
     }
     bool first = true;
-    for (int c : s.children) {
+    for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
         // The elements of enumerations are left out of the outline: a large
         // model has tens of thousands; the type in `detail` shows them.
         if (symbolOf(a, c).kind == SymbolKind::element)

@@ -105,7 +105,7 @@ private:
         s.parent = parent;
         if (isName(nameAt)) {
             s.nameToken = sig[nameAt];
-            s.name = std::string(word(nameAt));
+            s.name = word(nameAt);
         } else {
             s.nameToken = s.firstToken;
         }
@@ -113,10 +113,16 @@ private:
         out.symbols.push_back(std::move(s));
         if (isName(nameAt))
             out.tokenSymbol[sig[nameAt]] = index;
-        if (parent >= 0)
-            symbol(parent).children.push_back(index);
-        else
+        if (parent >= 0) {
+            Symbol& owner = symbol(parent);
+            if (owner.lastChild >= 0)
+                symbol(owner.lastChild).nextSibling = index;
+            else
+                owner.firstChild = index;
+            owner.lastChild = index;
+        } else {
             out.roots.push_back(index);
+        }
         return index;
     }
 
@@ -341,7 +347,7 @@ private:
     {
         auto& names = below[{parent, static_cast<int>(kind)}];
         if (names.empty())
-            for (int c : symbol(parent).children)
+            for (int c = symbol(parent).firstChild; c >= 0; c = symbol(c).nextSibling)
                 if (symbol(c).kind == kind)
                     names.emplace(symbol(c).name, c);
         return names;
@@ -399,19 +405,19 @@ Outline outlineOf(const std::vector<Token>& tokens, std::string_view text)
 Scope scopeAt(const Outline& outline, uint32_t token, bool after)
 {
     Scope scope;
-    const std::vector<int>* level = &outline.roots;
-    for (;;) {
-        int inside = -1;
-        for (int s : *level) {
-            const Symbol& symbol = outline.symbols[static_cast<std::size_t>(s)];
-            if (symbol.firstToken <= token && (token < symbol.lastToken || (token == symbol.lastToken && !(after && symbol.closed)))) {
-                inside = s;
-                break;
-            }
-        }
-        if (inside < 0)
+    const auto at = [&](int s) -> const Symbol& { return outline.symbols[static_cast<std::size_t>(s)]; };
+    const auto holds = [&](const Symbol& symbol) {
+        return symbol.firstToken <= token &&
+               (token < symbol.lastToken || (token == symbol.lastToken && !(after && symbol.closed)));
+    };
+    int inside = -1;
+    for (int s : outline.roots)
+        if (holds(at(s))) {
+            inside = s;
             break;
-        const Symbol& symbol = outline.symbols[static_cast<std::size_t>(inside)];
+        }
+    while (inside >= 0) {
+        const Symbol& symbol = at(inside);
         switch (symbol.kind) {
         case SymbolKind::transfer:
             scope.transfer = inside;
@@ -429,7 +435,13 @@ Scope scopeAt(const Outline& outline, uint32_t token, bool after)
         default:
             return scope;
         }
-        level = &symbol.children;
+        int next = -1;
+        for (int c = symbol.firstChild; c >= 0; c = at(c).nextSibling)
+            if (holds(at(c))) {
+                next = c;
+                break;
+            }
+        inside = next;
     }
     return scope;
 }
@@ -441,7 +453,8 @@ std::vector<int> visibleDomains(const Outline& outline, const Scope& scope)
     for (int s : {scope.topic, scope.model, scope.transfer}) {
         if (s < 0)
             continue;
-        for (int c : outline.symbols[static_cast<std::size_t>(s)].children) {
+        for (int c = outline.symbols[static_cast<std::size_t>(s)].firstChild; c >= 0;
+             c = outline.symbols[static_cast<std::size_t>(c)].nextSibling) {
             const Symbol& d = outline.symbols[static_cast<std::size_t>(c)];
             if (d.kind == SymbolKind::domain && seen.insert(d.name).second)
                 domains.push_back(c);
@@ -455,7 +468,8 @@ std::vector<int> tablesOf(const Outline& outline, int topic)
     std::vector<int> tables;
     if (topic < 0)
         return tables;
-    for (int c : outline.symbols[static_cast<std::size_t>(topic)].children)
+    for (int c = outline.symbols[static_cast<std::size_t>(topic)].firstChild; c >= 0;
+         c = outline.symbols[static_cast<std::size_t>(c)].nextSibling)
         if (outline.symbols[static_cast<std::size_t>(c)].kind == SymbolKind::table)
             tables.push_back(c);
     return tables;

@@ -22,12 +22,16 @@ enum class SymbolKind : uint8_t { transfer, model, derivatives, topic, table, at
 
 struct Symbol {
     SymbolKind kind;
-    std::string name;          // Windows-1252
+    std::string_view name;     // in the text the outline was made of (Windows-1252)
     uint32_t nameToken = 0;    // index in the tokens
     uint32_t firstToken = 0;   // the definition, from its first token
     uint32_t lastToken = 0;    // to its last (inclusive)
     int parent = -1;
-    std::vector<int> children;
+    // The symbols defined in it, in the order of the text: the first, each
+    // one's next, and the last (-1: none).
+    int firstChild = -1;
+    int nextSibling = -1;
+    int lastChild = -1;
     // The type of an attribute or domain: its tokens [typeFirst, typeEnd).
     uint32_t typeFirst = 0;
     uint32_t typeEnd = 0;
@@ -52,6 +56,7 @@ struct Outline {
     }
 };
 
+// The names of the symbols refer to `text`, which must outlive the outline.
 Outline outlineOf(const std::vector<Token>& tokens, std::string_view text);
 
 // The scope of names at a token, or just after it: the innermost table,
