@@ -14,8 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-LspClient::LspClient(const std::string& tool)
+LspClient::LspClient(const std::string& tool, const std::vector<std::string>& arguments)
 {
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0)
@@ -37,7 +41,7 @@ LspClient::LspClient(const std::string& tool)
         ::close(out[0]);
         ::close(out[1]);
         ::close(err);
-        ::execl(tool.c_str(), tool.c_str(), "lsp", static_cast<char*>(nullptr));
+        ::execv(tool.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(in[0]);

@@ -18,7 +18,8 @@ class LspClient {
 public:
     using json = nlohmann::json;
 
-    explicit LspClient(const std::string& tool);
+    // Runs `tool lsp`, or the tool with the arguments given.
+    explicit LspClient(const std::string& tool, const std::vector<std::string>& arguments = {"lsp"});
     ~LspClient();
     LspClient(const LspClient&) = delete;
     LspClient& operator=(const LspClient&) = delete;

@@ -229,6 +229,12 @@ TEST(LspLifecycle, TheToolNamesTheCommandInItsHelpAndItsUsageErrors)
         << help.out;
     const CliRun all = runCliIn(dir, {"help"});
     EXPECT_NE(all.out.find("  lsp "), std::string::npos) << all.out;
+    // Clients that name the transport are served alike.
+    LspClient stdio(vantrel(), {"lsp", "--stdio"});
+    EXPECT_EQ(stdio.initialize()["capabilities"]["positionEncoding"], "utf-16");
+    stdio.call("shutdown", nullptr);
+    stdio.notify("exit", nullptr);
+    EXPECT_EQ(stdio.exitStatus(), 0);
     const CliRun unknown = runCliIn(dir, {"bogus"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("the commands are check, import, generate, convert, diagram, lsp and help"),

@@ -100,7 +100,7 @@ const char* const lspNotes =
     ", and the command vantrel.diagram, which draws the class diagrams of a document"
 #endif
     ".\nNothing but the protocol's messages is written to standard output; the server's own notes go to\n"
-    "standard error. Exit status 0 after the requests shutdown and exit, 1 otherwise.";
+    "standard error. Exit status 0 after shutdown and exit, 1 otherwise.";
 #endif
 
 #ifdef VANTREL_GRAPHVIZ
@@ -239,6 +239,8 @@ int runCommand(int argc, char** argv)
 #ifdef VANTREL_LSP
     CLI::App* lsp = app.add_subcommand("lsp", "run the INTERLIS 1 language server on standard input and output");
     lsp->footer(lspNotes);
+    bool lspStdio = false;
+    lsp->add_flag("--stdio", lspStdio, "talk on standard input and output (the only way; for clients that ask so)");
 #endif
 
     std::vector<std::string> helpTopic;
