@@ -765,6 +765,17 @@ TEST(LspCommands, DiagramWritesThePicturesOfTheDocument)
     ASSERT_FALSE(beside["result"].empty()) << beside.dump();
     EXPECT_EQ(beside["result"][0].get<std::string>().rfind(dir.path("diagrams") + "/", 0), 0u);
     EXPECT_EQ(s.client.call("workspace/executeCommand", {{"command", "vantrel.none"}})["error"]["code"], -32602);
+    // A document that does not read draws nothing and says why.
+    std::string broken = withoutGrinning(fixture);
+    broken.replace(broken.find("NO IDENT"), 8, "NO IDENT (");
+    s.client.notify("textDocument/didChange", {{"textDocument", {{"uri", fileUri}, {"version", 2}}},
+                                               {"contentChanges", json::array({{{"text", broken}}})}});
+    const json refused = s.client.call("workspace/executeCommand",
+                                       {{"command", "vantrel.diagram"}, {"arguments", {fileUri, dir.path("kaputt")}}});
+    EXPECT_EQ(refused["error"]["code"], -32803);
+    EXPECT_EQ(refused["error"]["message"].get<std::string>().rfind("vantrel.diagram: the document could not be imported: ", 0), 0u)
+        << refused.dump();
+    EXPECT_FALSE(std::filesystem::exists(dir.path("kaputt")));
     EXPECT_EQ(s.client.call("workspace/executeCommand", {{"command", "vantrel.diagram"}, {"arguments", {"file:///nix.ili"}}})
                   ["error"]["code"],
               -32602);
