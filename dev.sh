@@ -22,10 +22,9 @@ PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
           nlohmann-json3-dev libcli11-dev libgraphviz-dev libexpat1-dev)
 # Only for the tests: the Windows cross build and Wine, clang's libFuzzer,
 # Umbrello run headless (X server, session bus) to read the Rose files we
-# write, Neovim, whose LSP client tests the language server, and npm for the
-# VS Code extension.
+# write, and Neovim, whose LSP client tests the language server.
 TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev
-               umbrello xvfb xauth dbus python3 neovim npm)
+               umbrello xvfb xauth dbus python3 neovim)
 
 install_missing() {
     local missing=() p
@@ -80,6 +79,9 @@ case "$cmd" in
         ;;
     test)
         install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        # npm builds the VS Code extension. A Node.js that brings its own npm
+        # (as NodeSource's does, which conflicts with Debian's npm) is kept.
+        command -v npm >/dev/null || install_missing npm
         echo "== build and test"
         build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
         run_tests build
