@@ -98,7 +98,7 @@ protected:
     std::string demo;
 };
 
-TEST_F(CliImport, GoodImportCreatesTheModelFileAndASecondImportAddsATree)
+TEST_F(CliImport, GoodImportCreatesTheModelFileAndASecondImportOfItIsRefused)
 {
     const CliRun first = runCli({"import", demo}, work);
     EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
@@ -124,15 +124,17 @@ TEST_F(CliImport, GoodImportCreatesTheModelFileAndASecondImportAddsATree)
     EXPECT_EQ(top["packages"][0]["stereotype"], "ILITRANSFER");
     EXPECT_EQ(names(top["packages"][0], "packages"), (std::vector<std::string>{"Plan"}));
 
+    // The model holds the transfer now: importing it again is refused, and
+    // the model file stays as it was, byte for byte.
+    const std::string before = slurp(model);
     const CliRun second = runCli({"import", "../quelle/demo.ili", "--model", "vantrel-model.json"}, work);
-    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
-    EXPECT_EQ(second.out, demoImported("../quelle/demo.ili", "vantrel-model.json"));
-    const json again = json::parse(slurp(model));
-    EXPECT_EQ(names(again["logicalView"], "packages"), (std::vector<std::string>{"Demo", "Demo"}));
-    EXPECT_EQ(names(again["componentView"], "components"), (std::vector<std::string>{"demo", "demo"}));
-    // The first tree is kept as it was (the order of tool properties aside).
-    EXPECT_EQ(nlohmann::json::parse(again["logicalView"]["packages"][0].dump()),
-              nlohmann::json::parse(m["logicalView"]["packages"][0].dump()));
+    EXPECT_EQ(second.exitCode, 1) << second.out << second.err;
+    EXPECT_EQ(second.out, "INTERLIS: Transfer <Demo> ist schon im Modell: Paket <Logical View::Demo>; zuerst dieses "
+                          "Paket (mit seiner Komponente) l\xC3\xB6schen, dann erneut importieren\n"
+                          "INTERLIS-Datenmodell Datei <../quelle/demo.ili> nicht importiert\n");
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(slurp(model), before);
+    EXPECT_EQ(entries(work), (std::set<std::string>{"vantrel-model.json"}));
 }
 
 TEST_F(CliImport, FailedImportPrintsOneLineAndLeavesTheModelFile)
