@@ -10,9 +10,10 @@ namespace {
 std::string findTransfer(const RosePackage& package, const std::string& path, const std::string& transferName)
 {
     const RoseList<RosePackage> packages = package.subPackages();
-    const int16_t count = packages.itemCount();
-    for (int16_t i = 1; i <= count; ++i) {
-        const RosePackage inner = packages.itemAt(i);
+    // Counted in an int: a list may hold the largest short.
+    const int32_t count = packages.itemCount();
+    for (int32_t i = 1; i <= count; ++i) {
+        const RosePackage inner = packages.itemAt(static_cast<int16_t>(i));
         const std::string name = inner.elementName();
         const std::string innerPath = path + "::" + name;
         if (name == transferName && inner.stereotype() == ilistereo::Transfer)
