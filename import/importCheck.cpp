@@ -25,6 +25,13 @@ std::string findTransfer(const RosePackage& package, const std::string& path, co
     return {};
 }
 
+template <class T>
+std::size_t itemsOf(const RoseList<T>& list)
+{
+    const int16_t count = list.itemCount();
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
 [[noreturn]] void refuse(const std::string& reason, const std::string& fileName)
 {
     const std::string text = reason + "\nINTERLIS-Datenmodell Datei <" + fileName + "> nicht importiert";
@@ -49,22 +56,22 @@ void checkImportable(const RoseModel& model, const TransferDef& transfer, const 
                fileName);
 
     ListsBefore before;
-    before.components = static_cast<std::size_t>(model.allComponents().itemCount());
+    before.components = itemsOf(model.allComponents());
     before.topPackage = top.elementName();
-    before.topPackages = static_cast<std::size_t>(top.subPackages().itemCount());
+    before.topPackages = itemsOf(top.subPackages());
     const RoseList<RoseClassDiagram> topDiagrams = top.classDiagramList();
-    if (topDiagrams.itemCount() > 0) {
+    if (itemsOf(topDiagrams) > 0) {
         const RoseClassDiagram diagram = topDiagrams.itemAt(1);
         before.topDiagram = diagram.elementName();
-        before.topDiagramItems = static_cast<std::size_t>(diagram.diagramItems().itemCount());
+        before.topDiagramItems = itemsOf(diagram.diagramItems());
     }
     const RoseComponentPackage topComponents = model.topComponentPackage();
     before.topComponentPackage = topComponents.elementName();
     const RoseList<RoseComponentDiagram> componentDiagrams = topComponents.componentDiagramList();
-    if (componentDiagrams.itemCount() > 0) {
+    if (itemsOf(componentDiagrams) > 0) {
         const RoseComponentDiagram diagram = componentDiagrams.itemAt(1);
         before.componentDiagram = diagram.elementName();
-        before.componentDiagramItems = static_cast<std::size_t>(diagram.diagramItems().itemCount());
+        before.componentDiagramItems = itemsOf(diagram.diagramItems());
     }
     const std::string overLimit = listsOverLimit(listsFilled(transfer, componentName, before));
     if (!overLimit.empty())
