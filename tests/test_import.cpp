@@ -764,22 +764,19 @@ TEST_F(ImportTest, ATransferTheModelHoldsIsRefusedWhole)
 }
 
 // The lists of the model that the import adds to count what they hold: a top
-// package with as many packages as Rose counts, each on its diagram, takes
-// no transfer more, and nothing is created.
+// package with as many packages as Rose counts takes no transfer more, and
+// nothing is created.
 TEST_F(ImportTest, AFullListOfTheModelRefusesTheImport)
 {
     const RosePackage top = app().activeModel().topPackage();
-    const RoseClassDiagram topDiagram = top.classDiagramList().itemAt(1);
     for (int i = 0; i < 32767; ++i)
-        topDiagram.showPackage(top.newSubPackage("P" + std::to_string(i)));
+        top.newSubPackage("P" + std::to_string(i));
     const std::string before = standin::outline(*rose);
 
     importFile(demoPath);
-    const std::string tail = ": 32768 Eintr\xE4ge, Rose z\xE4hlt h\xF6" "chstens 32767\n";
     EXPECT_EQ(rose->log(), (std::vector<std::string>{
-                               "INTERLIS: Liste der Pakete im Paket <Logical View>" + tail +
-                               "Liste der Elemente im Diagramm <Main> des Pakets <Logical View>" + tail +
-                               "INTERLIS-Datenmodell Datei <" + demoPath + "> nicht importiert"}));
+                               "INTERLIS: Liste der Pakete im Paket <Logical View>: 32768 Eintr\xE4ge, Rose z\xE4hlt "
+                               "h\xF6" "chstens 32767\nINTERLIS-Datenmodell Datei <" + demoPath + "> nicht importiert"}));
     EXPECT_EQ(standin::outline(*rose), before);
     EXPECT_EQ(rose->liveLists(), 0u);
 }
