@@ -1397,14 +1397,15 @@ TEST(FaultInjectionOutputFile, WritesOneLinePerCallAndNothingAfterAFailure)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir{"outputFile"};
-        const std::string path = dir.root() + "/qvgen.tmp";
+        std::string path;
         FaultyFileSystem files = c.fault ? FaultyFileSystem(FaultyFileSystem::parse(c.fault)) : FaultyFileSystem();
         bool closed = false;
         std::string error;
         {
             const UseFileSystem use(files);
             OutputFile out;
-            ASSERT_TRUE(out.open(path));
+            ASSERT_TRUE(out.open(dir.root() + "/qvgen.tmp", &path));
+            EXPECT_EQ(path.rfind(dir.root() + "/qvgen.tmp-" + std::to_string(::getpid()) + "-", 0), 0u) << path;
             out.writeText(c.text);
             closed = out.close();
             error = out.errorText();

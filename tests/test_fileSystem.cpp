@@ -164,7 +164,7 @@ TEST(FileSystemSeam, FaultyFileSystemFailsTheStepsThatLookAndRead)
              return f.listDirectory(d.root(), names) || !names.empty();
          },
          "list @"},
-        {"copy:ENOSPC", [](FileSystem& f, const TempDir& d) { return f.copyFile(d.path("a.ili"), d.path("b.ili")); },
+        {"copy:ENOSPC", [](FileSystem& f, const TempDir& d) { return f.copyFile(d.path("a.ili"), d.path("b.ili"), FileSystem::Creation::truncate); },
          "copy @/a.ili @/b.ili"},
     };
     for (const auto& c : cases) {
@@ -185,7 +185,7 @@ TEST(FileSystemSeam, FaultyFileSystemFailsTheStepsThatLookAndRead)
     EXPECT_EQ(slurp(dir.path("b.ili")), "0123456789");
     FaultyFileSystem files(FaultyFileSystem::parse("copy:ENOSPC"));
     fs::remove(dir.path("b.ili"));
-    EXPECT_FALSE(files.copyFile(file, dir.path("b.ili")));
+    EXPECT_FALSE(files.copyFile(file, dir.path("b.ili"), FileSystem::Creation::truncate));
     EXPECT_EQ(slurp(dir.path("b.ili")), "01234");
 }
 
