@@ -229,18 +229,18 @@ bool Generate::replaceTarget(const std::string& temporary, const std::string& ta
         return true;
     }
     forgetRunTemporary(temporary);
+    // From here on the copy aside holds the only previous target: an
+    // interrupt leaves it.
+    if (!aside.empty())
+        forgetRunTemporary(aside);
     if (!aside.empty() && !files.replace(aside, backup)) {
-        // The previous target is not lost: it stays in the copy, which the
-        // next run would reuse; so the run ends here.
+        // The previous target is not lost: it stays in the copy; so the run
+        // ends here.
         const std::string reason = ftools::syserrtext();
         logError("kann Datei <" + aside + "> nicht nach <" + backup + "> umbenennen: " + reason +
                  " (die vorige Datei liegt in <" + aside + ">)");
-        // It holds the previous target: an interrupt leaves it.
-        forgetRunTemporary(aside);
         return false;
     }
-    if (!aside.empty())
-        forgetRunTemporary(aside);
     return true;
 }
 
