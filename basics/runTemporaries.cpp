@@ -94,7 +94,12 @@ BOOL WINAPI onConsoleInterrupt(DWORD event)
 }
 
 // Nothing to hold off on Windows: the handler runs beside the creation.
-struct InterruptsHeld {};
+struct InterruptsHeld {
+    InterruptsHeld() {}
+    ~InterruptsHeld() {}
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
 #else
 std::string nativeOf(const std::string& path)
 {
