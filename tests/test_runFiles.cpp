@@ -222,7 +222,7 @@ TEST(RunFiles, TwoGenerationsInOneFolderNeverMixTheirTexts)
         const std::string version = std::to_string(round % 2);
         const std::string before = std::to_string(1 - round % 2);
         const bool bFirst = random() % 2 == 1;
-        const auto delay = std::chrono::microseconds(random() % 20000);
+        const auto delay = std::chrono::microseconds(random() % 10000);
         std::map<std::string, Started> runs;
         for (int i = 0; i < 2; ++i) {
             const std::string& name = names[static_cast<std::size_t>(bFirst ? 1 - i : i)];
@@ -366,6 +366,9 @@ Interrupted interrupt(const TempDir& scratch, const std::vector<std::string>& ar
     }
     ::kill(run.pid, signal);
     result.status = finish(run);
+    // It may have ended on its own just before the signal came.
+    if (WIFEXITED(result.status))
+        result.midRun = false;
     return result;
 }
 
