@@ -40,7 +40,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,16 +74,6 @@ std::string joined(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         text += "[" + line + "]";
     return text.empty() ? "(nothing)" : text;
-}
-
-// The lines with each name of a generation's temporary file of a run of its
-// own ("qvgen.tmp-PID-N") shortened to its stem "qvgen.tmp".
-std::vector<std::string> runTemporaryStems(std::vector<std::string> lines)
-{
-    static const std::regex unique("qvgen\\.tmp-[0-9]+-[0-9]+");
-    for (std::string& line : lines)
-        line = std::regex_replace(line, unique, "qvgen.tmp");
-    return lines;
 }
 
 // ---- waiting while serving COM ------------------------------------------------
