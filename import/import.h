@@ -55,7 +55,13 @@ private:
                      const RoseComponent& component);
     void importDomains(const WertebereichDefMap* domains, const RosePackage& package,
                        const RoseClassDiagram& diagram, const RoseComponent& component);
+    // Arranges the diagram and fits every item to its text.
     void tidyDiagram(const RoseDiagram& diagram);
+    // The same for a diagram that held no items before the import put added
+    // on it; on one that did (a diagram of the user's), nothing is arranged
+    // and only the item showing added is fitted.
+    void tidyDiagram(const RoseDiagram& diagram, bool drawnBefore, const RoseElement& added);
+    static bool holdsItems(const RoseDiagram& diagram);
 
     RoseApplication application;
     ImportReport report;

@@ -978,7 +978,8 @@ TEST_F(ImportTest, FailedRoseCallIsLoggedAndLeavesTheElementsMadeBefore)
 }
 
 // Every diagram the import fills is arranged, refreshed, fitted and redrawn;
-// all but the top package's diagram get the flag false.
+// all but the top package's diagram get the flag false. The two diagrams that
+// were there before (empty in a new model) are first asked for their items.
 TEST_F(ImportTest, DiagramsAreTidiedInTheOrderOfCreation)
 {
     Seam seam;
@@ -1029,8 +1030,10 @@ TEST_F(ImportTest, DiagramsAreTidiedInTheOrderOfCreation)
             seen.push_back("show " + d);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{
+                        "items Component",
                         "show Component", "arrange Component", "refresh Component", "items Component",
                         "redraw Component", "flag Component false",
+                        "items Top",
                         "show Top", "arrange Top", "refresh Top", "items Top", "redraw Top",
                         "show Demo",
                         "show Plan",

@@ -7,6 +7,7 @@
 #include "rose/standin/standinObjects.h"
 
 #include "layout/boxLayout.h"
+#include "layout/freePlace.h"
 #include "rose/roseIds.h"
 
 #include <algorithm>
@@ -138,9 +139,19 @@ DiagramItem* Diagram::addItem(Element* element)
     const int index = static_cast<int>(items.size());
     item->width = item->fittedWidth();
     item->height = item->fittedHeight();
-    item->x = gridX(index);
-    item->y = gridY(index);
+    layout::Point at{gridX(index), gridY(index)};
+    if (items.size() > itemsAdded || !otherViews.empty()) {
+        std::vector<layout::Box> taken;
+        for (const DiagramItem* other : items)
+            taken.push_back({{other->x, other->y}, {other->width, other->height}});
+        for (const ViewArea& view : otherViews)
+            taken.push_back({{view.x, view.y}, {view.width, view.height}});
+        at = layout::freePlace(taken, {item->width, item->height}, at);
+    }
+    item->x = at.x;
+    item->y = at.y;
     items.push_back(item);
+    ++itemsAdded;
     return item;
 }
 
