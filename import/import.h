@@ -1,7 +1,8 @@
 // The import command: reads one INTERLIS 1 model file and adds it to the
 // model open in Rose as a component, packages, classes, attributes, relations
-// and class diagrams. It only adds; nothing already in the model is looked
-// at or reused. On failure it writes one line to Rose's log ("INTERLIS: " and
+// and class diagrams. It only adds; nothing already in the model is reused,
+// and the items a user drew on the top diagrams keep their places and sizes.
+// On failure it writes one line to Rose's log ("INTERLIS: " and
 // the message) and stops; elements created before the failure stay.
 #pragma once
 
