@@ -41,11 +41,11 @@ int clamped(int64_t value)
 
 }  // namespace
 
-Point freePlace(const std::vector<Box>& taken, Extent extent, Point preferred)
+Point freePlace(const std::vector<StandingBox>& taken, Extent extent, Point preferred)
 {
     std::vector<Area> areas;
     areas.reserve(taken.size());
-    for (const Box& box : taken)
+    for (const StandingBox& box : taken)
         areas.push_back(areaOf(box.at, box.extent));
     const auto place = [&extent](int64_t x, int64_t y) { return areaOf({clamped(x), clamped(y)}, extent); };
     if (clear(areas, areaOf(preferred, extent)))

@@ -17,7 +17,7 @@
 namespace layout {
 
 // A box that stands on a diagram.
-struct Box {
+struct StandingBox {
     Point at;
     Extent extent;
 };
@@ -28,6 +28,6 @@ struct Box {
 // left among the places beside and below the taken boxes, which lie at
 // margin from a taken box's right or lower edge; below every taken box when
 // none of them is clear.
-Point freePlace(const std::vector<Box>& taken, Extent extent, Point preferred);
+Point freePlace(const std::vector<StandingBox>& taken, Extent extent, Point preferred);
 
 }  // namespace layout

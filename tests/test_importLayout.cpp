@@ -54,11 +54,11 @@ std::string shownArea(const Area& a)
 // ---- free place -----------------------------------------------------------------------------------
 
 // Whether a box of extent at p keeps the margin to every box of taken.
-bool keepsClear(const std::vector<layout::Box>& taken, layout::Extent extent, layout::Point p)
+bool keepsClear(const std::vector<layout::StandingBox>& taken, layout::Extent extent, layout::Point p)
 {
     const Area a{p.x - layout::margin, p.y - layout::margin, std::max(0, extent.width) + 2LL * layout::margin,
                  std::max(0, extent.height) + 2LL * layout::margin};
-    for (const layout::Box& box : taken)
+    for (const layout::StandingBox& box : taken)
         if (overlap(a, {box.at.x, box.at.y, std::max(0, box.extent.width), std::max(0, box.extent.height)}))
             return false;
     return true;
@@ -68,7 +68,7 @@ TEST(FreePlace, KeepsThePreferredPlaceWhenItIsClearElseTakesTheHighestClearPlace
 {
     struct Case {
         const char* what;
-        std::vector<layout::Box> taken;
+        std::vector<layout::StandingBox> taken;
         layout::Extent extent;
         layout::Point preferred;
         layout::Point expected;
@@ -106,7 +106,7 @@ TEST(FreePlace, KeepsThePreferredPlaceWhenItIsClearElseTakesTheHighestClearPlace
 
 TEST(FreePlace, FillsAFullDiagramWithoutOverlap)
 {
-    std::vector<layout::Box> taken;
+    std::vector<layout::StandingBox> taken;
     for (int i = 0; i < 60; ++i) {
         const layout::Extent extent{60 + (i * 37) % 250, 40 + (i * 53) % 180};
         const layout::Point p = layout::freePlace(taken, extent, {40 + (i % 4) * 200, 40 + (i / 4) * 150});

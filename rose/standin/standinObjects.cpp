@@ -141,7 +141,7 @@ DiagramItem* Diagram::addItem(Element* element)
     item->height = item->fittedHeight();
     layout::Point at{gridX(index), gridY(index)};
     if (items.size() > itemsAdded || !otherViews.empty()) {
-        std::vector<layout::Box> taken;
+        std::vector<layout::StandingBox> taken;
         for (const DiagramItem* other : items)
             taken.push_back({{other->x, other->y}, {other->width, other->height}});
         for (const ViewArea& view : otherViews)
