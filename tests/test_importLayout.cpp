@@ -144,6 +144,8 @@ std::string diagramText(const std::string& file, const std::string& quid)
                 ++i;
             else if (c == '"')
                 inText = false;
+        } else if (c == '\n' && i + 1 < file.size() && file[i + 1] == '|') {
+            i = file.find('\n', i + 1) - 1;   // a line of a text block, to its end
         } else if (c == '"') {
             inText = true;
         } else if (c == '(') {
@@ -246,95 +248,120 @@ void importInto(standin::Rose& rose, const std::string& ili)
     EXPECT_EQ(report.result, ImportResult::imported) << (rose.log().empty() ? "" : rose.log().front());
 }
 
-// `vantrel import Beispiel.ili --model uni.mdl`: the user's "Main" keeps every
-// view as drawn, byte for byte; the transfer package's view is added after
-// them, fitted to its text and clear of every view, also of a note that
-// stands where the package would go otherwise. The component diagram, empty
-// before, and the diagrams the import made are laid out as in a new model.
-TEST(ImportLayout, TheUsersMainDiagramKeepsEveryViewAndTheAddedPackageLiesClear)
+// `vantrel import Beispiel.ili --model uni.mdl` and other Rose models: the
+// user's top class diagram and top component diagram keep every view as
+// drawn, byte for byte; the view of the transfer package or the component is
+// added after them, fitted to its text and clear of every view, also of a
+// note that stands where the package would go otherwise, and of notes on a
+// diagram that holds nothing else. A component diagram that was empty, and
+// the diagrams the import made, are laid out as in a new model.
+TEST(ImportLayout, TheUsersDiagramsKeepEveryViewAndTheAddedViewsLieClear)
 {
-    const std::string mainQuid = "3AE9873B03C7";
-    const std::string original = slurp(corpus / "mdl" / "uni.mdl");
+    const std::string uni = slurp(corpus / "mdl" / "uni.mdl");
     struct Case {
         const char* what;
+        std::string file;
         std::string model;
+        std::string classQuid;       // the top package's first class diagram
+        std::string componentQuid;   // the top component package's first component diagram
+        bool componentsAsNew;        // the component diagram held no views
     };
     const Case cases[] = {
-        {"as drawn", original},
-        {"a note where the package goes",
-         replaced(original, "(object NoteView @58\r\n\t\t\tlocation   \t(1568, 448)",
-                  "(object NoteView @58\r\n\t\t\tlocation   \t(735, 376)")},
+        {"uni.mdl as drawn", "uni.mdl", uni, "3AE9873B03C7", "3AE9873B03D4", true},
+        {"uni.mdl with a note where the package goes", "uni.mdl",
+         replaced(uni, "(object NoteView @58\r\n\t\t\tlocation   \t(1568, 448)",
+                  "(object NoteView @58\r\n\t\t\tlocation   \t(735, 376)"),
+         "3AE9873B03C7", "3AE9873B03D4", true},
+        {"RUP01.mdl, notes and a view of a component package only", "RUP01.mdl",
+         slurp(corpus / "mdl" / "RUP01.mdl"), "3512226B0028", "35C6339B029E", false},
     };
 
     // The same file into a new model: the diagrams the import makes.
     auto fresh = standin::Rose::create();
     importInto(*fresh, (corpus / "ili1" / "Beispiel.ili").string());
-    const auto freshDiagrams = madeDiagrams(RoseApplication(RoseHandle::borrowed(fresh->application())).activeModel().topPackage());
-    RoseComponentDiagram freshComponents = RoseApplication(RoseHandle::borrowed(fresh->application()))
-                                               .activeModel()
-                                               .topComponentPackage()
-                                               .componentDiagramList()
-                                               .itemAt(1);
+    RoseModel freshModel = RoseApplication(RoseHandle::borrowed(fresh->application())).activeModel();
+    const auto freshDiagrams = madeDiagrams(freshModel.topPackage());
+    const auto freshComponents = itemAreas(freshModel.topComponentPackage().componentDiagramList().itemAt(1));
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir("importlayout");
-        dir.write("uni.mdl", c.model);
+        dir.write(c.file, c.model);
         const std::string ili = dir.write("Beispiel.ili", slurp(corpus / "ili1" / "Beispiel.ili"));
-        const auto before = viewAreas(dir.path("uni.mdl"), mainQuid);
+        const struct {
+            std::string quid;
+            std::string addedView;
+            std::vector<std::pair<std::string, Area>> before;
+        } diagrams[] = {
+            {c.classQuid, "(object CategoryView \"Logical View::Beispiel\"", viewAreas(dir.path(c.file), c.classQuid)},
+            {c.componentQuid, "(object ModView \"Component View::Beispiel\"",
+             viewAreas(dir.path(c.file), c.componentQuid)},
+        };
 
-        const CliRun run = runCliIn(dir, {"import", "Beispiel.ili", "--model", "uni.mdl"});
+        const CliRun run = runCliIn(dir, {"import", "Beispiel.ili", "--model", c.file});
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"Beispiel.ili", "uni.mdl"}));
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"Beispiel.ili", c.file}));
         EXPECT_EQ(slurp(ili), slurp(corpus / "ili1" / "Beispiel.ili"));
-        const std::string saved = slurp(dir.path("uni.mdl"));
+        const std::string saved = slurp(dir.path(c.file));
 
-        // The diagram's text: the old one up to the end of its last view, the
-        // new view, the old closing parentheses.
-        const std::string was = diagramText(c.model, mainQuid);
-        const std::string now = diagramText(saved, mainQuid);
-        ASSERT_GT(was.size(), 2u);
-        const std::string kept = was.substr(0, was.size() - 2);
-        ASSERT_EQ(now.substr(0, kept.size()), kept);
-        ASSERT_EQ(now.substr(now.size() - 2), "))");
-        const std::string added = now.substr(kept.size(), now.size() - 2 - kept.size());
-        EXPECT_EQ(added.rfind("\r\n\t\t    (object CategoryView \"Logical View::Beispiel\"", 0), 0u) << added;
-        EXPECT_EQ(added.find("(object", 10), added.find("(object ItemLabel")) << added;
+        for (const auto& d : diagrams) {
+            SCOPED_TRACE(d.quid);
+            // The diagram's text: the old one up to the end of its last view,
+            // the new view, the old closing parentheses.
+            const std::string was = diagramText(c.model, d.quid);
+            const std::string now = diagramText(saved, d.quid);
+            ASSERT_GT(was.size(), 2u);
+            const std::string kept = was.substr(0, was.size() - 2);
+            ASSERT_EQ(now.substr(0, kept.size()), kept);
+            ASSERT_EQ(now.substr(now.size() - 2), "))");
+            const std::string added = now.substr(kept.size(), now.size() - 2 - kept.size());
+            const std::size_t start = added.find_first_not_of(" \t\r\n");
+            ASSERT_NE(start, std::string::npos);
+            EXPECT_EQ(added.substr(start, d.addedView.size()), d.addedView) << added;
+            EXPECT_EQ(added.find("(object", start + 1), added.find("(object ItemLabel")) << added;
 
-        // Its views: the old ones where they were, the package clear of all.
-        const auto after = viewAreas(dir.path("uni.mdl"), mainQuid);
-        ASSERT_EQ(after.size(), before.size() + 1);
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            EXPECT_EQ(after[i].first, before[i].first);
-            EXPECT_EQ(shownArea(after[i].second), shownArea(before[i].second)) << before[i].first;
+            // Its views: the old ones where they were, the added one clear of all.
+            const auto after = viewAreas(dir.path(c.file), d.quid);
+            ASSERT_EQ(after.size(), d.before.size() + 1);
+            for (std::size_t i = 0; i < d.before.size(); ++i) {
+                EXPECT_EQ(after[i].first, d.before[i].first);
+                EXPECT_EQ(shownArea(after[i].second), shownArea(d.before[i].second)) << d.before[i].first;
+            }
+            const Area view = after.back().second;
+            for (const auto& [other, area] : d.before)
+                EXPECT_FALSE(overlap(view, area)) << shownArea(view) << " on " << other << " " << shownArea(area);
         }
-        const Area package = after.back().second;
-        EXPECT_EQ(after.back().first, "CategoryView Logical View::Beispiel");
-        for (const auto& [view, area] : before)
-            EXPECT_FALSE(overlap(package, area)) << shownArea(package) << " on " << view << " " << shownArea(area);
 
-        auto rose = standin::loadModel(dir.path("uni.mdl"));
+        auto rose = standin::loadModel(dir.path(c.file));
         RoseModel model = RoseApplication(RoseHandle::borrowed(rose->application())).activeModel();
-        RoseList<RoseDiagramItem> items = model.topPackage().classDiagramList().itemAt(1).diagramItems();
-        RoseDiagramItem item = items.itemAt(items.itemCount());
-        EXPECT_EQ(item.itemElement().elementName(), "Beispiel");
-        EXPECT_EQ(item.extentA(), item.fittedExtentA());
-        EXPECT_EQ(item.extentB(), item.fittedExtentB());
+        const std::pair<RoseDiagram, std::string> added[] = {
+            {RoseDiagram(model.topPackage().classDiagramList().itemAt(1)), "Beispiel"},
+            {RoseDiagram(model.topComponentPackage().componentDiagramList().itemAt(1)), "Beispiel"},
+        };
+        for (const auto& [diagram, name] : added) {
+            RoseList<RoseDiagramItem> items = diagram.diagramItems();
+            RoseDiagramItem item = items.itemAt(items.itemCount());
+            EXPECT_EQ(item.itemElement().elementName(), name);
+            EXPECT_EQ(item.extentA(), item.fittedExtentA());
+            EXPECT_EQ(item.extentB(), item.fittedExtentB());
+        }
 
         // What the import made, and the component diagram that was empty.
-        EXPECT_EQ(madeDiagrams(model.topPackage()).size(), freshDiagrams.size());
-        for (const auto& [path, areas] : madeDiagrams(model.topPackage())) {
+        const auto made = madeDiagrams(model.topPackage());
+        EXPECT_EQ(made.size(), freshDiagrams.size());
+        for (const auto& [path, areas] : made) {
             SCOPED_TRACE(path);
             ASSERT_TRUE(freshDiagrams.count(path));
             ASSERT_EQ(areas.size(), freshDiagrams.at(path).size());
             for (std::size_t i = 0; i < areas.size(); ++i)
                 EXPECT_EQ(shownArea(areas[i]), shownArea(freshDiagrams.at(path)[i]));
         }
-        const auto components = itemAreas(model.topComponentPackage().componentDiagramList().itemAt(1));
-        const auto freshComponentAreas = itemAreas(freshComponents);
-        ASSERT_EQ(components.size(), 1u);
-        ASSERT_EQ(freshComponentAreas.size(), 1u);
-        EXPECT_EQ(shownArea(components[0]), shownArea(freshComponentAreas[0]));
+        if (c.componentsAsNew) {
+            const auto components = itemAreas(model.topComponentPackage().componentDiagramList().itemAt(1));
+            ASSERT_EQ(components.size(), 1u);
+            ASSERT_EQ(freshComponents.size(), 1u);
+            EXPECT_EQ(shownArea(components[0]), shownArea(freshComponents[0]));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 
 namespace standin::detail {
@@ -197,9 +198,15 @@ void Diagram::arrange()
     } catch (const layout::LayoutError& e) {
         throw AutomationError(std::string("arrangeDiagram: ") + e.what());
     }
+    // The other views (a note of the user's) stay where the model file put
+    // them: the arranged boxes go below them.
+    long long below = 0;
+    for (const ViewArea& view : otherViews)
+        below = std::max(below, static_cast<long long>(view.y) + std::max(0, view.height));
+    const long long limit = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         boxes[i]->x = positions[i].x;
-        boxes[i]->y = positions[i].y;
+        boxes[i]->y = static_cast<int>(std::min(limit, positions[i].y + below));
     }
     for (DiagramItem* item : lines) {
         const Relation* r = static_cast<const Relation*>(item->element);

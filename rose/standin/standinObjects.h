@@ -124,6 +124,7 @@ public:
     // else to the nearest clear place (layout/freePlace.h): what the user
     // drew is never moved or covered.
     DiagramItem* addItem(Element* element);
+    // Lays the items out (layout::arrangeBoxes) below the other views.
     void arrange();
     // Where the item at position index (0 first) of a diagram is put when
     // nothing else places it: rows of four 200 by 150 cells.
