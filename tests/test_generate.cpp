@@ -544,9 +544,9 @@ TEST(Generate, TextThatACompilerRefusesReplacesNothing)
     struct Case {
         const char* name;
         void (*build)(RoseComponent& c, RoseClass& p);   // adds to the component "Wege" of table P (Datum : DATE)
-        std::vector<std::string> lines;        // after "erstelle"
+        std::vector<std::string> lines;                  // after "erstelle"
     };
-    // An attribute of P with a type keyword and its "Wertebereich".
+    // An attribute of a table with a type keyword and its "Wertebereich".
     static const auto add = [](RoseClass& p, const char* name, const char* type, const char* text) {
         setIliProperty(p.newAttribute(name, type, ""), "Wertebereich", text);
     };
