@@ -354,6 +354,31 @@ TEST_F(CliImport, GenerateWritesTheFileBesideTheModelFile)
     EXPECT_EQ(slurp(model), before);
 }
 
+TEST_F(CliImport, AFileThatCheckStrictRefusesIsNotGenerated)
+{
+    // The reader takes the element twice, a compiler does not: importing and
+    // generating in the file's folder must not replace it with a text that
+    // `check --strict` refuses.
+    const std::string text = "TRANSFER T;\r\nMODEL M\r\nTOPIC N =\r\nTABLE P =\r\nArt : (a, b, a);\r\nNO IDENT\r\n"
+                             "END P;\r\nEND N.\r\nEND M.\r\nFORMAT FREE;\r\nCODE\r\nBLANK=DEFAULT, UNDEFINED=DEFAULT, "
+                             "CONTINUE=DEFAULT;\r\nTID=ANY;\r\nEND.\r\n";
+    dir.write("work/Fehler.ili", text);
+    EXPECT_EQ(runCli({"check", "--strict", "Fehler.ili"}, work).exitCode, 1);
+    ASSERT_EQ(runCli({"import", "Fehler.ili"}, work).exitCode, 0);
+    const std::string model = slurp(work + "/vantrel-model.json");
+
+    const CliRun r = runCli({"generate"}, work);
+
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("INTERLIS: ??? Komponente <Fehler>: erzeugter Text unzul\xC3\xA4ssig, Zeile 5: Element <a> der "
+                         "Aufz\xC3\xA4hlung von Attribut <Art> schon in Zeile 5 definiert: \"Art : (a,b,a);\"\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(slurp(work + "/Fehler.ili"), text);
+    EXPECT_EQ(slurp(work + "/vantrel-model.json"), model);
+    EXPECT_EQ(entries(work), (std::set<std::string>{"Fehler.ili", "vantrel-model.json"}));
+}
+
 TEST_F(CliImport, AnUnchangedSecondGenerationKeepsTheHandWrittenFileInTheBackup)
 {
     // The README's workflow: the model imported in the folder of its file,
