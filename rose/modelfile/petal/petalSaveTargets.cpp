@@ -137,18 +137,19 @@ void checkSaveTargets(const std::vector<SaveTarget>& targets, const std::string&
                 fail(what + " would replace " + detail::shownPath(target.path) +
                      ", which is not that unit's file (it was not read from there and does not hold that unit)");
         }
-        if (!paths.insert(comparable(path.lexically_normal())).second)
-            fail((unit ? unitName(*target.file) : std::string("the model file")) + " would be written to " +
-                 detail::shownPath(target.path) + ", as another file of the model is");
+        // The model file comes first: only a unit can meet a file of the save.
+        if (!paths.insert(comparable(path)).second)
+            fail(unitName(*target.file) + " would be written to " + detail::shownPath(target.path) +
+                 ", as another file of this save is");
     }
     for (const SaveTarget& target : targets) {
         const fs::path missing = missingFolder(native(target.path));
         if (missing.empty())
             continue;
-        const bool unit = !target.file->fileName.empty();
-        fail("the folder " + shownNative(missing) + " does not exist" +
-             (unit ? " (on the way to " + unitName(*target.file) + ", " + detail::shownPath(target.path) + ")"
-                   : std::string()));
+        if (target.file->fileName.empty())
+            fail("the folder " + shownNative(missing) + " does not exist");
+        fail(unitName(*target.file) + " would be written to " + detail::shownPath(target.path) + ", but the folder " +
+             shownNative(missing) + " does not exist");
     }
 }
 
