@@ -167,6 +167,12 @@ TEST(SaveTargets, ConvertWritesAUnitOnlyInsideTheFolderOfOutAndOnlyOverItsOwnFil
          "would be written to \"@/neu/units/Bauten.cat\", which is \"@/elsewhere/Bauten.cat\" through a link, "
          "outside the folder \"@/neu\" of the model file; nothing is written",
          {}},
+        // Written after it, the unit would take the model file's place.
+        {"a unit in the place of OUT", "$CURDIR\\\\K.mdl", "j/K.mdl", [](const TempDir& d) { d.mkdir("neu"); },
+         "../neu/K.mdl",
+         "cannot save model file \"@/neu/K.mdl\": the unit \"Bauten\" (file_name \"$CURDIR\\K.mdl\") would be "
+         "written to \"@/neu/K.mdl\", as another file of this save is; nothing is written",
+         {}},
         {"a unit beside OUT", "$CURDIR\\\\units\\\\Bauten.cat", "j/units/Bauten.cat",
          [](const TempDir& d) { d.mkdir("neu/units"); }, "../neu/K.mdl", "",
          {{"neu/K.mdl", modelWithUnit("$CURDIR\\\\units\\\\Bauten.cat")}, {"neu/units/Bauten.cat", unitFile()}}},
