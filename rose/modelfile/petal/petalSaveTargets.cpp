@@ -87,12 +87,12 @@ bool ownFile(const PetalFile& unit, const std::string& path)
     }
 }
 
-// The first folder on the way to path (from the top) that is not there;
-// empty when every one is.
+// The first folder on the way to path (absolute; from the top, below its
+// root) that is not there; empty when every one is.
 fs::path missingFolder(const fs::path& path)
 {
-    fs::path folder;
-    for (const fs::path& part : path.parent_path()) {
+    fs::path folder = path.root_path();
+    for (const fs::path& part : path.parent_path().relative_path()) {
         folder /= part;
         std::error_code error;
         if (fs::symlink_status(folder, error).type() == fs::file_type::not_found)
