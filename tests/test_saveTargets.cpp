@@ -265,6 +265,37 @@ TEST(SaveTargets, SavedInPlaceAChangedUnitGoesToTheFileItWasReadFrom)
     EXPECT_EQ(snapshot(dir), expected);
 }
 
+// A unit named by an absolute path stays in its file; changed, it would be
+// written there, outside the folder of the model file, which is refused
+// before anything is written, in place as elsewhere.
+TEST(SaveTargets, AChangedUnitNamedByAnAbsolutePathOutsideTheFolderIsRefused)
+{
+    for (const char* target : {"j/J.mdl", "neu/K.mdl"}) {
+        SCOPED_TRACE(target);
+        TempDir dir{"save-targets"};
+        const std::string model = dir.write("j/J.mdl", withRoot(modelWithUnit("@/abs/Bauten.cat"), dir));
+        dir.write("abs/Bauten.cat", unitFile());
+        dir.mkdir("neu");
+        auto rose = standin::loadModel(model);
+        ASSERT_TRUE(standin::missingUnits(*rose).empty());
+        RoseApplication app(RoseHandle::borrowed(rose->application()));
+        app.activeModel().topPackage().subPackages().itemAt(1).newClass("Garage");
+        const Tree before = snapshot(dir);
+        try {
+            standin::saveModel(*rose, dir.path(target));
+            ADD_FAILURE() << "saved";
+        } catch (const standin::ModelFileError& e) {
+            const std::string folder = fs::path(dir.path(target)).parent_path().string();
+            EXPECT_EQ(std::string(e.what()), "cannot save model file \"" + dir.path(target) +
+                                                 "\": the unit \"Bauten\" (file_name \"" + dir.path("abs/Bauten.cat") +
+                                                 "\") would be written to \"" + dir.path("abs/Bauten.cat") +
+                                                 "\", outside the folder \"" + folder +
+                                                 "\" of the model file; nothing is written");
+        }
+        EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
 // An import into a Rose model file saves it in place: the unit above its
 // folder, which the import does not change, stays as it is and is not named.
 TEST(SaveTargets, AnImportInPlaceNamesTheModelFileAndLeavesAnUnchangedUnit)
