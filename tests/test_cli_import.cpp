@@ -80,10 +80,12 @@ std::map<std::string, std::string> filesBelow(const std::string& dir)
 const std::string demoText = slurp(dataDir + "/demo.ili");
 const fs::path roseCorpus = fs::path(VANTREL_CORPUS) / "mdl";
 
-// The summary line of a good import of demo.ili, paths as given.
+// The output of a good import of demo.ili into a JSON model file: the file
+// written and the summary line, paths as given.
 std::string demoImported(const std::string& ili, const std::string& model)
 {
-    return "imported " + ili + ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " + model + "\n";
+    return "wrote " + model + "\nimported " + ili + ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " + model +
+           "\n";
 }
 
 
@@ -476,8 +478,8 @@ TEST_F(CliImport, UmlautsSurviveImportModelFileAndGenerate)
 
     const CliRun imported = runCli({"import", source, "--model", model}, work);
     ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
-    EXPECT_EQ(imported.out,
-              "imported " + source + ": TRANSFER Gewaesser, MODEL Hydro, topics 1, tables 2 into " + model + "\n");
+    EXPECT_EQ(imported.out, "wrote " + model + "\nimported " + source +
+                                ": TRANSFER Gewaesser, MODEL Hydro, topics 1, tables 2 into " + model + "\n");
     EXPECT_EQ(imported.err, "");
 
     // In the model file every text is UTF-8.
@@ -625,7 +627,7 @@ TEST_F(CliImport, WarningsNameTheFile)
         const std::string model = work + "/" + c.name + ".json";
         const CliRun r = runCli({"import", c.file, "--model", model}, work);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_EQ(r.out.rfind("imported " + c.file + ": TRANSFER ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("wrote " + model + "\nimported " + c.file + ": TRANSFER ", 0), 0u) << r.out;
         EXPECT_EQ(r.err, c.err);
     }
 }

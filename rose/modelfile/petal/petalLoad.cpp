@@ -88,6 +88,7 @@ public:
 
     std::unique_ptr<Model> load()
     {
+        files_->folder = folder_;
         PetalFile& main = readFile(path_, {});
         unitsRead_.insert(absolutePath(path_));
         const std::string ext = extensionOf(path_);
