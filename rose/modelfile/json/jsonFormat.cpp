@@ -3,6 +3,7 @@
 #include "rose/modelfile/json/jsonReader.h"
 #include "rose/modelfile/json/jsonWriter.h"
 #include "rose/standin/modelFileIo.h"
+#include "rose/standin/standin.h"
 
 namespace standin::detail::json {
 
@@ -14,7 +15,16 @@ public:
     {
         return readModel(readWholeFile(path), shownPath(path));
     }
-    void save(const Model& model, const std::string& path) const override { writeWholeFile(path, modelText(model)); }
+    void save(const Model& model, const std::string& path) const override
+    {
+        std::string text;
+        try {
+            text = modelText(model);
+        } catch (const ModelFileError& e) {
+            throw ModelFileError("cannot save model file " + shownPath(path) + ": " + e.what());
+        }
+        writeWholeFile(path, text);
+    }
 };
 
 }  // namespace

@@ -37,6 +37,7 @@ const char* text(Key key)
     case Key::y: return "y";
     case Key::width: return "width";
     case Key::height: return "height";
+    case Key::codePage: return "codePage";
     }
     return "";
 }

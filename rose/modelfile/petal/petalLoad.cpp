@@ -12,6 +12,7 @@
 #include "rose/standin/references.h"
 #include "rose/standin/standin.h"
 
+#include "basics/codePage.h"
 #include "basics/encoding.h"
 #include "basics/ftools.h"
 
@@ -90,6 +91,10 @@ public:
     {
         PetalFile& main = readFile(path_, {});
         unitsRead_.insert(absolutePath(path_));
+        // The texts of the model are the bytes of the code page the header
+        // names (its units are taken to share it).
+        if (int charSet = 0; integerOf(main.document.objects[0].find("charSet"), &charSet))
+            model_->codePage = codePageOfCharSet(charSet);
         const std::string ext = extensionOf(path_);
         if (ext == "cat" || ext == "sub") {
             loadUnitAlone(main, ext == "cat");
