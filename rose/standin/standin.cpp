@@ -46,6 +46,7 @@ DispatchObject* Rose::application() const { return app.get(); }
 DispatchObject* Rose::model() const { return data.get(); }
 
 const std::string& Rose::path() const { return data->filePath; }
+int Rose::codePage() const { return data->codePage; }
 const std::vector<std::string>& Rose::log() const { return app->log; }
 void Rose::setLogSink(std::function<void(const std::string&)> sink) { app->sink = std::move(sink); }
 std::size_t Rose::liveLists() const { return *data->liveLists; }
