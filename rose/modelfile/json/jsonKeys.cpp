@@ -44,7 +44,7 @@ const char* text(Key key)
 
 bool keyOf(std::string_view text, Key* key)
 {
-    constexpr int count = static_cast<int>(Key::height) + 1;
+    constexpr int count = static_cast<int>(Key::codePage) + 1;   // the last key
     static const std::array<std::string_view, count> spelled = [] {
         std::array<std::string_view, count> all;
         for (int k = 0; k < count; ++k)
