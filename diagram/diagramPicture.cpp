@@ -64,27 +64,35 @@ std::string padding(const std::string& utf8, int sides)
     return blanks;
 }
 
-// A text of the model with a line break (LF or CR LF) as its lines.
-std::string htmlLines(const std::string& utf8)
+// The lines of a name typed with line breaks (LF or CR LF).
+std::vector<std::string> nameLines(const std::string& utf8)
 {
-    std::string out;
+    std::vector<std::string> lines;
     std::size_t begin = 0;
     for (;;) {
         const std::size_t lf = utf8.find('\n', begin);
         std::size_t end = lf == std::string::npos ? utf8.size() : lf;
         if (end > begin && utf8[end - 1] == '\r')
             --end;
-        out += html(utf8.substr(begin, end - begin));
+        lines.push_back(utf8.substr(begin, end - begin));
         if (lf == std::string::npos)
-            return out;
-        out += "<BR/>";
+            return lines;
         begin = lf + 1;
     }
 }
 
+// A name (or stereotype) drawn as its lines.
+std::string htmlLines(const std::string& utf8)
+{
+    std::string out;
+    for (const std::string& line : nameLines(utf8))
+        out += (out.empty() ? "" : "<BR/>") + html(line);
+    return out;
+}
+
 std::string padded(const std::string& utf8)
 {
-    return htmlLines(utf8) + padding(utf8, 1);
+    return html(utf8) + padding(utf8, 1);
 }
 
 std::string centred(const std::string& utf8, const char* tag = nullptr)
@@ -170,7 +178,11 @@ std::vector<std::string> attributeLines(const RoseClass& cls, const ModelTexts& 
             if (!range.empty())
                 shownType = range;
         }
-        std::string line = text(a.elementName()) + " : " + text(shownType);
+        // a name typed with line breaks stands on lines of its own
+        std::vector<std::string> name = nameLines(text(a.elementName()));
+        for (std::size_t k = 0; k + 1 < name.size(); ++k)
+            entries.push_back({iliNumber(iliProperty(a, iliprop::TablePos)), name[k]});
+        std::string line = name.back() + " : " + text(shownType);
         if (iliFlag(iliProperty(a, iliprop::Optional)))
             line += " [0..1]";
         entries.push_back({iliNumber(iliProperty(a, iliprop::TablePos)), line});
@@ -231,7 +243,7 @@ std::string endLabel(const RoseRelationEnd& end, const ModelTexts& text)
     std::string label = htmlLines(text(end.elementName()));
     const std::string multiplicity = text(end.endMultiplicity());
     if (!multiplicity.empty())
-        label += (label.empty() ? "" : "<BR/>") + htmlLines(multiplicity);
+        label += (label.empty() ? "" : "<BR/>") + html(multiplicity);
     return label;
 }
 
