@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 
 #ifdef _WIN32
@@ -134,32 +133,41 @@ struct ByteTable {
     std::unordered_map<std::string, char> bytes;
 };
 
+ByteTable makeTable(int codePage)
+{
+    ByteTable table;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        std::string form;
+        if (b < 0x80) {
+            form = std::string(1, byte);
+        } else if (!systemToUtf8(codePage, std::string_view(&byte, 1), form) || form.empty() ||
+                   table.bytes.count(form)) {
+            // Undefined in the code page: a character of its own.
+            const char32_t c = b < 0xA0 ? static_cast<char32_t>(b) : 0xF700 + static_cast<char32_t>(b);
+            form = c < 0x800 ? std::string{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))}
+                             : std::string{static_cast<char>(0xE0 | (c >> 12)),
+                                           static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                                           static_cast<char>(0x80 | (c & 0x3F))};
+        }
+        table.bytes.emplace(form, byte);
+        table.utf8[static_cast<std::size_t>(b)] = std::move(form);
+    }
+    return table;
+}
+
+// The tables of every single-byte code page, made once (at the first text
+// of such a code page; a static's initialisation is safe across threads).
 const ByteTable& byteTable(int codePage)
 {
-    static std::mutex guard;
-    static std::map<int, ByteTable> tables;
-    const std::lock_guard<std::mutex> lock(guard);
-    auto [it, made] = tables.try_emplace(codePage);
-    ByteTable& table = it->second;
-    if (made)
-        for (int b = 0; b < 256; ++b) {
-            const char byte = static_cast<char>(b);
-            std::string form;
-            if (b < 0x80) {
-                form = std::string(1, byte);
-            } else if (!systemToUtf8(codePage, std::string_view(&byte, 1), form) || form.empty() ||
-                       table.bytes.count(form)) {
-                // Undefined in the code page: a character of its own.
-                const char32_t c = b < 0xA0 ? static_cast<char32_t>(b) : 0xF700 + static_cast<char32_t>(b);
-                form = c < 0x800 ? std::string{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))}
-                                 : std::string{static_cast<char>(0xE0 | (c >> 12)),
-                                               static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                                               static_cast<char>(0x80 | (c & 0x3F))};
-            }
-            table.bytes.emplace(form, byte);
-            table.utf8[static_cast<std::size_t>(b)] = std::move(form);
-        }
-    return table;
+    static const std::map<int, ByteTable> tables = [] {
+        std::map<int, ByteTable> all;
+        for (const CharSet& c : charSets)
+            if (c.singleByte)
+                all.emplace(c.codePage, makeTable(c.codePage));
+        return all;
+    }();
+    return tables.at(codePage);
 }
 
 }  // namespace

@@ -279,3 +279,24 @@ TEST(PetalModel, NamesWithRawLineBreaksLoadShowTheirBreakAndSaveByteForByte)
         EXPECT_EQ(svg.find("Zeile 1\n"), std::string::npos);
     }
 }
+
+// Messages that name elements of the model show their names in the
+// model's characters.
+TEST(CodePage, MessagesNameElementsInTheModelsCharacters)
+{
+    TempDir dir{"codepage"};
+    dir.write("m.json", jsonModel(1251, "\xD0\xA2\xD0\xB0"));
+    ASSERT_EQ(cli(dir, {"convert", "m.json", "m.mdl"}).exitCode, 0);
+    std::string mdl = slurp(dir.path("m.mdl"));
+    const std::size_t at = mdl.find("3C0000000004");
+    ASSERT_NE(at, std::string::npos);
+    mdl.replace(at, 12, "3C0000000003");
+    dir.write("dup.mdl", mdl);
+    const CliRun r = cli(dir, {"convert", "dup.mdl", "dup.json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("duplicate quid \"3C0000000003\": attribute \"\xD0\xA2\xD0\xB0\" of class "
+                         "\"\xD0\xA2\xD0\xB0::\xD0\xA2\xD0\xB0\" has the quid of class"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir.path("dup.json")));
+}
