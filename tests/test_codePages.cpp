@@ -300,3 +300,49 @@ TEST(CodePage, MessagesNameElementsInTheModelsCharacters)
         << r.err;
     EXPECT_FALSE(fs::exists(dir.path("dup.json")));
 }
+
+// A file in Rose's own layout (tabs, tags, CR LF) with charSet 204 and a
+// Cyrillic class name typed with a line break: it loads, the JSON model
+// file shows the name, and a save without a change gives the same bytes.
+TEST(CodePage, ARoseLayoutFileWithACyrillicTwoLineNameLoadsAndSavesUnchanged)
+{
+    const std::vector<std::string> lines = {
+        "",
+        "(object Petal",
+        "    version    \t45",
+        "    _written   \t\"Rose 2002.05.00\"",
+        "    charSet    \t204)",
+        "",
+        "(object Design \"Logical View\"",
+        "    is_unit    \tTRUE",
+        "    is_loaded  \tTRUE",
+        "    quid       \t\"3C0000000001\"",
+        "    root_category \t(object Class_Category \"Logical View\"",
+        "\tquid       \t\"3C0000000002\"",
+        "\tlogical_models \t(list unit_reference_list",
+        "\t    (object Class_Category \"\xCF\xEB\xE0\xED\"",
+        "\t\tquid       \t\"3C0000000003\"",
+        "\t\tlogical_models \t(list unit_reference_list",
+        "\t\t    (object Class \"\xD2\xEE\xF7\xEA\xE0\r\n\xE3\xF0\xE0\xED\xE8\xF6\xFB\" @12",
+        "\t\t\tquid       \t\"3C0000000004\")))))",
+        "    root_subsystem \t(object SubSystem \"Component View\"",
+        "\tquid       \t\"3C0000000005\"))",
+    };
+    std::string mdl;
+    for (const std::string& line : lines)
+        mdl += line + "\r\n";
+    TempDir dir{"codepage"};
+    dir.write("m.mdl", mdl);
+    CliRun r = cli(dir, {"convert", "m.mdl", "m.json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string json = slurp(dir.path("m.json"));
+    EXPECT_NE(json.find("\"codePage\": 1251,"), std::string::npos);
+    EXPECT_NE(json.find("\"name\": \"\xD0\x9F\xD0\xBB\xD0\xB0\xD0\xBD\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"name\": \"\xD0\xA2\xD0\xBE\xD1\x87\xD0\xBA\xD0\xB0\\r\\n\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD1\x8B\""),
+              std::string::npos)
+        << json;
+    r = cli(dir, {"convert", "m.mdl", "copy.mdl"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(slurp(dir.path("copy.mdl")), mdl);
+    EXPECT_EQ(slurp(dir.path("m.mdl")), mdl);
+}
