@@ -4,6 +4,7 @@
 #include "basics/qvex.h"
 #include "basics/qvtrace.h"
 #include "basics/tsrstr.h"
+#include "import/importCheck.h"
 #include "import/readTransfer.h"
 #include "import/roseFactory.h"
 #include "import/typeText.h"
@@ -58,6 +59,16 @@ std::string identText(const Attribut& attr, int32_t& counter)
     return text;
 }
 
+// The top package's first class diagram. A model without one gets "Main"
+// there, the diagram Rose gives every new model.
+RoseClassDiagram topClassDiagram(const RosePackage& top)
+{
+    const RoseList<RoseClassDiagram> diagrams = top.classDiagramList();
+    if (diagrams.itemCount() == 0)
+        return top.newClassDiagram("Main");
+    return diagrams.itemAt(1);
+}
+
 } // namespace
 
 ImportReport Import::importIli(const RoseApplication& app, const FileChooser& chooseFile)
@@ -108,9 +119,17 @@ void Import::import(const std::string& fileName)
 
     std::string baseName;
     ftools::splitdir(fileName, &baseName);
-    RoseComponent component = topComponents.newComponent(ftools::splitext(baseName));
+    const std::string componentName = ftools::splitext(baseName);
+    // Before anything is created: what the model cannot take is refused whole.
+    checkImportable(model, *transfer, componentName, fileName);
+    RoseComponent component = topComponents.newComponent(componentName);
     component.setComponentLanguage(iliComponentLanguage);
     component.setStereotype(ilistereo::Component);
+    // The component is named up to the file name's first ".", so that a file
+    // DM.01-AV-CH_24d.ili would come back as DM.ili; its own name, kept as
+    // the component's file name, brings it back under the name it came from.
+    if (baseName != componentName + ".ili")
+        setIliProperty(component, iliprop::CodeName, baseName);
 
     RoseComponentDiagram componentDiagram = topComponents.componentDiagramList().itemAt(1);
     componentDiagram.showComponent(component);
@@ -119,7 +138,7 @@ void Import::import(const std::string& fileName)
     componentDiagram.setDiagramFlag(false);
 
     RosePackage top = model.topPackage();
-    RoseClassDiagram topDiagram = top.classDiagramList().itemAt(1);
+    RoseClassDiagram topDiagram = topClassDiagram(top);
 
     RosePackage transferPackage = top.newSubPackage(transfer->name);
     transferPackage.setStereotype(ilistereo::Transfer);

@@ -7,6 +7,7 @@
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
 
+#include "tests/faultyFileSystem.h"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,16 @@ void writeFile(const std::string& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary);
     out << content;
+}
+
+// The names in directory, sorted.
+std::vector<std::string> entries(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // What a transfer with the name `name` and one table P (with the attribute
@@ -244,14 +255,17 @@ TEST(Generate, ReadOnlyTargetsStopTheRunBeforeAnythingIsTouched)
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
 
-TEST(Generate, LeftoverTemporaryFileIsTruncatedAndUsed)
+// A "qvgen.tmp" left there (by an earlier version, or by hand) is not this
+// run's: it is neither opened nor removed.
+TEST(Generate, LeftoverTemporaryFileIsLeftAlone)
 {
     Scene s;
     s.component("Wege", "T");
     writeFile(s.file("qvgen.tmp"), std::string(5000, 'x'));
     EXPECT_TRUE(s.generate());
     EXPECT_EQ(slurp(s.file("Wege.ili")), textOf("T"));
-    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+    EXPECT_EQ(slurp(s.file("qvgen.tmp")), std::string(5000, 'x'));
+    EXPECT_EQ(entries(s.dir.root()), (std::vector<std::string>{"Wege.ili", "bak", "qvgen.tmp"}));
 }
 
 // A component's folder is never made: when it is missing, the message names
@@ -269,7 +283,7 @@ TEST(Generate, AMissingComponentDirectoryIsNamedAndTheRunGoesOn)
 
     EXPECT_TRUE(s.generate());
 
-    EXPECT_EQ(s.log(), (std::vector<std::string>{
+    EXPECT_EQ(runTemporaryStems(s.log()), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/Eins.ili*",
                            "INTERLIS: erstelle *" + s.dir.root() + "/fehlt/Zwei.ili*",
                            "INTERLIS: ??? kann Datei <" + s.dir.root() + "/fehlt/Zwei.ili> nicht schreiben: das Verzeichnis <" +
@@ -373,6 +387,8 @@ TEST(Generate, ComponentThatWritesNothingLeavesNoBak)
     }
 }
 
+// A directory "qvgen.tmp" left in the folder is no obstacle: the run's
+// temporary file has a name of its own. One that cannot be made ends the run.
 TEST(Generate, UnopenableTemporaryFileEndsTheRun)
 {
     Scene s;
@@ -384,9 +400,13 @@ TEST(Generate, UnopenableTemporaryFileEndsTheRun)
     s.component("Zwei", "T2", &a);
     s.component("Drei", "T3", &b);
 
-    EXPECT_TRUE(s.generate());
+    FaultyFileSystem files(FaultyFileSystem::parse("open:EMFILE:2"));
+    {
+        const UseFileSystem use(files);
+        EXPECT_TRUE(s.generate());
+    }
 
-    EXPECT_EQ(s.log(), (std::vector<std::string>{
+    EXPECT_EQ(runTemporaryStems(s.log()), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/Eins.ili*",
                            "INTERLIS: erstelle *" + s.dir.root() + "/a/Zwei.ili*",
                            "INTERLIS: ??? kann Datei <" + s.dir.root() +
@@ -396,6 +416,8 @@ TEST(Generate, UnopenableTemporaryFileEndsTheRun)
     EXPECT_FALSE(fs::exists(s.file("a/Zwei.ili")));
     EXPECT_FALSE(fs::exists(s.file("b/Drei.ili")));
     EXPECT_FALSE(fs::exists(s.file("b/bak")));
+    EXPECT_EQ(entries(s.file("a")), std::vector<std::string>{"qvgen.tmp"});
+    EXPECT_TRUE(fs::exists(s.file("a/qvgen.tmp/voll")));
 }
 
 // ---- a target is replaced only by a complete new text ---------------------------------
@@ -423,7 +445,9 @@ TEST(Generate, ComponentWithViolationsKeepsItsOldFile)
     EXPECT_EQ(slurp(s.file("Kaputt.ili")), old);
     EXPECT_EQ(slurp(s.file("bak/Kaputt.ili")), older);
     EXPECT_EQ(slurp(s.file("Gut.ili")), textOf("T"));
-    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+    // Not this run's: left as it was.
+    EXPECT_EQ(slurp(s.file("qvgen.tmp")), "von einem fr\xFChrein Lauf");
+    EXPECT_EQ(entries(s.dir.root()), (std::vector<std::string>{"Gut.ili", "Kaputt.ili", "bak", "qvgen.tmp"}));
 }
 
 TEST(Generate, TransferWithoutModelIsAViolation)
@@ -458,7 +482,7 @@ TEST(Generate, FailingReplacementIsReportedAndTheRunGoesOn)
 
     EXPECT_TRUE(s.generate());
 
-    EXPECT_EQ(s.log(), (std::vector<std::string>{
+    EXPECT_EQ(runTemporaryStems(s.log()), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/fehlt/eins.ili*",
                            "INTERLIS: ??? kann Datei <" + s.dir.root() + "/qvgen.tmp> nicht nach <" + s.dir.root() +
                                "/fehlt/eins.ili> umbenennen: 2 No such file or directory",
@@ -470,23 +494,23 @@ TEST(Generate, FailingReplacementIsReportedAndTheRunGoesOn)
 
 TEST(Generate, WriteFailureKeepsTheOldFile)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     Scene s;
     s.component("Wege", "T");
     writeFile(s.file("Wege.ili"), "alt");
-    fs::create_symlink("/dev/full", s.file("qvgen.tmp"));   // every write: no space left
 
-    EXPECT_TRUE(s.generate());
+    FaultyFileSystem files(FaultyFileSystem::parse("write:ENOSPC:1"));
+    {
+        const UseFileSystem use(files);
+        EXPECT_TRUE(s.generate());
+    }
 
-    EXPECT_EQ(s.log(), (std::vector<std::string>{
+    EXPECT_EQ(runTemporaryStems(s.log()), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/Wege.ili*",
                            "INTERLIS: ??? kann Datei <" + s.dir.root() +
                                "/qvgen.tmp> nicht schreiben: 28 No space left on device",
                        }));
     EXPECT_EQ(slurp(s.file("Wege.ili")), "alt");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(s.file("qvgen.tmp"))));
-    EXPECT_TRUE(fs::exists("/dev/full"));
+    EXPECT_EQ(entries(s.dir.root()), std::vector<std::string>{"Wege.ili"});
 }
 
 TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
@@ -509,7 +533,7 @@ TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{20, 20};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const bool ok = s.generate() && s.log() == expected;
+        const bool ok = s.generate() && runTemporaryStems(s.log()) == expected;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -519,7 +543,7 @@ TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
     EXPECT_EQ(slurp(s.file("Wege.ili")), "alt");
     EXPECT_FALSE(fs::exists(s.file("bak/Wege.ili")));
     EXPECT_FALSE(fs::exists(s.file("Netz.ili")));
-    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+    EXPECT_EQ(entries(s.dir.root()), std::vector<std::string>{"Wege.ili"});
 }
 
 // ---- the text must read back ------------------------------------------------------------

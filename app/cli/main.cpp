@@ -7,6 +7,7 @@
 #include "app/cli/paths.h"
 
 #include "basics/encoding.h"
+#include "basics/runTemporaries.h"
 #include "rose/dispatch.h"
 
 #include <CLI/CLI.hpp>
@@ -320,5 +321,7 @@ int outputChecked(int status)
 
 int main(int argc, char** argv)
 {
+    // An interrupted generation or save leaves none of its temporary files.
+    removeRunTemporariesOnInterrupt();
     return outputChecked(runCommand(argc, argv));
 }

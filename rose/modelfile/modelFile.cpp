@@ -87,4 +87,10 @@ bool isRoseFile(const std::string& path)
     return &formatOf(path) == &petal::format();
 }
 
+bool isUnitFile(const std::string& path)
+{
+    const std::string extension = extensionOf(path);
+    return extension == "cat" || extension == "sub";
+}
+
 }  // namespace standin

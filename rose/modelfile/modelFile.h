@@ -39,6 +39,11 @@ std::vector<std::string> contentNotModelled(const Rose& rose);
 // extension, which is what a model file of that name is saved as.
 bool isRoseFile(const std::string& path);
 
+// True when path names a controlled unit of a Rose model (.cat, .sub) by its
+// extension: such a file is loaded as a unit opened alone, which holds one
+// package or component package of a model and nothing of the rest.
+bool isUnitFile(const std::string& path);
+
 }  // namespace standin
 
 namespace standin::detail {
