@@ -65,13 +65,23 @@ void writeWholeNative(const std::string& native, const std::string& content)
     if (error)
         throw DiagramFolderError("cannot make the folder " + utf8Safe(target.parent_path().string()) + ": " +
                                  utf8Safe(error.message()));
-    const std::string temporary =
-        (target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()))).string();
+    // A new file of a name of its own (one left by an earlier run of this
+    // process number is skipped), as the core's temporary files are.
+    static unsigned serial = 0;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = (target.parent_path() / ("." + target.filename().string() + ".tmp-" +
+                                             std::to_string(::getpid()) + "-" + std::to_string(++serial)))
+                        .string();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     const auto failed = [&](const std::string& reason) {
         ::unlink(temporary.c_str());
         return DiagramFolderError("cannot write " + utf8Safe(native) + ": " + utf8Safe(reason));
     };
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         throw DiagramFolderError("cannot write " + utf8Safe(native) + ": " + utf8Safe(std::strerror(errno)));
     std::size_t done = 0;

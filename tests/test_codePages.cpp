@@ -346,3 +346,34 @@ TEST(CodePage, ARoseLayoutFileWithACyrillicTwoLineNameLoadsAndSavesUnchanged)
     EXPECT_EQ(slurp(dir.path("copy.mdl")), mdl);
     EXPECT_EQ(slurp(dir.path("m.mdl")), mdl);
 }
+
+// A picture named in another script that cannot be written is an error
+// naming it; what stands in its way stays, and no temporary file is left.
+TEST(CodePage, APictureNamedInAnotherScriptThatCannotBeWrittenIsAnError)
+{
+    const CodePageCase& chinese = codePageCases[2];
+    for (const bool folderBlocked : {true, false}) {
+        SCOPED_TRACE(folderBlocked ? "a file where the folder goes" : "a folder where the picture goes");
+        TempDir dir{"codepage"};
+        dir.write("m.json", jsonModel(chinese.codePage, chinese.utf8));
+        const std::string blocked = folderBlocked ? "d/" + chinese.utf8 : "d/" + chinese.utf8 + "/" + chinese.utf8 + ".svg";
+        if (folderBlocked)
+            dir.write(blocked, "kept");
+        else
+            fs::create_directories(dir.path(blocked) + "/inside");
+        const CliRun r = cli(dir, {"diagram", "--model", "m.json", "--out", "d"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind(folderBlocked ? "vantrel: cannot make the folder d/" + chinese.utf8 + ": "
+                                            : "vantrel: cannot write " + blocked + ": ",
+                              0),
+                  0u)
+            << r.err;
+        if (folderBlocked) {
+            EXPECT_EQ(slurp(dir.path(blocked)), "kept");
+            EXPECT_EQ(filesBelow(dir.path("d")), std::vector<std::string>{chinese.utf8});
+        } else {
+            EXPECT_TRUE(fs::is_directory(dir.path(blocked) + "/inside"));
+            EXPECT_EQ(filesBelow(dir.path("d")), std::vector<std::string>{});
+        }
+    }
+}
