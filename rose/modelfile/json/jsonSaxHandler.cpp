@@ -179,6 +179,12 @@ void inNameOrder(const std::vector<T>& entries, std::size_t count, std::vector<s
     }
 }
 
+// True when n is the number of a known code page (basics/codePage.h).
+bool knownCodePageNumber(long long n)
+{
+    return n >= 0 && n <= 65535 && knownCodePage(static_cast<int>(n));
+}
+
 class Loader : public Json::json_sax_t, private ParsedModel {
 public:
     Loader(std::string shownPath, int codePage)
@@ -436,16 +442,20 @@ private:
             versionValid = s && ((s->type == Scalar::unsignedInteger && s->u == 1) ||
                                  (s->type == Scalar::integer && s->i == 1));
             return false;
-        case Key::codePage:
+        case Key::codePage: {
             // Taken before the file is read (codePageOf); checked here.
-            if (!s || !((s->type == Scalar::unsignedInteger && s->u <= 65535 && knownCodePage(static_cast<int>(s->u))) ||
-                        (s->type == Scalar::integer && s->i >= 0 && s->i <= 65535 &&
-                         knownCodePage(static_cast<int>(s->i)))))
+            long long number = -1;
+            if (s && s->type == Scalar::integer)
+                number = s->i;
+            else if (s && s->type == Scalar::unsignedInteger)
+                number = static_cast<long long>(std::min<std::uint64_t>(s->u, 65536));
+            if (!knownCodePageNumber(number))
                 fault(*model, currentKey, [] {
                     return std::string("\"codePage\" must be 1252 or the code page of one of Rose's character sets "
                                        "(874, 932, 936, 949, 950, 1250, 1251, 1253 to 1258)");
                 });
             return false;
+        }
         case Key::modelFilePath:
             readText(*model, currentKey, s, model->givenFilePath, true);
             model->hasGivenFilePath = true;
@@ -919,7 +929,7 @@ int codePageOf(const std::string& text)
         int found = windows1252;
         bool value(long long n)
         {
-            if (atKey && n >= 0 && n <= 65535 && knownCodePage(static_cast<int>(n)))
+            if (atKey && knownCodePageNumber(n))
                 found = static_cast<int>(n);
             atKey = false;
             return true;
