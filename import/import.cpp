@@ -132,19 +132,21 @@ void Import::import(const std::string& fileName)
         setIliProperty(component, iliprop::CodeName, baseName);
 
     RoseComponentDiagram componentDiagram = topComponents.componentDiagramList().itemAt(1);
+    const bool componentsDrawn = holdsItems(componentDiagram);
     componentDiagram.showComponent(component);
-    tidyDiagram(componentDiagram);
+    tidyDiagram(componentDiagram, componentsDrawn, component);
     componentDiagram.redrawDiagram();
     componentDiagram.setDiagramFlag(false);
 
     RosePackage top = model.topPackage();
     RoseClassDiagram topDiagram = topClassDiagram(top);
+    const bool topDrawn = holdsItems(topDiagram);
 
     RosePackage transferPackage = top.newSubPackage(transfer->name);
     transferPackage.setStereotype(ilistereo::Transfer);
     writeFormatProperties(transferPackage, *transfer);
     topDiagram.showPackage(transferPackage);
-    tidyDiagram(topDiagram);
+    tidyDiagram(topDiagram, topDrawn, transferPackage);
     topDiagram.redrawDiagram();
 
     DatenModell* definitions = transfer->get_datenmodell();
@@ -276,6 +278,30 @@ void Import::tidyDiagram(const RoseDiagram& diagram)
     RoseList<RoseDiagramItem> items = diagram.diagramItems();
     for (int i = 1; i <= items.itemCount(); ++i) {
         RoseDiagramItem item = items.itemAt(static_cast<int16_t>(i));
+        item.setExtentA(item.fittedExtentA());
+        item.setExtentB(item.fittedExtentB());
+    }
+}
+
+bool Import::holdsItems(const RoseDiagram& diagram)
+{
+    return diagram.diagramItems().itemCount() > 0;
+}
+
+void Import::tidyDiagram(const RoseDiagram& diagram, bool drawnBefore, const RoseElement& added)
+{
+    if (!drawnBefore) {
+        tidyDiagram(diagram);
+        return;
+    }
+    // The user's items keep their places and extents; the item of what the
+    // import added stays where Rose put it, fitted to its text.
+    diagram.refreshDiagram();
+    RoseList<RoseDiagramItem> items = diagram.diagramItems();
+    for (int i = 1; i <= items.itemCount(); ++i) {
+        RoseDiagramItem item = items.itemAt(static_cast<int16_t>(i));
+        if (!(item.itemElement() == added))
+            continue;
         item.setExtentA(item.fittedExtentA());
         item.setExtentB(item.fittedExtentB());
     }

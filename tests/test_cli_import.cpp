@@ -80,10 +80,12 @@ std::map<std::string, std::string> filesBelow(const std::string& dir)
 const std::string demoText = slurp(dataDir + "/demo.ili");
 const fs::path roseCorpus = fs::path(VANTREL_CORPUS) / "mdl";
 
-// The summary line of a good import of demo.ili, paths as given.
+// The output of a good import of demo.ili into a JSON model file: the file
+// written and the summary line, paths as given.
 std::string demoImported(const std::string& ili, const std::string& model)
 {
-    return "imported " + ili + ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " + model + "\n";
+    return "wrote " + model + "\nimported " + ili + ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " + model +
+           "\n";
 }
 
 
@@ -354,6 +356,31 @@ TEST_F(CliImport, GenerateWritesTheFileBesideTheModelFile)
     EXPECT_EQ(slurp(model), before);
 }
 
+TEST_F(CliImport, AFileThatCheckStrictRefusesIsNotGenerated)
+{
+    // The reader takes the element twice, a compiler does not: importing and
+    // generating in the file's folder must not replace it with a text that
+    // `check --strict` refuses.
+    const std::string text = "TRANSFER T;\r\nMODEL M\r\nTOPIC N =\r\nTABLE P =\r\nArt : (a, b, a);\r\nNO IDENT\r\n"
+                             "END P;\r\nEND N.\r\nEND M.\r\nFORMAT FREE;\r\nCODE\r\nBLANK=DEFAULT, UNDEFINED=DEFAULT, "
+                             "CONTINUE=DEFAULT;\r\nTID=ANY;\r\nEND.\r\n";
+    dir.write("work/Fehler.ili", text);
+    EXPECT_EQ(runCli({"check", "--strict", "Fehler.ili"}, work).exitCode, 1);
+    ASSERT_EQ(runCli({"import", "Fehler.ili"}, work).exitCode, 0);
+    const std::string model = slurp(work + "/vantrel-model.json");
+
+    const CliRun r = runCli({"generate"}, work);
+
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("INTERLIS: ??? Komponente <Fehler>: erzeugter Text unzul\xC3\xA4ssig, Zeile 5: Element <a> der "
+                         "Aufz\xC3\xA4hlung von Attribut <Art> schon in Zeile 5 definiert: \"Art : (a,b,a);\"\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(slurp(work + "/Fehler.ili"), text);
+    EXPECT_EQ(slurp(work + "/vantrel-model.json"), model);
+    EXPECT_EQ(entries(work), (std::set<std::string>{"Fehler.ili", "vantrel-model.json"}));
+}
+
 TEST_F(CliImport, AnUnchangedSecondGenerationKeepsTheHandWrittenFileInTheBackup)
 {
     // The README's workflow: the model imported in the folder of its file,
@@ -451,8 +478,8 @@ TEST_F(CliImport, UmlautsSurviveImportModelFileAndGenerate)
 
     const CliRun imported = runCli({"import", source, "--model", model}, work);
     ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
-    EXPECT_EQ(imported.out,
-              "imported " + source + ": TRANSFER Gewaesser, MODEL Hydro, topics 1, tables 2 into " + model + "\n");
+    EXPECT_EQ(imported.out, "wrote " + model + "\nimported " + source +
+                                ": TRANSFER Gewaesser, MODEL Hydro, topics 1, tables 2 into " + model + "\n");
     EXPECT_EQ(imported.err, "");
 
     // In the model file every text is UTF-8.
@@ -600,7 +627,7 @@ TEST_F(CliImport, WarningsNameTheFile)
         const std::string model = work + "/" + c.name + ".json";
         const CliRun r = runCli({"import", c.file, "--model", model}, work);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_EQ(r.out.rfind("imported " + c.file + ": TRANSFER ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("wrote " + model + "\nimported " + c.file + ": TRANSFER ", 0), 0u) << r.out;
         EXPECT_EQ(r.err, c.err);
     }
 }

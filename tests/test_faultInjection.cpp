@@ -1256,8 +1256,8 @@ TEST(FaultInjectionCli, ImportKilledWhileSavingKeepsTheModelFileAndALaterImportS
 
         const ProcessEnd imported = runProgram({VANTREL_CLI, "import", demoIli, "--model", p.model()});
         EXPECT_EQ(imported.how, "exit 0") << imported.err;
-        EXPECT_EQ(imported.out, "imported " + demoIli + ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " +
-                                    p.model() + "\n");
+        EXPECT_EQ(imported.out, "wrote " + p.model() + "\nimported " + demoIli +
+                                    ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " + p.model() + "\n");
         EXPECT_EQ(imported.err, "");
         EXPECT_EQ(modelProblem(readFile(p.model()), *reference, p.scratch("check.json")), "");
         EXPECT_EQ(readFile(p.path(stale[0])), staleText);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -575,6 +576,124 @@ TEST(Generate, TextThatDoesNotReadBackReplacesNothing)
     EXPECT_EQ(slurp(s.file("Netz.ili")), textOf("U"));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
     EXPECT_FALSE(fs::exists(s.file("bak/qvgen.tmp")));
+}
+
+// ---- what a compiler refuses is not written -------------------------------------------------
+
+// Every file below dir, by its path relative to dir, with its bytes.
+std::map<std::string, std::string> filesBelow(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        files[fs::relative(entry.path(), dir).string()] = entry.is_regular_file() ? slurp(entry.path()) : "<dir>";
+    return files;
+}
+
+// Texts that the reader takes but an INTERLIS 1 compiler refuses, and
+// definitions that would read as something else: the component gets no new
+// file, the old target and its backup stay as they were, and nothing else is
+// left beside them.
+TEST(Generate, TextThatACompilerRefusesReplacesNothing)
+{
+    struct Case {
+        const char* name;
+        void (*build)(RoseComponent& c, RoseClass& p);   // adds to the component "Wege" of table P (Datum : DATE)
+        std::vector<std::string> lines;                  // after "erstelle"
+    };
+    // An attribute of a table with a type keyword and its "Wertebereich".
+    static const auto add = [](RoseClass& p, const char* name, const char* type, const char* text) {
+        setIliProperty(p.newAttribute(name, type, ""), "Wertebereich", text);
+    };
+    // A table Q with Nr : DATE in `topic`, assigned to the component; written
+    // before P when both are in one topic.
+    static const auto tableQ = [](const RosePackage& topic, const RoseComponent& c) {
+        RoseClass q = topic.newClass("Q");
+        setIliProperty(q, "TopicPos", "-1");
+        add(q, "Nr", "DATE", "DATE");
+        q.assignToComponent(c);
+    };
+    const std::string refused = "INTERLIS: ??? Komponente <Wege>: erzeugter Text unzul\xE4ssig, ";
+    const Case cases[] = {
+        {"an enumeration with an element twice", [](RoseComponent&, RoseClass& p) { add(p, "Art", "ENUM", "(a,b,a)"); },
+         {refused + "Zeile 6: Element <a> der Aufz\xE4hlung von Attribut <Art> schon in Zeile 6 definiert: "
+                    "\"Art : (a,b,a);\""}},
+        {"a range whose minimum is above its maximum", [](RoseComponent&, RoseClass& p) { add(p, "Stufe", "RANGE", "[10..1]"); },
+         {refused + "Zeile 6: Attribut <Stufe>: Bereich: Minimum 10 gr\xF6sser als Maximum 1: \"Stufe : [10..1];\""}},
+        {"a length whose minimum is above its maximum",
+         [](RoseComponent&, RoseClass& p) { add(p, "Laenge", "DIM1", "DIM1 10 1"); },
+         {refused + "Zeile 6: Attribut <Laenge>: DIM1: Minimum 10 gr\xF6sser als Maximum 1: \"Laenge : DIM1 10 1;\""}},
+        {"coordinates whose minima are above their maxima",
+         [](RoseComponent&, RoseClass& p) { add(p, "Lage", "COORD2", "COORD2 10 10 0 0"); },
+         {refused + "Zeile 6: Attribut <Lage>: COORD2, Achse E: Minimum 10 gr\xF6sser als Maximum 0: "
+                    "\"Lage : COORD2 10 10 0 0;\"",
+          refused + "Zeile 6: Attribut <Lage>: COORD2, Achse N: Minimum 10 gr\xF6sser als Maximum 0: "
+                    "\"Lage : COORD2 10 10 0 0;\""}},
+        {"a text of length 0", [](RoseComponent&, RoseClass& p) { add(p, "Name", "TEXT", "TEXT*0"); },
+         {refused + "Zeile 6: Attribut <Name>: TEXT*0, die L\xE4nge muss mindestens 1 sein: \"Name : TEXT*0;\""}},
+        {"two attributes of one name", [](RoseComponent&, RoseClass& p) { add(p, "Datum", "TEXT", "TEXT*3"); },
+         {refused + "Zeile 6: Attribut <Datum> in Tabelle <P> schon in Zeile 5 definiert: \"Datum : TEXT*3;\""}},
+        {"a relation end named like an attribute",
+         [](RoseComponent& c, RoseClass& p) {
+             tableQ(p.owningPackage(), c);
+             RoseRelation r = p.newRelation("Datum", "Q");
+             r.firstEnd().setEndNavigable(false);
+             r.firstEnd().setEndMultiplicity("1");
+             r.secondEnd().setEndNavigable(true);
+             r.secondEnd().setEndMultiplicity("1");
+         },
+         {refused + "Zeile 10: Attribut <Datum> in Tabelle <P> schon in Zeile 9 definiert: \"Datum : -> Q;\""}},
+        {"two tables of one name in one topic",
+         [](RoseComponent& c, RoseClass& p) {
+             RoseClass other = p.owningPackage().newClass("P");
+             add(other, "Nr", "DATE", "DATE");
+             other.assignToComponent(c);
+         },
+         {refused + "Zeile 8: Tabelle <P> in Thema <N> schon in Zeile 4 definiert: \"TABLE P =\""}},
+        {"a line attribute twice",
+         [](RoseComponent&, RoseClass& p) {
+             add(p, "Flaeche", "SURFACE",
+                 "SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 10 10 LINEATTR = Art : TEXT*3; Art : TEXT*4; NO IDENT END");
+         },
+         {refused + "Zeile 6: Linienattribut <Art> von Attribut <Flaeche> schon in Zeile 6 definiert: \"Flaeche : SURFACE "
+                    "WITH (STRAIGHTS) VERTEX COORD2 0 0 10 10 LINEATTR = Art : TEXT*3; Art : TEXT*4; NO IDENT END;\""}},
+        {"two topic packages of one name",
+         [](RoseComponent& c, RoseClass& p) {
+             RosePackage n = p.owningPackage().owningPackage().newSubPackage("Teil").newSubPackage("N");
+             n.setStereotype("ILITOPIC");
+             tableQ(n, c);
+         },
+         {"INTERLIS: ??? Thema <N> ist in zwei Paketen definiert (<T::M::N> und <T::M::Teil::N>)."}},
+        {"OPTIONAL in the type text of a mandatory attribute",
+         [](RoseComponent&, RoseClass& p) { add(p, "Name", "TEXT", "OPTIONAL TEXT*40"); },
+         {"INTERLIS: ??? Attribut <P.Name>: <OPTIONAL> geh\xF6rt zu keinem Typ (Wertebereich <OPTIONAL TEXT*40>)."}},
+        {"a type text that reads as a relation attribute",
+         [](RoseComponent& c, RoseClass& p) {
+             tableQ(p.owningPackage(), c);
+             add(p, "Ref", "TEXT", "-> Q");
+         },
+         {"INTERLIS: ??? Komponente <Wege>: erzeugter Text wird anders gelesen: Attribut <Ref> (Beziehung -> <Q>) "
+          "statt Attribut <Ref> (eigener Typ)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        RoseComponent wege = s.component("Wege", "T");
+        RoseClass p = wege.componentClasses().itemAt(1);
+        c.build(wege, p);
+        writeFile(s.file("Wege.ili"), "vorher\r\n");
+        fs::create_directory(s.file("bak"));
+        writeFile(s.file("bak/Wege.ili"), "die Sicherung\r\n");
+        const std::map<std::string, std::string> before = filesBelow(s.dir.root());
+
+        const GenerateResult result = generateCommand(s.app);
+
+        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(result.errorLines, static_cast<int32_t>(c.lines.size()));
+        std::vector<std::string> expected = {"INTERLIS: erstelle *" + s.file("Wege.ili") + "*"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(s.log(), expected);
+        EXPECT_EQ(filesBelow(s.dir.root()), before);
+    }
 }
 
 // ---- safe output names, one target per component ---------------------------------------------

@@ -1110,7 +1110,8 @@ TEST_F(ImportTest, FailedRoseCallIsLoggedAndLeavesTheElementsMadeBefore)
 }
 
 // Every diagram the import fills is arranged, refreshed, fitted and redrawn;
-// all but the top package's diagram get the flag false.
+// all but the top package's diagram get the flag false. The two diagrams that
+// were there before (empty in a new model) are first asked for their items.
 TEST_F(ImportTest, DiagramsAreTidiedInTheOrderOfCreation)
 {
     Seam seam;
@@ -1163,8 +1164,11 @@ TEST_F(ImportTest, DiagramsAreTidiedInTheOrderOfCreation)
     EXPECT_EQ(seen, (std::vector<std::string>{
                         // What the two diagrams hold before, which the import counts first.
                         "items Top", "items Component",
+                        // Whether the diagram was drawn before the import put its item there.
+                        "items Component",
                         "show Component", "arrange Component", "refresh Component", "items Component",
                         "redraw Component", "flag Component false",
+                        "items Top",
                         "show Top", "arrange Top", "refresh Top", "items Top", "redraw Top",
                         "show Demo",
                         "show Plan",

@@ -66,6 +66,13 @@ bool wholeModel(const std::string& modelFile, const char* refusal, std::ostream&
     return false;
 }
 
+// Saves the model to path and names each file written, one line each.
+void saveListed(standin::Rose& rose, const std::string& path, std::ostream& out)
+{
+    for (const std::string& file : standin::saveModel(rose, path))
+        out << "wrote " << cp1252ToUtf8(file) << '\n';
+}
+
 } // namespace
 
 std::string importSummary(const std::string& iliFile, const ImportReport& report, const std::string& modelFile)
@@ -99,7 +106,7 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
     // A failed import leaves the model file as it was.
     if (report.result != ImportResult::imported)
         return failed;
-    standin::saveModel(*rose, modelFile);
+    saveListed(*rose, modelFile, out);
     out << importSummary(iliFile, report, modelFile) << '\n';
     out.flush();
     return 0;
@@ -109,7 +116,7 @@ int runConvert(const std::string& from, const std::string& to, std::ostream& out
 {
     std::unique_ptr<standin::Rose> rose = loadModel(from, false);
     unitsLoaded(*rose, nullptr, err);
-    standin::saveModel(*rose, to);
+    saveListed(*rose, to, out);
     if (!standin::isRoseFile(to)) {
         const std::vector<std::string> leftOut = standin::contentNotModelled(*rose);
         if (!leftOut.empty()) {

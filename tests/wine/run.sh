@@ -147,13 +147,13 @@ if [ -f "$DATA/cli/Wanderwege.json" ]; then
     (cd "$two" && wine 120 "$BUILD/app/vantrel.exe" generate --model "$CORPUS.json" >"$DATA/two-a.out"; echo $? >"$DATA/two-a.rc") &
     (cd "$two" && wine 120 "$BUILD/app/vantrel.exe" generate --model Wanderwege.json >"$DATA/two-b.out"; echo $? >"$DATA/two-b.rc") &
     wait
-    corpusIli=${CORPUS%%.*}.ili   # the component is named after the file, up to its first dot
+    corpusIli=$CORPUS.ili   # generated under the name it was imported from, dots and all
     left=$(cd "$two" && ls -A . bak | tr '\n' ' ')
     [ "$(cat "$DATA/two-a.rc")" = 0 ] && [ "$(cat "$DATA/two-b.rc")" = 0 ] &&
         cmp -s "$two/Wanderwege.ili" "$DATA/linux-gen/Wanderwege.ili" &&
         cmp -s "$two/$corpusIli" "$DATA/linux-two/$corpusIli" &&
         [ "$(cat "$two/qvgen.tmp")" = "$(printf 'von einem anderen Programm\r\n')" ] &&
-        [ "$left" = ".: $CORPUS.json $corpusIli Wanderwege.ili Wanderwege.json bak qvgen.tmp  bak: " ] &&
+        [ "$left" = ".: $corpusIli $CORPUS.json Wanderwege.ili Wanderwege.json bak qvgen.tmp  bak: " ] &&
         result ok "two vantrel.exe generate at once in one folder write their own files and leave no temporary file" ||
         result FAIL "two vantrel.exe generate at once in one folder write their own files and leave no temporary file" \
             "$left; $(cat "$DATA/two-a.rc" "$DATA/two-a.out" "$DATA/two-b.rc" "$DATA/two-b.out" | tr '\n' ' ')"
@@ -161,6 +161,7 @@ if [ -f "$DATA/cli/Wanderwege.json" ]; then
     cp "$two/Wanderwege.ili" "$DATA/two-protected.ili"
     got=$(cd "$two" && wine 60 "$BUILD/app/vantrel.exe" generate --model Wanderwege.json; echo "rc $?")
     want="INTERLIS: ??? *** Datei ist schreibgeschützt: $(winpath "$two/Wanderwege.ili")
+generate: 0 files written, 0 unchanged, 1 refused
 rc 1"
     [ "$got" = "$want" ] && cmp -s "$two/Wanderwege.ili" "$DATA/two-protected.ili" &&
         result ok "vantrel.exe generate refuses a write-protected target" ||

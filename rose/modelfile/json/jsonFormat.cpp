@@ -15,7 +15,7 @@ public:
     {
         return readModel(readWholeFile(path), shownPath(path));
     }
-    void save(const Model& model, const std::string& path) const override
+    std::vector<std::string> save(const Model& model, const std::string& path) const override
     {
         std::string text;
         try {
@@ -24,6 +24,7 @@ public:
             throw ModelFileError("cannot save model file " + shownPath(path) + ": " + e.what());
         }
         writeWholeFile(path, text);
+        return {path};
     }
 };
 
