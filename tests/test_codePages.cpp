@@ -377,3 +377,34 @@ TEST(CodePage, APictureNamedInAnotherScriptThatCannotBeWrittenIsAnError)
         }
     }
 }
+
+// The core keeps its Windows-1252 texts: a table named in the model's
+// Chinese code page reaches the generation as the file's bytes, and the
+// name check refuses it (it is no INTERLIS name); nothing is written.
+TEST(CodePage, ANameInAnotherScriptIsRefusedByTheGenerationsNameCheck)
+{
+    TempDir dir{"codepage"};
+    dir.write("Wanderwege.ili", slurp(VANTREL_SOURCE "/examples/Wanderwege.ili"));
+    ASSERT_EQ(cli(dir, {"import", "Wanderwege.ili", "--model", "w.json"}).exitCode, 0);
+    std::string json = slurp(dir.path("w.json"));
+    // a Chinese model holds no umlauts
+    for (const auto& [umlaut, plain] : {std::pair<std::string, std::string>{"\xC3\xA4", "ae"}, {"\xC3\xB6", "oe"},
+                                        {"\xC3\xBC", "ue"}, {"\xC3\x84", "Ae"}, {"\xC3\x96", "Oe"}, {"\xC3\x9C", "Ue"}})
+        for (std::size_t at; (at = json.find(umlaut)) != std::string::npos;)
+            json.replace(at, umlaut.size(), plain);
+    const std::string table = "\"name\": \"Wegweiser\"";
+    ASSERT_NE(json.find(table), std::string::npos);
+    json.replace(json.find(table), table.size(), "\"name\": \"\xE8\xB7\xAF\xE6\xA0\x87\"");
+    json.replace(json.find("\"version\": 1,"), 13, "\"version\": 1, \"codePage\": 936,");
+    dir.write("w.json", json);
+    fs::remove(dir.path("Wanderwege.ili"));
+
+    const CliRun r = cli(dir, {"generate", "--model", "w.json"});
+    EXPECT_EQ(r.exitCode, 1);
+    // the name as the core sees it: the GBK bytes read as Windows-1252
+    EXPECT_NE(r.out.find("Name <\xC3\x82\xC2\xB7\xC2\xB1\xC3\xAA> der Tabelle ist kein INTERLIS-Name."),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir.path("Wanderwege.ili")));
+    EXPECT_EQ(slurp(dir.path("w.json")), json);
+}
