@@ -121,8 +121,8 @@ std::vector<std::string> unitsNotLoaded(const detail::Model& model)
     std::vector<std::string> lines;
     if (const auto* files = dynamic_cast<const ModelFiles*>(model.stored.get()))
         for (const MissingUnit& unit : files->missing)
-            lines.push_back("unit \"" + shownInCodePage(model.codePage, unit.name) + "\" (file_name " + detail::inQuotes(unit.fileName) +
-                            ") is not loaded: " + unit.problem);
+            lines.push_back("unit \"" + shownInCodePage(model.codePage, unit.name) + "\" (file_name " +
+                            detail::inQuotes(unit.fileName) + ") is not loaded: " + unit.problem);
     return lines;
 }
 

@@ -143,6 +143,12 @@ private:
                              ": " + what);
     }
 
+    // A name of the model in quotes, in its characters.
+    std::string shownName(const std::string& name) const
+    {
+        return "\"" + shownInCodePage(model_->codePage, name) + "\"";
+    }
+
     // ---- files ----
 
     PetalFile& readFile(const std::string& path, const std::string& fileName)
@@ -181,12 +187,12 @@ private:
         }
         const std::string absolute = absolutePath(where.path);
         if (!unitsRead_.insert(absolute).second)
-            fail(file, stub, "the unit " + inQuotes(name) + " (" + inQuotes(fileName) +
+            fail(file, stub, "the unit " + shownName(name) + " (" + inQuotes(fileName) +
                                  ") is read twice: units refer to each other in a loop, or two stubs name one file");
         PetalFile& unit = readFile(absolute, fileName);
         Node& content = unit.document.objects[1];
         if (!content.isObject() || content.name() != className)
-            fail(unit, content, "the unit " + inQuotes(name) + " must hold (object " + className + " ...), not " +
+            fail(unit, content, "the unit " + shownName(name) + " must hold (object " + className + " ...), not " +
                                     inQuotes(std::string(content.name())));
         *unitFile = &unit;
         return &content;
