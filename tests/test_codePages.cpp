@@ -408,3 +408,19 @@ TEST(CodePage, ANameInAnotherScriptIsRefusedByTheGenerationsNameCheck)
     EXPECT_FALSE(fs::exists(dir.path("Wanderwege.ili")));
     EXPECT_EQ(slurp(dir.path("w.json")), json);
 }
+
+// Keys carry no order: a "codePage" given after the names (and a second one
+// given later) counts for all of them.
+TEST(CodePage, TheLastCodePageOfTheFileCountsWhereverItStands)
+{
+    const CodePageCase& cyrillic = codePageCases[10];
+    std::string json = jsonModel(0, cyrillic.utf8);
+    json.insert(json.rfind('}'), ", \"codePage\": 1250, \"codePage\": 1251");
+    TempDir dir{"codepage"};
+    dir.write("m.json", json);
+    const CliRun r = cli(dir, {"convert", "m.json", "m.mdl"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string mdl = slurp(dir.path("m.mdl"));
+    EXPECT_NE(mdl.find("charSet    \t204)"), std::string::npos);
+    EXPECT_NE(mdl.find("(object Class " + petalQuoted(cyrillic.bytes)), std::string::npos);
+}
