@@ -81,12 +81,45 @@ bool systemFromUtf8(int codePage, std::string_view utf8, std::string& out)
 
 #else
 
+// The converters of this thread, opened once per pair of encodings (an
+// iconv_open costs more than converting a name).
+class Converters {
+public:
+    Converters() = default;
+    Converters(const Converters&) = delete;
+    Converters& operator=(const Converters&) = delete;
+    ~Converters()
+    {
+        for (const auto& [key, cd] : open)
+            iconv_close(cd);
+    }
+
+    // The converter from to, in its initial state; null when there is none.
+    iconv_t get(const std::string& from, const std::string& to)
+    {
+        const std::string key = from + ">" + to;
+        auto it = open.find(key);
+        if (it == open.end()) {
+            const iconv_t cd = iconv_open(to.c_str(), from.c_str());
+            if (cd == reinterpret_cast<iconv_t>(-1))
+                return nullptr;
+            it = open.emplace(key, cd).first;
+        }
+        iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+        return it->second;
+    }
+
+private:
+    std::map<std::string, iconv_t> open;
+};
+
 // One conversion by iconv, flushed at the end; false when it stops.
-bool iconvert(const char* from, const char* to, std::string_view in, std::string& out)
+bool iconvert(const std::string& from, const std::string& to, std::string_view in, std::string& out)
 {
     out.clear();
-    const iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    thread_local Converters converters;
+    const iconv_t cd = converters.get(from, to);
+    if (!cd)
         return false;
     char* inPtr = const_cast<char*>(in.data());
     std::size_t inLeft = in.size();
@@ -106,7 +139,6 @@ bool iconvert(const char* from, const char* to, std::string_view in, std::string
         else
             flushed = flushing;
     }
-    iconv_close(cd);
     return ok;
 }
 
@@ -117,12 +149,12 @@ std::string iconvName(int codePage)
 
 bool systemToUtf8(int codePage, std::string_view bytes, std::string& out)
 {
-    return iconvert(iconvName(codePage).c_str(), "UTF-8", bytes, out);
+    return iconvert(iconvName(codePage), "UTF-8", bytes, out);
 }
 
 bool systemFromUtf8(int codePage, std::string_view utf8, std::string& out)
 {
-    return iconvert("UTF-8", iconvName(codePage).c_str(), utf8, out);
+    return iconvert("UTF-8", iconvName(codePage), utf8, out);
 }
 
 #endif
