@@ -86,6 +86,9 @@ genAttributtyp::~genAttributtyp() = default;
 genWertebereichDef::genWertebereichDef(const RoseClass& cls) : roseElement(cls)
 {
     name = roseElement.elementName();
+    const std::string place = iliProperty(roseElement, iliprop::ModelPos);
+    placed = !place.empty();
+    position = iliNumber(place);
 }
 
 genWertebereichDef::~genWertebereichDef() = default;

@@ -80,10 +80,13 @@ public:
     ~genAttributtyp() override;
 };
 
-// DOMAIN entry, from a class with stereotype "type"; no attributtyp.
+// DOMAIN entry, from a class with stereotype "type"; no attributtyp. Its
+// place in its section from "ModelPos" (WertebereichDef::position); placed
+// tells whether the class has that property at all.
 class genWertebereichDef : public WertebereichDef {
 public:
     RoseClass roseElement;
+    bool placed = false;
 
     explicit genWertebereichDef(const RoseClass& cls);
     ~genWertebereichDef() override;

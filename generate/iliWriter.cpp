@@ -63,17 +63,24 @@ std::set<std::string> namesIn(const std::string& text)
 
 }  // namespace
 
-// The domains of one section in the order they are written: by name, except
-// that a domain whose type names another domain of the same section (a VERTEX
-// or a LINEATTR attribute) follows that domain, so that the file reads back.
-// Domains that refer to each other in a circle keep their name order.
+// The domains of one section in the order they are written: by ascending
+// "ModelPos" (those of one place, or a section where no domain has it, by
+// name), except that a domain whose type names another domain of the same
+// section (a VERTEX or a LINEATTR attribute) follows that domain, so that the
+// file reads back. Domains that refer to each other in a circle keep that
+// order.
 std::vector<IliWriter::DomainText> IliWriter::definitionOrder(const WertebereichDefMap& domains)
 {
+    std::vector<const genWertebereichDef*> byPlace;
+    for (const auto& entry : domains.defs)
+        byPlace.push_back(&gen<genWertebereichDef>(entry.second));
+    if (std::any_of(byPlace.begin(), byPlace.end(), [](const genWertebereichDef* d) { return d->placed; }))
+        std::stable_sort(byPlace.begin(), byPlace.end(), [](const genWertebereichDef* a, const genWertebereichDef* b) {
+            return a->position < b->position;
+        });
     std::vector<DomainText> pending;
-    for (const auto& entry : domains.defs) {
-        const genWertebereichDef& domain = gen<genWertebereichDef>(entry.second);
-        pending.push_back({domain.name, iliProperty(domain.roseElement, iliprop::Wertebereich), {}});
-    }
+    for (const genWertebereichDef* domain : byPlace)
+        pending.push_back({domain->name, iliProperty(domain->roseElement, iliprop::Wertebereich), {}});
     for (DomainText& d : pending)
         for (const std::string& name : namesIn(d.text))
             if (name != d.name && domains.defs.count(name))

@@ -246,6 +246,7 @@ void Import::importDomains(const WertebereichDefMap* domains, const RosePackage&
         cls.assignToComponent(component);
         cls.setStereotype(ilistereo::Domain);
         setIliProperty(cls, iliprop::Wertebereich, renderType(def->get_attributtyp()));
+        setIliProperty(cls, iliprop::ModelPos, number(def->position));
         diagram.showClass(cls);
     }
 }

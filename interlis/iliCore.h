@@ -349,6 +349,9 @@ public:
     Owned<Attributtyp> attributtyp;
     std::string name;
     int32_t line = 0;   // where its name was read; 0 when not read from a file
+    // The place of the domain in its DOMAIN section's text, from 0; the order
+    // of the file, which the name-ordered map does not keep.
+    int32_t position = 0;
     WertebereichDefMap* map = nullptr;   // the section that owns it, once added
 
     WertebereichDef() = default;

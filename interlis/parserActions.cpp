@@ -151,6 +151,7 @@ void act_firstDomainDef(ParserState& S, std::unique_ptr<WertebereichDef> def)
 
 void act_nextDomainDef(ParserState& S, std::unique_ptr<WertebereichDef> def)
 {
+    def->position = static_cast<int32_t>(S.currentDomainMap->defs.size());
     S.currentDomainMap->add_wertebereichdef(def->name, def.get());
     def.release();
 }

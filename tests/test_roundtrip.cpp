@@ -1,6 +1,7 @@
 // The round trip on real models: a corpus file imported into a new model and
 // generated; the generated file reads back without a message, with the topics
-// in the order of the file and the same FONT; imported into another new model
+// in the order of the file (and so are the tables, attributes and domains of
+// each) and the same FONT; imported into another new model
 // it gives the same Rose model; generated again it gives the same bytes.
 
 #include "generate/generateCommand.h"
@@ -53,16 +54,35 @@ std::unique_ptr<standin::Rose> importAndGenerate(const fs::path& ili, const fs::
     return rose;
 }
 
-// What a read file says of the order of its topics and of its FONT.
+// What a read file says of the order of its topics and of its FONT, and of
+// the order of the definitions in each topic, table and DOMAIN section.
 struct Outline {
     std::vector<std::string> topics;   // in the order of the file
     std::string font;
+    // "TABLE topic.table", "ATTRIBUTE topic.table.name" and "DOMAIN
+    // level.name", each container's in the order of the file.
+    std::vector<std::string> definitions;
     bool operator==(const Outline&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Outline& o)
 {
-    return out << ::testing::PrintToString(o.topics) << " FONT " << ::testing::PrintToString(o.font);
+    return out << ::testing::PrintToString(o.topics) << " FONT " << ::testing::PrintToString(o.font) << " "
+               << ::testing::PrintToString(o.definitions);
+}
+
+// The domains of a section in the order of the file.
+void addDomains(const WertebereichDefMap* domains, const std::string& level, std::vector<std::string>& out)
+{
+    if (!domains)
+        return;
+    std::vector<const WertebereichDef*> defs;
+    for (const auto& entry : domains->defs)
+        defs.push_back(entry.second);
+    std::sort(defs.begin(), defs.end(),
+              [](const WertebereichDef* a, const WertebereichDef* b) { return a->position < b->position; });
+    for (const WertebereichDef* def : defs)
+        out.push_back("DOMAIN " + level + "." + def->name);
 }
 
 // Reads `file`; a failure to read, or any message, fails the test.
@@ -79,8 +99,18 @@ Outline readOutline(const fs::path& file)
             topics.push_back(entry.second);
         std::sort(topics.begin(), topics.end(),
                   [](const Thema* a, const Thema* b) { return a->position < b->position; });
-        for (const Thema* topic : topics)
+        addDomains(t->wertebereichdefmap.get(), t->name, outline.definitions);
+        addDomains(t->get_datenmodell()->wertebereichdefmap.get(), t->get_datenmodell()->name, outline.definitions);
+        for (const Thema* topic : topics) {
             outline.topics.push_back(topic->name);
+            addDomains(topic->wertebereichdefmap.get(), topic->name, outline.definitions);
+            for (const auto& table : topic->tabellen) {
+                outline.definitions.push_back("TABLE " + topic->name + "." + table->name);
+                for (const auto& attribute : table->get_attrdef()->attribute)
+                    outline.definitions.push_back("ATTRIBUTE " + topic->name + "." + table->name + "." +
+                                                  attribute->name);
+            }
+        }
         outline.font = t->get_kodierung()->font;
     } catch (const EXroot& e) {
         ADD_FAILURE() << file << " does not read back: " << e.get_message();
