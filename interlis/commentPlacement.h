@@ -1,0 +1,32 @@
+// Where the "!!" comments of a read go: each to the documentation of the
+// definition it belongs to (documentation.h).
+//
+// The reader marks where each definition starts, by the index of its first
+// token: TRANSFER, MODEL, TOPIC, TABLE (its OPTIONAL), an attribute's or a
+// domain entry's name, the DOMAIN keyword of a section (its first entry's),
+// IDENT or NO IDENT (the table's IDENT part), FORMAT, CODE, and each END that
+// closes a model, topic, table or the CODE section (the block's end part).
+// The tokens from one mark up to the next belong to that mark. A comment
+// with a token before it on its line goes where that token belongs; any
+// other comment goes where the token after it belongs, so a run of comments
+// directly before a definition is that definition's and one before an END
+// is the block's, at its end. A comment after the last token on a line of
+// its own, or before any mark, goes to `unplaced` (the transfer's).
+#pragma once
+
+#include "interlis/scanner.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CommentMark {
+    int32_t pos;                       // index of the first token
+    std::vector<std::string>* lines;   // where its comments go
+};
+
+// Appends each comment's text to the lines of its mark, in the order of the
+// comments; tokens: the number of tokens of the text. The marks need not be
+// in order.
+void placeComments(const std::vector<ScannedComment>& comments, std::vector<CommentMark>& marks, int32_t tokens,
+                   std::vector<std::string>& unplaced);
