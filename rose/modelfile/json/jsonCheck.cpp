@@ -31,7 +31,7 @@ public:
             fail("not a model file: \"format\" must be \"vantrel-model\"");
         if (!versionValid)
             fail("unsupported model file: \"version\" must be 1");
-        for (Key key : {Key::modelFilePath, Key::name, Key::stereotype, Key::properties, Key::logicalView,
+        for (Key key : {Key::modelFilePath, Key::name, Key::stereotype, Key::documentation, Key::properties, Key::logicalView,
                         Key::componentView})
             check(*model, slotOf(key));
 
@@ -99,6 +99,7 @@ private:
                 fail("duplicate quid " + inQuotes(e.quid) + ": " + describe(other) + " and " + describe(&e));
         }
         check(e, Key::stereotype);
+        check(e, Key::documentation);
         check(e, Key::properties);
     }
 
