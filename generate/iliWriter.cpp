@@ -80,7 +80,8 @@ std::vector<IliWriter::DomainText> IliWriter::definitionOrder(const Wertebereich
         });
     std::vector<DomainText> pending;
     for (const genWertebereichDef* domain : byPlace)
-        pending.push_back({domain->name, iliProperty(domain->roseElement, iliprop::Wertebereich), {}});
+        pending.push_back({domain->name, iliProperty(domain->roseElement, iliprop::Wertebereich), {},
+                           &domain->documentation.lines});
     for (DomainText& d : pending)
         for (const std::string& name : namesIn(d.text))
             if (name != d.name && domains.defs.count(name))
@@ -119,6 +120,12 @@ void IliWriter::putLine(const std::string& line)
     out += "\r\n";
 }
 
+void IliWriter::putComments(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        putLine(indent() + "!!" + line);
+}
+
 std::string iliText(const genTransferDef& transfer)
 {
     IliWriter writer;
@@ -129,6 +136,7 @@ std::string iliText(const genTransferDef& transfer)
 void IliWriter::writeTransfer(const genTransferDef& transfer)
 {
     depth = 0;
+    putComments(transfer.documentation.lines);
     putLine(indent() + "TRANSFER " + transfer.name + ";");
     {
         Deeper inner(depth);
@@ -146,12 +154,16 @@ void IliWriter::writeDomains(const WertebereichDefMap& domains)
         return;
     putLine(indent() + "DOMAIN");
     Deeper entries(depth);
-    for (const DomainText& domain : definitionOrder(domains))
+    for (const DomainText& domain : definitionOrder(domains)) {
+        if (domain.comments)
+            putComments(*domain.comments);
         putLine(indent() + domain.name + " = " + domain.text + ";");
+    }
 }
 
 void IliWriter::writeModel(const genDatenModell& model)
 {
+    putComments(model.documentation.lines);
     putLine(indent() + "MODEL " + model.name);
     {
         Deeper inner(depth);
@@ -160,11 +172,13 @@ void IliWriter::writeModel(const genDatenModell& model)
         for (const genThema* topic : topicOrder(model))
             writeTopic(*topic);
     }
+    putComments(model.documentation.endLines);
     putLine(indent() + "END " + model.name + ".");
 }
 
 void IliWriter::writeTopic(const genThema& topic)
 {
+    putComments(topic.documentation.lines);
     putLine(indent() + "TOPIC " + topic.name + " =");
     {
         Deeper inner(depth);
@@ -173,11 +187,13 @@ void IliWriter::writeTopic(const genThema& topic)
         for (const Tabelle* table : topic.tabellen)
             writeTable(gen<genTabelle>(table));
     }
+    putComments(topic.documentation.endLines);
     putLine(indent() + "END " + topic.name + ".");
 }
 
 void IliWriter::writeTable(const genTabelle& table)
 {
+    putComments(table.documentation.lines);
     putLine(indent() + (table.optional != 0 ? "OPTIONAL " : "") + "TABLE " + table.name + " =");
     const AttrDef& attrdef = *table.get_attrdef();
     {
@@ -185,6 +201,7 @@ void IliWriter::writeTable(const genTabelle& table)
         for (const Attribut* attribute : attrdef.attribute)
             writeAttribute(gen<genAttribut>(attribute));
     }
+    putComments(table.identDocumentation);
     if (attrdef.identdefs.empty()) {
         putLine(indent() + "NO IDENT");
     } else {
@@ -193,11 +210,13 @@ void IliWriter::writeTable(const genTabelle& table)
         for (const IdentDef* ident : attrdef.identdefs)
             writeIdent(*ident);
     }
+    putComments(table.documentation.endLines);
     putLine(indent() + "END " + table.name + ";");
 }
 
 void IliWriter::writeAttribute(const genAttribut& attribute)
 {
+    putComments(attribute.documentation.lines);
     std::string line = indent() + attribute.name + " : ";
     if (attribute.optional != 0)
         line += "OPTIONAL ";
@@ -228,6 +247,7 @@ void IliWriter::writeIdent(const IdentDef& ident)
 
 void IliWriter::writeFormat(const Format& format)
 {
+    putComments(format.documentation.lines);
     if (format.free != 0)
         putLine("FORMAT FREE;");
     else
@@ -237,6 +257,7 @@ void IliWriter::writeFormat(const Format& format)
 
 void IliWriter::writeCode(const Kodierung& kodierung)
 {
+    putComments(kodierung.documentation.lines);
     putLine("CODE");
     {
         Deeper inner(depth);
@@ -254,5 +275,6 @@ void IliWriter::writeCode(const Kodierung& kodierung)
         default: break;
         }
     }
+    putComments(kodierung.documentation.endLines);
     putLine("END.");
 }

@@ -531,6 +531,8 @@ TEST_F(ImportFeatures, GeneratesTheSameDefinitionsAgain)
     const std::string target = dir.path("import_features.ili");
     EXPECT_EQ(rose->log(), (std::vector<std::string>{"INTERLIS: erstelle *" + target + "*"}));
     EXPECT_EQ(slurp(target),
+              "!! Merkmale des Imports: Bereiche auf drei Stufen, Beziehungen, IDENT.\r\n"
+              "!! Kommentar mit Umlauten: \xE4\xF6\xFC \xDF \x80 - wird \xFC" "berlesen.\r\n"
               "TRANSFER Merkmale;\r\n"
               "\tDOMAIN\r\n"
               "\t\tKt = COORD2 480.000 70.000 850.000 310.000;\r\n"
@@ -925,6 +927,7 @@ public:
             result.object = wrap(seam, result.object);
         return result;
     }
+    int32_t memberId(const std::string& name) override { return inner->memberId(name); }
     const void* identity() override { return inner->identity(); }
 
 private:

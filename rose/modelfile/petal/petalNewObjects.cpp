@@ -262,6 +262,8 @@ Node relationNode(const Relation& r, const QuidSource& quid, const std::function
         if (!end->properties.empty())
             role.add("attributes", propertiesNode(end->properties));
         role.setString("quid", quid());
+        if (!end->documentation.empty())
+            role.set("documentation", Node::string(fieldOfDocumentation(end->documentation)));
         if (!end->stereotype.empty())
             role.setString("stereotype", end->stereotype);
         if (!end->name.empty())
