@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -182,12 +181,24 @@ Variant ComDispatch::invoke(int32_t id, CallKind kind, const std::vector<Variant
 
 // Rose's members have one dispatch id on every kind of element, so each name
 // is asked for once (GetIDsOfNames) and its id kept for the process.
+// (The win32 thread model of the toolchain has no std::mutex: a slim
+// reader/writer lock of Windows guards the ids.)
+class KnownIdsLock {
+public:
+    KnownIdsLock() { AcquireSRWLockExclusive(&lock); }
+    ~KnownIdsLock() { ReleaseSRWLockExclusive(&lock); }
+    KnownIdsLock(const KnownIdsLock&) = delete;
+    KnownIdsLock& operator=(const KnownIdsLock&) = delete;
+
+private:
+    static inline SRWLOCK lock = SRWLOCK_INIT;
+};
+
 int32_t ComDispatch::memberId(const std::string& name)
 {
-    static std::mutex guard;
     static std::map<std::string, DISPID> known;
     {
-        const std::lock_guard<std::mutex> lock(guard);
+        const KnownIdsLock guard;
         const auto found = known.find(name);
         if (found != known.end())
             return found->second;
@@ -198,7 +209,7 @@ int32_t ComDispatch::memberId(const std::string& name)
     const HRESULT status = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(status))
         throw AutomationError(name + ": " + hresultText(status));
-    const std::lock_guard<std::mutex> lock(guard);
+    const KnownIdsLock guard;
     known.emplace(name, id);
     return id;
 }

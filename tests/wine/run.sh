@@ -122,7 +122,7 @@ got=$(cd "$DATA/cli" && wine 60 "$BUILD/app/vantrel.exe" check Wanderwege_ä.ili
 if [ -f "$DATA/cli/Wanderwege.json" ]; then
     result ok "vantrel.exe import writes the model file"
     got=$(cd "$DATA/cli" && wine 60 "$BUILD/app/vantrel.exe" generate --model Wanderwege.json)
-    want="INTERLIS: erstelle *$(winpath "$DATA/cli/Wanderwege.ili")*"
+    want="INTERLIS: erstelle *$(winpath "$DATA/cli/Wanderwege.ili")*"$'\n'"generate: 1 file written, 0 unchanged, 0 refused"
     [ "$got" = "$want" ] && result ok "vantrel.exe generate logs the file it writes" ||
         result FAIL "vantrel.exe generate logs the file it writes" "$got"
     cmp -s "$DATA/cli/Wanderwege.ili" "$DATA/linux-gen/Wanderwege.ili" &&
