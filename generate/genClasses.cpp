@@ -56,10 +56,10 @@ genTransferDef::genTransferDef(const RosePackage& package, std::string packageNa
         transferid->erlaeuterung = iliProperty(roseElement, iliprop::CodeTIDErlaeuterung);
 
     DocumentationParts p = documentationParts(roseElement.documentation());
-    documentation.lines = joined({&p.own, &p.ident});
-    format->documentation.lines = std::move(p.format);
-    kodierung->documentation.lines = std::move(p.code);
-    kodierung->documentation.endLines = std::move(p.end);
+    documentation.set(Documentation::own, joined({&p.own, &p.ident}));
+    format->documentation.set(Documentation::own, std::move(p.format));
+    kodierung->documentation.set(Documentation::own, std::move(p.code));
+    kodierung->documentation.set(Documentation::end, std::move(p.end));
 
     attach_format(format.release());
     kodierung->attach_transferid(transferid.release());
@@ -74,8 +74,8 @@ genDatenModell::genDatenModell(const RosePackage& package, std::string packageNa
 {
     name = std::move(packageName);
     DocumentationParts p = documentationParts(roseElement.documentation());
-    documentation.lines = joined({&p.own, &p.ident, &p.format, &p.code});
-    documentation.endLines = std::move(p.end);
+    documentation.set(Documentation::own, joined({&p.own, &p.ident, &p.format, &p.code}));
+    documentation.set(Documentation::end, std::move(p.end));
     attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
 }
 
@@ -87,8 +87,8 @@ genThema::genThema(const RosePackage& package, std::string packageName) : roseEl
 {
     name = std::move(packageName);
     DocumentationParts p = documentationParts(roseElement.documentation());
-    documentation.lines = joined({&p.own, &p.ident, &p.format, &p.code});
-    documentation.endLines = std::move(p.end);
+    documentation.set(Documentation::own, joined({&p.own, &p.ident, &p.format, &p.code}));
+    documentation.set(Documentation::end, std::move(p.end));
     position = iliNumber(iliProperty(roseElement, iliprop::ModelPos));
     attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
 }
@@ -101,9 +101,9 @@ genTabelle::genTabelle(const RoseClass& cls) : roseElement(cls)
     optional = iliFlag(iliProperty(roseElement, iliprop::Optional)) ? 1 : 0;
     position = iliNumber(iliProperty(roseElement, iliprop::TopicPos));
     DocumentationParts p = documentationParts(roseElement.documentation());
-    documentation.lines = joined({&p.own, &p.format, &p.code});
-    identDocumentation = std::move(p.ident);
-    documentation.endLines = std::move(p.end);
+    documentation.set(Documentation::own, joined({&p.own, &p.format, &p.code}));
+    documentation.set(Documentation::ident, std::move(p.ident));
+    documentation.set(Documentation::end, std::move(p.end));
 }
 
 genTabelle::~genTabelle() = default;
@@ -120,7 +120,7 @@ genWertebereichDef::genWertebereichDef(const RoseClass& cls) : roseElement(cls)
     const std::string place = iliProperty(roseElement, iliprop::ModelPos);
     placed = !place.empty();
     position = iliNumber(place);
-    documentation.lines = documentationLines(roseElement);
+    documentation.set(Documentation::own, documentationLines(roseElement));
 }
 
 genWertebereichDef::~genWertebereichDef() = default;

@@ -81,7 +81,7 @@ std::vector<IliWriter::DomainText> IliWriter::definitionOrder(const Wertebereich
     std::vector<DomainText> pending;
     for (const genWertebereichDef* domain : byPlace)
         pending.push_back({domain->name, iliProperty(domain->roseElement, iliprop::Wertebereich), {},
-                           &domain->documentation.lines});
+                           &domain->documentation.lines()});
     for (DomainText& d : pending)
         for (const std::string& name : namesIn(d.text))
             if (name != d.name && domains.defs.count(name))
@@ -136,7 +136,7 @@ std::string iliText(const genTransferDef& transfer)
 void IliWriter::writeTransfer(const genTransferDef& transfer)
 {
     depth = 0;
-    putComments(transfer.documentation.lines);
+    putComments(transfer.documentation.lines());
     putLine(indent() + "TRANSFER " + transfer.name + ";");
     {
         Deeper inner(depth);
@@ -163,7 +163,7 @@ void IliWriter::writeDomains(const WertebereichDefMap& domains)
 
 void IliWriter::writeModel(const genDatenModell& model)
 {
-    putComments(model.documentation.lines);
+    putComments(model.documentation.lines());
     putLine(indent() + "MODEL " + model.name);
     {
         Deeper inner(depth);
@@ -172,13 +172,13 @@ void IliWriter::writeModel(const genDatenModell& model)
         for (const genThema* topic : topicOrder(model))
             writeTopic(*topic);
     }
-    putComments(model.documentation.endLines);
+    putComments(model.documentation.endLines());
     putLine(indent() + "END " + model.name + ".");
 }
 
 void IliWriter::writeTopic(const genThema& topic)
 {
-    putComments(topic.documentation.lines);
+    putComments(topic.documentation.lines());
     putLine(indent() + "TOPIC " + topic.name + " =");
     {
         Deeper inner(depth);
@@ -187,13 +187,13 @@ void IliWriter::writeTopic(const genThema& topic)
         for (const Tabelle* table : topic.tabellen)
             writeTable(gen<genTabelle>(table));
     }
-    putComments(topic.documentation.endLines);
+    putComments(topic.documentation.endLines());
     putLine(indent() + "END " + topic.name + ".");
 }
 
 void IliWriter::writeTable(const genTabelle& table)
 {
-    putComments(table.documentation.lines);
+    putComments(table.documentation.lines());
     putLine(indent() + (table.optional != 0 ? "OPTIONAL " : "") + "TABLE " + table.name + " =");
     const AttrDef& attrdef = *table.get_attrdef();
     {
@@ -201,7 +201,7 @@ void IliWriter::writeTable(const genTabelle& table)
         for (const Attribut* attribute : attrdef.attribute)
             writeAttribute(gen<genAttribut>(attribute));
     }
-    putComments(table.identDocumentation);
+    putComments(table.documentation.identLines());
     if (attrdef.identdefs.empty()) {
         putLine(indent() + "NO IDENT");
     } else {
@@ -210,13 +210,13 @@ void IliWriter::writeTable(const genTabelle& table)
         for (const IdentDef* ident : attrdef.identdefs)
             writeIdent(*ident);
     }
-    putComments(table.documentation.endLines);
+    putComments(table.documentation.endLines());
     putLine(indent() + "END " + table.name + ";");
 }
 
 void IliWriter::writeAttribute(const genAttribut& attribute)
 {
-    putComments(attribute.documentation.lines);
+    putComments(attribute.documentation.lines());
     std::string line = indent() + attribute.name + " : ";
     if (attribute.optional != 0)
         line += "OPTIONAL ";
@@ -247,7 +247,7 @@ void IliWriter::writeIdent(const IdentDef& ident)
 
 void IliWriter::writeFormat(const Format& format)
 {
-    putComments(format.documentation.lines);
+    putComments(format.documentation.lines());
     if (format.free != 0)
         putLine("FORMAT FREE;");
     else
@@ -257,7 +257,7 @@ void IliWriter::writeFormat(const Format& format)
 
 void IliWriter::writeCode(const Kodierung& kodierung)
 {
-    putComments(kodierung.documentation.lines);
+    putComments(kodierung.documentation.lines());
     putLine("CODE");
     {
         Deeper inner(depth);
@@ -275,6 +275,6 @@ void IliWriter::writeCode(const Kodierung& kodierung)
         default: break;
         }
     }
-    putComments(kodierung.documentation.endLines);
+    putComments(kodierung.documentation.endLines());
     putLine("END.");
 }

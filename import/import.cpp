@@ -134,9 +134,9 @@ void Import::import(const std::string& fileName)
     RosePackage transferPackage = top.newSubPackage(transfer->name);
     transferPackage.setStereotype(ilistereo::Transfer);
     writeFormatProperties(transferPackage, *transfer);
-    document(transferPackage, {transfer->documentation.lines, {}, transfer->get_format()->documentation.lines,
-                               transfer->get_kodierung()->documentation.lines,
-                               transfer->get_kodierung()->documentation.endLines});
+    document(transferPackage, {transfer->documentation.lines(), {}, transfer->get_format()->documentation.lines(),
+                               transfer->get_kodierung()->documentation.lines(),
+                               transfer->get_kodierung()->documentation.endLines()});
     topDiagram.showPackage(transferPackage);
     tidyDiagram(topDiagram);
     topDiagram.redrawDiagram();
@@ -144,7 +144,7 @@ void Import::import(const std::string& fileName)
     DatenModell* definitions = transfer->get_datenmodell();
     RosePackage modelPackage = transferPackage.newSubPackage(definitions->name);
     modelPackage.setStereotype(ilistereo::Model);
-    document(modelPackage, {definitions->documentation.lines, {}, {}, {}, definitions->documentation.endLines});
+    document(modelPackage, {definitions->documentation.lines(), {}, {}, {}, definitions->documentation.endLines()});
     RoseClassDiagram transferDiagram = transferPackage.newClassDiagram("Main");
     transferDiagram.showPackage(modelPackage);
     RoseClassDiagram modelDiagram = modelPackage.newClassDiagram("Main");
@@ -191,7 +191,7 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
     const RosePackage& pkg = topic.rosePackage;
     pkg.setStereotype(ilistereo::Topic);
     setIliProperty(pkg, iliprop::ModelPos, number(topic.position));
-    document(pkg, {topic.documentation.lines, {}, {}, {}, topic.documentation.endLines});
+    document(pkg, {topic.documentation.lines(), {}, {}, {}, topic.documentation.endLines()});
     modelDiagram.showPackage(pkg);
     RoseClassDiagram topicDiagram = pkg.newClassDiagram("Main");
 
@@ -204,7 +204,7 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
         cls.assignToComponent(component);
         setIliProperty(cls, iliprop::Optional, iliFlagText(table.optional != 0));
         setIliProperty(cls, iliprop::TopicPos, number(tablePos++));
-        document(cls, {table.documentation.lines, table.identDocumentation, {}, {}, table.documentation.endLines});
+        document(cls, {table.documentation.lines(), table.documentation.identLines(), {}, {}, table.documentation.endLines()});
 
         int32_t attrPos = 0;
         for (Attribut* attr : table.get_attrdef()->attribute) {
@@ -219,7 +219,7 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
             if (local.has_direct())
                 setIliProperty(ra, iliprop::Wertebereich, renderType(local.get_direct()));
             setIliProperty(ra, iliprop::Ident, identText(*attr, identCounter));
-            document(ra, {attr->documentation.lines, {}, {}, {}, {}});
+            document(ra, {attr->documentation.lines(), {}, {}, {}, {}});
         }
         topicDiagram.showClass(cls);
     }
@@ -243,7 +243,7 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
             targetEnd.setEndMultiplicity(attr->optional ? ilimultiplicity::ZeroOrOne : ilimultiplicity::One);
             setIliProperty(referencing, iliprop::TablePos, number(pos));
             setIliProperty(referencing, iliprop::Ident, identText(*attr, identCounter));
-            document(referencing, {attr->documentation.lines, {}, {}, {}, {}});
+            document(referencing, {attr->documentation.lines(), {}, {}, {}, {}});
             topicDiagram.showRelation(relation);
         }
     }
@@ -265,7 +265,7 @@ void Import::importDomains(const WertebereichDefMap* domains, const RosePackage&
         cls.setStereotype(ilistereo::Domain);
         setIliProperty(cls, iliprop::Wertebereich, renderType(def->get_attributtyp()));
         setIliProperty(cls, iliprop::ModelPos, number(def->position));
-        document(cls, {def->documentation.lines, {}, {}, {}, {}});
+        document(cls, {def->documentation.lines(), {}, {}, {}, {}});
         diagram.showClass(cls);
     }
 }

@@ -14,6 +14,7 @@
 // its own, or before any mark, goes to `unplaced` (the transfer's).
 #pragma once
 
+#include "interlis/documentation.h"
 #include "interlis/scanner.h"
 
 #include <cstdint>
@@ -21,12 +22,29 @@
 #include <vector>
 
 struct CommentMark {
-    int32_t pos;                       // index of the first token
-    std::vector<std::string>* lines;   // where its comments go
+    int32_t pos;                     // index of the first token
+    Documentation* documentation;    // where its comments go
+    Documentation::Part part;
 };
 
-// Appends each comment's text to the lines of its mark, in the order of the
-// comments; tokens: the number of tokens of the text. The marks need not be
-// in order.
-void placeComments(const std::vector<ScannedComment>& comments, std::vector<CommentMark>& marks, int32_t tokens,
-                   std::vector<std::string>& unplaced);
+// The token a comment goes with: the one before it on its line, else the one
+// after it.
+inline int32_t commentToken(const ScannedComment& comment)
+{
+    return comment.trailing ? comment.next - 1 : comment.next;
+}
+
+// Whether a comment of the list (in the order of the text) goes with a token
+// from `from` up to, not including, `to`.
+bool commentBetween(const std::vector<ScannedComment>& comments, int32_t from, int32_t to);
+
+// Adds a mark while reading. A mark is needed only where a comment goes, so
+// the last mark gives way to the new one when no comment goes with a token
+// from it up to the new one (every such comment has been scanned by then).
+void addMark(std::vector<CommentMark>& marks, const CommentMark& mark, const std::vector<ScannedComment>& comments);
+
+// Moves each comment's text to the documentation of its mark, in the order of
+// the comments; tokens: the number of tokens of the text. The marks need not
+// be in order. Leaves both lists empty.
+void placeComments(std::vector<ScannedComment>& comments, std::vector<CommentMark>& marks, int32_t tokens,
+                   Documentation& unplaced);

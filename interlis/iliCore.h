@@ -278,9 +278,7 @@ public:
     std::string name;
     int32_t optional = 0;
     SourceLines lines;
-    Documentation documentation;
-    // The comments of its IDENT (or NO IDENT) part.
-    std::vector<std::string> identDocumentation;
+    Documentation documentation;   // with the comments of its IDENT (or NO IDENT) part
 
     Tabelle() = default;
     ILI_NONCOPYABLE(Tabelle);

@@ -40,7 +40,7 @@ public:
     int32_t blankCode = 0;
     int32_t undefinedCode = 0;
     int32_t continueCode = 0;
-    Documentation documentation;          // endLines: before and on the END of the section
+    Documentation documentation;          // its end: before and on the END of the section
 
     Kodierung() = default;
     ILI_NONCOPYABLE(Kodierung);

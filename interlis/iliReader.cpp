@@ -139,8 +139,8 @@ std::unique_ptr<TransferDef> IliReader::parse(const std::string& name, TextInput
     }
     std::unique_ptr<TransferDef> transfer(S.currentTransfer);
     S.currentTransfer = nullptr;
-    placeComments(parts->scanner.comments(), S.commentMarks, parts->scanner.tokens(), transfer->documentation.lines);
-    S.commentMarks.clear();
+    std::vector<ScannedComment> comments = parts->scanner.takeComments();
+    placeComments(comments, S.commentMarks, parts->scanner.tokens(), transfer->documentation);
     return transfer;
 }
 

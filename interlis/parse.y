@@ -136,7 +136,7 @@ transferDef
 transferHead
     : TRANSFER NAME
         { ACT(act_transferHead(S, own($2.text));
-              act_documents(S, $1, S.currentTransfer->documentation.lines)); }
+              act_documents(S, $1, S.currentTransfer->documentation, Documentation::own)); }
     ;
 
 transferDomains
@@ -146,7 +146,7 @@ transferDomains
 
 domainSection
     : DOMAIN domainDefs
-        { ACT(act_documents(S, $1, S.firstDomain->documentation.lines)); $$ = act_domainSectionEnd(S); }
+        { ACT(act_documents(S, $1, S.firstDomain->documentation, Documentation::own)); $$ = act_domainSectionEnd(S); }
     ;
 
 domainDefs
@@ -156,17 +156,17 @@ domainDefs
 
 domainDef
     : NAME '=' typeDef ';'
-        { ACT($$ = act_domainDef(S, own($1.text), own($3), $1.line); act_documents(S, $1.pos, $$->documentation.lines)); }
+        { ACT($$ = act_domainDef(S, own($1.text), own($3), $1.line); act_documents(S, $1.pos, $$->documentation, Documentation::own)); }
     ;
 
 modelDef
     : modelHead modelDomains topicDefs END NAME '.'
-        { ACT(act_documents(S, $4.pos, S.currentModel->documentation.endLines)); act_modelEnd(S, own($5.text), $4.line); }
+        { ACT(act_documents(S, $4.pos, S.currentModel->documentation, Documentation::end)); act_modelEnd(S, own($5.text), $4.line); }
     ;
 
 modelHead
     : MODEL NAME
-        { ACT(act_modelHead(S, own($2.text), $2.line); act_documents(S, $1, S.currentModel->documentation.lines)); }
+        { ACT(act_modelHead(S, own($2.text), $2.line); act_documents(S, $1, S.currentModel->documentation, Documentation::own)); }
     ;
 
 modelDomains
@@ -181,12 +181,12 @@ topicDefs
 
 topicDef
     : topicHead topicItems END NAME '.'
-        { ACT(act_documents(S, $3.pos, S.currentTopic->documentation.endLines)); act_topicEnd(S, own($4.text), $3.line); }
+        { ACT(act_documents(S, $3.pos, S.currentTopic->documentation, Documentation::end)); act_topicEnd(S, own($4.text), $3.line); }
     ;
 
 topicHead
     : TOPIC NAME '='
-        { ACT(act_topicHead(S, own($2.text), $2.line); act_documents(S, $1, S.currentTopic->documentation.lines)); }
+        { ACT(act_topicHead(S, own($2.text), $2.line); act_documents(S, $1, S.currentTopic->documentation, Documentation::own)); }
     ;
 
 topicItems
@@ -201,14 +201,14 @@ topicItem
 
 tableDef
     : tableHead attributeDefs identification END NAME ';'
-        { ACT(act_documents(S, $3, $1->identDocumentation); act_documents(S, $4.pos, $1->documentation.endLines);
+        { ACT(act_documents(S, $3, $1->documentation, Documentation::ident); act_documents(S, $4.pos, $1->documentation, Documentation::end);
               act_tableEnd(S, own($1), own($5.text), $4.line)); }
     ;
 
 tableHead
     : optionalOpt TABLE NAME '='
         { ACT($$ = act_tableHead(S, $1, own($3.text), $3.line);
-              act_documents(S, $2 - $1, $$->documentation.lines)); }
+              act_documents(S, $2 - $1, $$->documentation, Documentation::own)); }
     ;
 
 optionalOpt
@@ -243,7 +243,7 @@ attributeDefs
 attributeDef
     : NAME ':' optionalOpt attrType explanationOpt ';'
         { ACT(Attribut* attr = $4; act_attributeDef(S, own($1.text), $3, own($4), own($5), $1.line);
-              act_documents(S, $1.pos, attr->documentation.lines)); }
+              act_documents(S, $1.pos, attr->documentation, Documentation::own)); }
     ;
 
 explanationOpt
@@ -441,16 +441,16 @@ viewRule
 
 formatDef
     : FORMAT FREE ';'
-        { ACT($$ = act_formatFree(S); act_documents(S, $1, $$->documentation.lines)); }
+        { ACT($$ = act_formatFree(S); act_documents(S, $1, $$->documentation, Documentation::own)); }
     | FORMAT FIX WITH LINESIZE '=' count ',' TIDSIZE '=' count ';'
-        { ACT($$ = act_formatFix(S, $6, $10); act_documents(S, $1, $$->documentation.lines)); }
+        { ACT($$ = act_formatFix(S, $6, $10); act_documents(S, $1, $$->documentation, Documentation::own)); }
     ;
 
 codeDef
     : CODE fontOpt BLANK '=' codeValue ',' UNDEFINED '=' codeValue ',' CONTINUE '=' codeValue ';'
       tidDef END '.'
-        { ACT($$ = act_code(S, own($2), $5, $9, $13, own($15)); act_documents(S, $1, $$->documentation.lines);
-              act_documents(S, $16.pos, $$->documentation.endLines)); }
+        { ACT($$ = act_code(S, own($2), $5, $9, $13, own($15)); act_documents(S, $1, $$->documentation, Documentation::own);
+              act_documents(S, $16.pos, $$->documentation, Documentation::end)); }
     ;
 
 fontOpt

@@ -114,11 +114,11 @@ int32_t act_count(const intToken& t)
 
 // ---- transfer, domain sections, model, topics ------------------------------
 
-void act_documents(ParserState& S, int32_t pos, std::vector<std::string>& lines)
+void act_documents(ParserState& S, int32_t pos, Documentation& documentation, Documentation::Part part)
 {
     if (S.derivativesModel || !S.savedAttrDefs.empty())
         return;
-    S.commentMarks.push_back(CommentMark{pos, &lines});
+    addMark(S.commentMarks, CommentMark{pos, &documentation, part}, S.scanner->comments());
 }
 
 void act_transferHead(ParserState& S, OwnedText name)

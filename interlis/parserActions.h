@@ -98,9 +98,9 @@ iliNum toNum(const numToken& t);
 int32_t act_count(const intToken& t);   // throws ParseFailure when it does not fit
 
 // The comments from token `pos` on, up to the next definition's start, go to
-// `lines` (commentPlacement.h); nothing for the definitions of a DERIVATIVES
+// that part of the documentation (commentPlacement.h); nothing for the definitions of a DERIVATIVES
 // section or of a LINEATTR list, which are not kept as definitions of their own.
-void act_documents(ParserState& S, int32_t pos, std::vector<std::string>& lines);
+void act_documents(ParserState& S, int32_t pos, Documentation& documentation, Documentation::Part part);
 
 void act_transferHead(ParserState& S, OwnedText name);
 void act_attachTransferDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map);

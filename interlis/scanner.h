@@ -85,6 +85,8 @@ public:
     // number of tokens scanned; both start afresh with start().
     const std::vector<ScannedComment>& comments() const;
     int32_t tokens() const;
+    // The comments, which the scanner then no longer holds.
+    std::vector<ScannedComment> takeComments();
 
     // Reports text on the channel as "Zeile <line>: text" and a line feed.
     void report(const char* text);
