@@ -77,9 +77,12 @@ public:
 
     File openForWriting(const std::string& path, Creation creation) override
     {
-        const HANDLE handle =
-            CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        creation == Creation::exclusive ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A file made new may be deleted while it is open: an interrupted run
+        // removes its temporary files so.
+        const bool fresh = creation == Creation::exclusive;
+        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | (fresh ? FILE_SHARE_DELETE : 0), nullptr,
+                                          fresh ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle == INVALID_HANDLE_VALUE ? noFile : reinterpret_cast<File>(handle);
     }
 
@@ -146,10 +149,12 @@ public:
         return true;
     }
 
-    bool copyFile(const std::string& from, const std::string& to) override
+    bool copyFile(const std::string& from, const std::string& to, Creation creation) override
     {
-        return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+        return CopyFileA(from.c_str(), to.c_str(), creation == Creation::exclusive ? TRUE : FALSE) != 0;
     }
+
+    bool keepPermissions(File, const std::string&) override { return true; }
 };
 
 #else
@@ -259,7 +264,9 @@ public:
         if (::stat(nativePath(path).c_str(), &found) != 0)
             return false;
         status.directory = S_ISDIR(found.st_mode);
-        status.readOnly = (found.st_mode & S_IWUSR) == 0;
+        status.readOnly = (found.st_mode & S_IWUSR) == 0 ||
+                          (::faccessat(AT_FDCWD, nativePath(path).c_str(), W_OK, AT_EACCESS) != 0 &&
+                           (errno == EACCES || errno == EROFS || errno == EPERM));
         return true;
     }
 
@@ -291,7 +298,7 @@ public:
         return true;
     }
 
-    bool copyFile(const std::string& from, const std::string& to) override
+    bool copyFile(const std::string& from, const std::string& to, Creation creation) override
     {
         const Descriptor in(::open(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC));
         if (in.fd < 0)
@@ -310,7 +317,8 @@ public:
             errno = EINVAL;
             return false;
         }
-        Descriptor out(::open(nativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, source.st_mode & 0777));
+        const int how = creation == Creation::exclusive ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
+        Descriptor out(::open(nativePath(to).c_str(), O_WRONLY | O_CLOEXEC | how, source.st_mode & 0777));
         if (out.fd < 0)
             return false;
         char buffer[16384];
@@ -328,6 +336,17 @@ public:
         const int fd = out.fd;
         out.fd = -1;
         return ::close(fd) == 0;
+    }
+
+    bool keepPermissions(File file, const std::string& original) override
+    {
+        struct stat found {};
+        if (::stat(nativePath(original).c_str(), &found) != 0)
+            return errno == ENOENT;
+        // The group first: a change of the group may clear the set-group-ID bit.
+        if (::fchown(descriptorOf(file), static_cast<uid_t>(-1), found.st_gid) != 0 && errno != EPERM)
+            return false;
+        return ::fchmod(descriptorOf(file), found.st_mode & 07777) == 0;
     }
 
 private:

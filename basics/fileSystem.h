@@ -76,7 +76,7 @@ public:
     struct Status {
         bool directory = false;
         // Write-protected: FILE_ATTRIBUTE_READONLY on Windows; on POSIX the
-        // owner may not write.
+        // owner may not write, or the user running the tool may not.
         bool readOnly = false;
     };
     // The status of path; false when the system reports none (nothing of
@@ -96,10 +96,17 @@ public:
     // out too. False when the directory cannot be read (names is then empty).
     virtual bool listDirectory(const std::string& directory, std::vector<std::string>& names) = 0;
 
-    // Copies the file from to to, replacing an existing to (on POSIX with the
-    // permission bits of from). Fails for a directory, and when to is from
-    // itself (EINVAL), which would otherwise be emptied before it is read.
-    virtual bool copyFile(const std::string& from, const std::string& to) = 0;
+    // Copies the file from to to (on POSIX with the permission bits of from),
+    // created as creation says: truncate replaces an existing to, exclusive
+    // makes a new one. Fails for a directory, and when to is from itself
+    // (EINVAL), which would otherwise be emptied before it is read.
+    virtual bool copyFile(const std::string& from, const std::string& to, Creation creation) = 0;
+
+    // Gives the open file the permission bits of the file at original and,
+    // where the user may set it, its group (POSIX; nothing to do on Windows,
+    // where a write-protected file is not replaced). True when original is
+    // not there; false when its status cannot be read or the bits not set.
+    virtual bool keepPermissions(File file, const std::string& original) = 0;
 };
 
 // The current file system, and the real one.

@@ -46,12 +46,24 @@ void mkdir(const std::string& path) {
     }
 }
 
-void copy(const std::string& from, const std::string& to) {
-    if (!fileSystem().copyFile(from, to)) {
+namespace {
+
+void copyAs(const std::string& from, const std::string& to, FileSystem::Creation creation) {
+    if (!fileSystem().copyFile(from, to, creation)) {
         const std::string message =
             "Kann Datei <" + from + "> nicht nach <" + to + "> kopieren. " + syserrtext();
         throw EXftools("EXftools", 1, message.c_str(), "FTctrl", "copy", __LINE__, __FILE__);
     }
+}
+
+}  // namespace
+
+void copy(const std::string& from, const std::string& to) {
+    copyAs(from, to, FileSystem::Creation::truncate);
+}
+
+void copyNew(const std::string& from, const std::string& to) {
+    copyAs(from, to, FileSystem::Creation::exclusive);
 }
 
 std::string splitext(const std::string& path, std::string* ext) {

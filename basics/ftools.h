@@ -26,6 +26,8 @@ bool readonly(const std::string& path);
 void mkdir(const std::string& path);
 // FTctrl: copies a file, replacing an existing target; throws EXftools 1 on failure.
 void copy(const std::string& from, const std::string& to);
+// The same into a new file: fails when anything of that name is there.
+void copyNew(const std::string& from, const std::string& to);
 
 // FTfname: the path without its extension, which is everything after the first
 // "." of the last path element; *ext receives it ("" when there is none).

@@ -2,14 +2,9 @@
 
 #include "basics/encoding.h"
 #include "basics/fileSystem.h"
+#include "basics/runTemporaries.h"
 
 #include <filesystem>
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 std::string systemErrorText(const SystemError& error)
 {
@@ -30,35 +25,22 @@ std::string writeTemporaryBeside(const std::string& path, const std::string& con
     FileSystem& files = fileSystem();
     const fs::path target(path);
     const fs::path directory = target.parent_path();
-    const std::string baseName = target.filename().string();
-    static unsigned serial = 0;
-#ifdef _WIN32
-    const long long pid = _getpid();
-#else
-    const long long pid = getpid();
-#endif
-    FileSystem::File file = FileSystem::noFile;
-    SystemError openError;
-    for (int attempt = 0; attempt < 100 && file == FileSystem::noFile; ++attempt) {
-        const std::string name = "." + baseName + ".tmp-" + std::to_string(pid) + "-" + std::to_string(++serial);
-        *temporary = directory.empty() ? name : (directory / name).string();
-        file = files.openForWriting(*temporary, FileSystem::Creation::exclusive);
-        if (file == FileSystem::noFile) {
-            openError = lastSystemError();
-            if (!openError.alreadyExists())
-                break;
-        }
-    }
+    const std::string stem = "." + target.filename().string() + ".tmp";
+    FileSystem::File file = createRunTemporary(directory.empty() ? stem : (directory / stem).string(), temporary);
     if (file == FileSystem::noFile)
-        return "cannot create a temporary file beside it: " + systemErrorText(openError);
+        return "cannot create a temporary file beside it: " + systemErrorText(lastSystemError());
 
     const auto abandon = [&](std::string reason) {
         if (file != FileSystem::noFile)
             files.close(file);
-        files.remove(*temporary);
+        removeRunTemporary(*temporary);
         return reason;
     };
 
+    // What the user set on the file it replaces, before anything is in it.
+    if (!files.keepPermissions(file, path))
+        return abandon("cannot give the temporary file the permissions of the file: " +
+                       systemErrorText(lastSystemError()));
     if (!files.write(file, content.data(), content.size()))
         return abandon("cannot write: " + systemErrorText(lastSystemError()));
     if (!files.sync(file))
@@ -77,8 +59,9 @@ std::string replaceWhole(const std::string& path, const std::string& content)
         return reason;
     if (!fileSystem().replace(temporary, path)) {
         const std::string reason = "cannot replace it: " + systemErrorText(lastSystemError());
-        fileSystem().remove(temporary);
+        removeRunTemporary(temporary);
         return reason;
     }
+    forgetRunTemporary(temporary);
     return {};
 }

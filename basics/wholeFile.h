@@ -13,12 +13,17 @@
 
 struct SystemError;
 
-// Puts content in the place of the file at path. Returns "" or the reason.
+// Puts content in the place of the file at path, keeping its permission bits
+// and group; a link at path is replaced, not written through. Returns "" or
+// the reason.
 std::string replaceWhole(const std::string& path, const std::string& content);
 
 // The first step alone, for several files that are replaced together: the
-// new temporary file beside path gets content; *temporary receives its path.
-// Returns "" or the reason (the temporary file is then gone).
+// new temporary file beside path (".NAME.tmp-PID-N", one of the run's own,
+// basics/runTemporaries.h) gets the permission bits and group of the file at
+// path and then content; *temporary receives its path. Returns "" or the
+// reason (the temporary file is then gone). The caller forgets it
+// (forgetRunTemporary) once it is renamed, or removes it (removeRunTemporary).
 std::string writeTemporaryBeside(const std::string& path, const std::string& content, std::string* temporary);
 
 // The system's text for error, for a message.

@@ -190,7 +190,9 @@ class Bench:
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
         wall, calls, out = self.linux([self.cli, "import", self.ili, "--model", "m.json"], folder)
-        if not out.startswith("imported ") or out.count("\n") != 1:
+        # The files written ("wrote m.json"; a build before that line printed none), then the summary line.
+        lines = out.splitlines()
+        if not lines or not lines[-1].startswith("imported ") or not all(l.startswith("wrote ") for l in lines[:-1]):
             raise Failure("unexpected output of the Linux import: " + out)
         return {"seconds": wall, "calls": calls}
 

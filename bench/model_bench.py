@@ -190,14 +190,16 @@ def bench_case(args, label, ili, workdir, casedir):
     expected, _ = check_summary(vantrel, ili, workdir, plain_env)
     read_best = min(check_summary(vantrel, ili, workdir, plain_env)[1] for _ in range(args.runs))
 
-    # The one line a good import prints.
+    # What a good import prints: the file written, then the summary line (a
+    # build before the file was named printed the summary line alone).
     imported_line = ("imported %s: TRANSFER %s, MODEL %s, topics %d, tables %d into %s\n" % (
         ili, expected[0], expected[1], expected[2], expected[3], model)).encode("utf-8")
+    imported_lines = (imported_line, ("wrote %s\n" % model).encode("utf-8") + imported_line)
     imported = Measured()
     for i in range(args.runs + 1):
         remove(model)
         run = measure([vantrel, "import", ili, "--model", model], workdir, env)
-        if run.status != 0 or run.stdout != imported_line:
+        if run.status != 0 or run.stdout not in imported_lines:
             fail("vantrel import %s" % ili, run)
         imported.add(run, rose_calls("vantrel import", run), timed=i > 0)
     model_size = os.path.getsize(model)
@@ -269,7 +271,8 @@ def compare_case(args, label, ili, workdir, casedir):
         for name, vantrel in tools.items():
             remove(models[name])
             run = measure([vantrel, "import", ili, "--model", models[name]], workdir, env)
-            if run.status != 0 or run.stderr or not run.stdout.startswith(b"imported "):
+            last = run.stdout.splitlines()[-1:]
+            if run.status != 0 or run.stderr or not last or not last[0].startswith(b"imported "):
                 fail("%s import %s" % (vantrel, ili), run)
             timed(figures[name]["import"], i, run)
     for i in range(args.runs + 1):

@@ -20,7 +20,8 @@
 namespace {
 
 // Words that open or close a section of the file and belong to no type. END
-// and ";" do belong to the line attributes of a surface, after LINEATTR.
+// and ";" do belong to the line attributes of a surface, after LINEATTR, and
+// so does OPTIONAL, which before LINEATTR would make the attribute optional.
 constexpr std::array<std::string_view, 9> sectionWords = {
     "CODE", "DERIVATIVES", "DOMAIN", "FORMAT", "MODEL", "TABLE", "TOPIC", "TRANSFER", "VIEW",
 };
@@ -36,7 +37,7 @@ bool asciiDigit(char c)
 }
 
 // The first piece of a type text that cannot belong to a type, "" when there
-// is none: a word of sectionWords, END or ";" before LINEATTR, an
+// is none: a word of sectionWords, END, OPTIONAL or ";" before LINEATTR, an
 // explanation without its closing "//", or a character that is no part of
 // a token of the scanner (such as "!", which begins a comment).
 std::string foreignPiece(const std::string& text)
@@ -58,7 +59,7 @@ std::string foreignPiece(const std::string& text)
             if (word == "LINEATTR")
                 lineAttributes = true;
             if (std::find(sectionWords.begin(), sectionWords.end(), word) != sectionWords.end() ||
-                (word == "END" && !lineAttributes))
+                ((word == "END" || word == "OPTIONAL") && !lineAttributes))
                 return std::string(word);
         } else if (c == ';') {
             if (!lineAttributes)
@@ -80,6 +81,7 @@ std::string foreignPiece(const std::string& text)
 std::unique_ptr<genTransferDef> Collection::collect(const RoseList<RoseClass>& classes, int32_t* errors)
 {
     collectErrors = 0;
+    splitTopicPackages.clear();
     std::unique_ptr<genTransferDef> transfer;
     PackageAnswers packages;
 
@@ -206,6 +208,7 @@ bool Collection::collectClass(const RoseClass& cls, PackageAnswers& packages, st
             Thema* topic = nullptr;
             if (model->has_thema(topicName)) {
                 topic = model->get_thema(topicName);
+                checkTopicPackage(gen<genThema>(topic).roseElement, topicPackage, packages);
             } else {
                 auto created = std::make_unique<genThema>(topicPackage, topicName);
                 model->add_thema(topicName, created.get());
@@ -238,6 +241,36 @@ bool Collection::collectClass(const RoseClass& cls, PackageAnswers& packages, st
     transfer->get_wertebereichdefmap()->add_wertebereichdef(domain->name, domain.get());
     domain.release();
     return true;
+}
+
+void Collection::checkTopicPackage(const RosePackage& first, const RosePackage& package, PackageAnswers& packages)
+{
+    if (package == first)
+        return;
+    for (const RosePackage& reported : splitTopicPackages)
+        if (package == reported)
+            return;
+    splitTopicPackages.push_back(package);
+    collectError("Thema <" + packages.name(package) + "> ist in zwei Paketen definiert (<" + packagePath(first, packages) +
+                 "> und <" + packagePath(package, packages) + ">).");
+}
+
+std::string Collection::packagePath(const RosePackage& package, PackageAnswers& packages)
+{
+    // Walked up in a loop, as the packages may nest deeply; the top package
+    // of the model (which has no owner) is not part of the path.
+    std::vector<std::string> names;
+    for (RosePackage p = package; !p.empty();) {
+        RosePackage owner = packages.owner(p);
+        if (owner.empty())
+            break;
+        names.push_back(packages.name(p));
+        p = std::move(owner);
+    }
+    std::string path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        path += (path.empty() ? "" : "::") + *name;
+    return path;
 }
 
 void Collection::collectTable(genThema& topic, genTabelle& table)

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Collection {
 public:
@@ -45,6 +46,9 @@ public:
 private:
     GenerationLog& log;
     int32_t collectErrors = 0;   // violations counted by the running collect
+    // The topic packages of the running collect that have the name of an
+    // earlier topic package of the model, each reported once.
+    std::vector<RosePackage> splitTopicPackages;
 
     // Phase 1 of collect for one class; false when the class fails a check.
     // The packages' answers are those of the running collect.
@@ -52,6 +56,13 @@ private:
     // Phase 2 of collect for one table of a topic; the topic's tables are in
     // the order they are written.
     void collectTable(genThema& topic, genTabelle& table);
+    // A class of `package` goes to the model's topic whose package is
+    // `first`: a violation when these are two packages of one name (the two
+    // would make one TOPIC).
+    void checkTopicPackage(const RosePackage& first, const RosePackage& package, PackageAnswers& packages);
+    // The names of the package and of the packages above it up to the top
+    // package, joined by "::" ("T::M::N").
+    static std::string packagePath(const RosePackage& package, PackageAnswers& packages);
     // The checks of the transfer's and the model's own properties.
     void checkTransfer(const genTransferDef& transfer);
     // A domain class: its name and its "Wertebereich".

@@ -3,7 +3,9 @@
 #include "generate/generate.h"
 
 #include "basics/fileSystem.h"
+#include "basics/folderLock.h"
 #include "basics/ftools.h"
+#include "basics/runTemporaries.h"
 #include "generate/collection.h"
 #include "generate/iliWriter.h"
 #include "generate/outputName.h"
@@ -119,7 +121,6 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
     const std::string directory = componentDirectory(component);
     const std::string fileName = componentFileName(component);
     const std::string target = joinPath(directory, fileName);
-    const std::string temporary = joinPath(directory, temporaryName);
     const std::string backupDirectory = joinPath(directory, backupName);
     const std::string backup = joinPath(backupDirectory, fileName);
 
@@ -138,7 +139,11 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
         return true;
     }
 
-    if (!output.open(temporary)) {
+    // Another run writing into this folder finishes first; this run's
+    // temporary files are new files of names of its own.
+    const FolderLock lock(directory, [&] { logInfo("warte auf einen anderen Lauf, der in <" + directory + "> schreibt"); });
+    std::string temporary;
+    if (!output.open(joinPath(directory, temporaryName), &temporary)) {
         logError("kann Datei <" + temporary + "> nicht zum schhreiben \xF6" "fnnen");
         return false;
     }
@@ -151,24 +156,25 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
         definition = collection.collect(classes, &violations);
         if (definition) {
             text = iliText(*definition);
+            output.keepPermissionsOf(target);
             output.writeText(text);
         }
     } catch (...) {
         // The run ends; the temporary file is of no use to anyone.
         output.close();
-        fileSystem().remove(temporary);
+        removeRunTemporary(temporary);
         throw;
     }
     const bool written = output.close();
 
     // The old target stays as it is unless the new text is complete.
     if (violations > 0) {
-        fileSystem().remove(temporary);
+        removeRunTemporary(temporary);
         return true;
     }
     if (!written) {
         logError("kann Datei <" + temporary + "> nicht schreiben: " + output.errorText());
-        fileSystem().remove(temporary);
+        removeRunTemporary(temporary);
         return true;
     }
     // Whether the text is the target's own, byte for byte, is asked now and
@@ -184,14 +190,14 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
     if (!problems.empty()) {
         for (const std::string& problem : problems)
             logError("Komponente <" + name + ">: " + problem);
-        fileSystem().remove(temporary);
+        removeRunTemporary(temporary);
         return true;
     }
     // A text that is the target's own, byte for byte, changes nothing: the
     // target and its backup stay as they are (a second run does not move the
     // first run's file over the backup of the file before it).
     if (unchanged) {
-        fileSystem().remove(temporary);
+        removeRunTemporary(temporary);
         logInfo("Datei <" + target + "> ist unver\xE4ndert, nicht ersetzt.");
         ++counts.unchanged;
         return true;
@@ -201,7 +207,7 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
         try {
             ftools::mkdir(backupDirectory);
         } catch (...) {
-            fileSystem().remove(temporary);
+            removeRunTemporary(temporary);
             throw;
         }
     }
@@ -209,7 +215,7 @@ bool Generate::generateComponent(const RoseComponent& component, const std::stri
 }
 
 // The old target goes to the backup only once the new one is in place: it is
-// copied aside (bak/qvgen.tmp, reused like qvgen.tmp), the target replaced,
+// copied aside (into a new file bak/qvgen.tmp-PID-N), the target replaced,
 // then the copy moved over the backup. Until the target is replaced, target
 // and backup are as they were. False when the run must end.
 bool Generate::replaceTarget(const std::string& temporary, const std::string& target, const std::string& backup)
@@ -219,29 +225,35 @@ bool Generate::replaceTarget(const std::string& temporary, const std::string& ta
     if (ftools::exists(target)) {
         if (ftools::isDirectory(backup)) {
             logError("kann Datei <" + target + "> nicht nach <" + backup + "> sichern: dort liegt ein Verzeichnis");
-            files.remove(temporary);
+            removeRunTemporary(temporary);
             return false;
         }
-        aside = ftools::splitdir(backup) + pathSeparator + temporaryName;
+        aside = listRunTemporary(ftools::splitdir(backup) + pathSeparator + temporaryName);
         try {
-            ftools::copy(target, aside);
+            ftools::copyNew(target, aside);
         } catch (...) {
-            files.remove(aside);
-            files.remove(temporary);
+            // Nothing of that name was there before: a failed copy made it.
+            removeRunTemporary(aside);
+            removeRunTemporary(temporary);
             throw;
         }
     }
     if (!files.replace(temporary, target)) {
         const std::string reason = ftools::syserrtext();
         logError("kann Datei <" + temporary + "> nicht nach <" + target + "> umbenennen: " + reason);
-        files.remove(temporary);
+        removeRunTemporary(temporary);
         if (!aside.empty())
-            files.remove(aside);
+            removeRunTemporary(aside);
         return true;
     }
+    forgetRunTemporary(temporary);
+    // From here on the copy aside holds the only previous target: an
+    // interrupt leaves it.
+    if (!aside.empty())
+        forgetRunTemporary(aside);
     if (!aside.empty() && !files.replace(aside, backup)) {
-        // The previous target is not lost: it stays in the copy, which the
-        // next run would reuse; so the run ends here.
+        // The previous target is not lost: it stays in the copy; so the run
+        // ends here.
         const std::string reason = ftools::syserrtext();
         logError("kann Datei <" + aside + "> nicht nach <" + backup + "> umbenennen: " + reason +
                  " (die vorige Datei liegt in <" + aside + ">)");

@@ -7,7 +7,8 @@
 // run checks every target for write protection first and writes nothing when
 // one is read-only. Then, component by component, it collects the classes
 // (Collection, generate/collection.h), writes their text (iliText,
-// generate/iliWriter.h) into "qvgen.tmp" beside the target and reads it back;
+// generate/iliWriter.h) into a new "qvgen.tmp-PID-N" beside the target (after
+// any other run writing into that folder has finished) and reads it back;
 // only then does it make the folder "bak" beside the target, when it is not
 // there, keep a copy of the old target in it and put the new file in place of
 // the target in one step. A component without classes, one whose classes

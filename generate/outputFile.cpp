@@ -1,6 +1,7 @@
 #include "generate/outputFile.h"
 
 #include "basics/ftools.h"
+#include "basics/runTemporaries.h"
 
 OutputFile::~OutputFile()
 {
@@ -8,14 +9,20 @@ OutputFile::~OutputFile()
         files->close(file);
 }
 
-bool OutputFile::open(const std::string& path)
+bool OutputFile::open(const std::string& stem, std::string* path)
 {
     if (file != FileSystem::noFile)
         close();
     error.clear();
     files = &fileSystem();
-    file = files->openForWriting(path, FileSystem::Creation::truncate);
+    file = createRunTemporary(stem, path);
     return file != FileSystem::noFile;
+}
+
+void OutputFile::keepPermissionsOf(const std::string& original)
+{
+    if (file != FileSystem::noFile && error.empty() && !files->keepPermissions(file, original))
+        fail();
 }
 
 void OutputFile::fail()

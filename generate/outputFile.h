@@ -5,10 +5,14 @@
 // failing write, sync or close is remembered with the system's error text, so
 // that the caller can refuse to put a damaged file in place:
 //     OutputFile out;
-//     if (!out.open(tmp)) ...                 // ftools::syserrtext() says why
+//     std::string tmp;
+//     if (!out.open(dir + "/qvgen.tmp", &tmp)) ...   // ftools::syserrtext() says why
+//     out.keepPermissionsOf(target);
 //     out.writeText("TRANSFER Demo;\r\n...END.\r\n");
 //     if (!out.close()) log(out.errorText());
 //     else if (!fileSystem().replace(tmp, target)) log(ftools::syserrtext());
+// The file is one of the run's temporary files (basics/runTemporaries.h):
+// whoever renames or removes it says so there.
 // Paths are core (Windows-1252) texts.
 #pragma once
 
@@ -23,8 +27,12 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();   // closes without looking at the result
 
-    // Creates or truncates the file; false when it cannot be opened.
-    bool open(const std::string& path);
+    // Creates a new file named stem followed by "-PID-N" (createRunTemporary);
+    // *path receives its name. False when it cannot be created.
+    bool open(const std::string& stem, std::string* path);
+    // Gives the file the permission bits and group of the file at original
+    // (when it is there), as the first step that can fail.
+    void keepPermissionsOf(const std::string& original);
     // Writes text, one write per line ended by CR LF (and the rest after the
     // last CR LF, if any). Nothing more is written after a failure.
     void writeText(const std::string& text);

@@ -4,6 +4,7 @@
 #include "basics/qvex.h"
 #include "basics/qvtrace.h"
 #include "basics/tsrstr.h"
+#include "import/importCheck.h"
 #include "import/readTransfer.h"
 #include "import/roseFactory.h"
 #include "import/typeText.h"
@@ -68,6 +69,16 @@ void document(const RoseElement& element, const DocumentationParts& parts)
         element.setDocumentation(text);
 }
 
+// The top package's first class diagram. A model without one gets "Main"
+// there, the diagram Rose gives every new model.
+RoseClassDiagram topClassDiagram(const RosePackage& top)
+{
+    const RoseList<RoseClassDiagram> diagrams = top.classDiagramList();
+    if (diagrams.itemCount() == 0)
+        return top.newClassDiagram("Main");
+    return diagrams.itemAt(1);
+}
+
 } // namespace
 
 ImportReport Import::importIli(const RoseApplication& app, const FileChooser& chooseFile)
@@ -118,18 +129,28 @@ void Import::import(const std::string& fileName)
 
     std::string baseName;
     ftools::splitdir(fileName, &baseName);
-    RoseComponent component = topComponents.newComponent(ftools::splitext(baseName));
+    const std::string componentName = ftools::splitext(baseName);
+    // Before anything is created: what the model cannot take is refused whole.
+    checkImportable(model, *transfer, componentName, fileName);
+    RoseComponent component = topComponents.newComponent(componentName);
     component.setComponentLanguage(iliComponentLanguage);
     component.setStereotype(ilistereo::Component);
+    // The component is named up to the file name's first ".", so that a file
+    // DM.01-AV-CH_24d.ili would come back as DM.ili; its own name, kept as
+    // the component's file name, brings it back under the name it came from.
+    if (baseName != componentName + ".ili")
+        setIliProperty(component, iliprop::CodeName, baseName);
 
     RoseComponentDiagram componentDiagram = topComponents.componentDiagramList().itemAt(1);
+    const bool componentsDrawn = holdsItems(componentDiagram);
     componentDiagram.showComponent(component);
-    tidyDiagram(componentDiagram);
+    tidyDiagram(componentDiagram, componentsDrawn, component);
     componentDiagram.redrawDiagram();
     componentDiagram.setDiagramFlag(false);
 
     RosePackage top = model.topPackage();
-    RoseClassDiagram topDiagram = top.classDiagramList().itemAt(1);
+    RoseClassDiagram topDiagram = topClassDiagram(top);
+    const bool topDrawn = holdsItems(topDiagram);
 
     RosePackage transferPackage = top.newSubPackage(transfer->name);
     transferPackage.setStereotype(ilistereo::Transfer);
@@ -138,7 +159,7 @@ void Import::import(const std::string& fileName)
                                transfer->get_kodierung()->documentation.lines(),
                                transfer->get_kodierung()->documentation.endLines()});
     topDiagram.showPackage(transferPackage);
-    tidyDiagram(topDiagram);
+    tidyDiagram(topDiagram, topDrawn, transferPackage);
     topDiagram.redrawDiagram();
 
     DatenModell* definitions = transfer->get_datenmodell();
@@ -277,6 +298,30 @@ void Import::tidyDiagram(const RoseDiagram& diagram)
     RoseList<RoseDiagramItem> items = diagram.diagramItems();
     for (int i = 1; i <= items.itemCount(); ++i) {
         RoseDiagramItem item = items.itemAt(static_cast<int16_t>(i));
+        item.setExtentA(item.fittedExtentA());
+        item.setExtentB(item.fittedExtentB());
+    }
+}
+
+bool Import::holdsItems(const RoseDiagram& diagram)
+{
+    return diagram.diagramItems().itemCount() > 0;
+}
+
+void Import::tidyDiagram(const RoseDiagram& diagram, bool drawnBefore, const RoseElement& added)
+{
+    if (!drawnBefore) {
+        tidyDiagram(diagram);
+        return;
+    }
+    // The user's items keep their places and extents; the item of what the
+    // import added stays where Rose put it, fitted to its text.
+    diagram.refreshDiagram();
+    RoseList<RoseDiagramItem> items = diagram.diagramItems();
+    for (int i = 1; i <= items.itemCount(); ++i) {
+        RoseDiagramItem item = items.itemAt(static_cast<int16_t>(i));
+        if (!(item.itemElement() == added))
+            continue;
         item.setExtentA(item.fittedExtentA());
         item.setExtentB(item.fittedExtentB());
     }

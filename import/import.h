@@ -1,7 +1,8 @@
 // The import command: reads one INTERLIS 1 model file and adds it to the
 // model open in Rose as a component, packages, classes, attributes, relations
-// and class diagrams. It only adds; nothing already in the model is looked
-// at or reused. On failure it writes one line to Rose's log ("INTERLIS: " and
+// and class diagrams. It only adds; nothing already in the model is reused,
+// and the items a user drew on the top diagrams keep their places and sizes.
+// On failure it writes one line to Rose's log ("INTERLIS: " and
 // the message) and stops; elements created before the failure stay.
 #pragma once
 
@@ -55,7 +56,13 @@ private:
                      const RoseComponent& component);
     void importDomains(const WertebereichDefMap* domains, const RosePackage& package,
                        const RoseClassDiagram& diagram, const RoseComponent& component);
+    // Arranges the diagram and fits every item to its text.
     void tidyDiagram(const RoseDiagram& diagram);
+    // The same for a diagram that held no items before the import put added
+    // on it; on one that did (a diagram of the user's), nothing is arranged
+    // and only the item showing added is fitted.
+    void tidyDiagram(const RoseDiagram& diagram, bool drawnBefore, const RoseElement& added);
+    static bool holdsItems(const RoseDiagram& diagram);
 
     RoseApplication application;
     ImportReport report;

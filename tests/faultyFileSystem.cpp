@@ -180,14 +180,14 @@ bool FaultyFileSystem::listDirectory(const std::string& directory, std::vector<s
     return realFileSystem().listDirectory(directory, names);
 }
 
-bool FaultyFileSystem::copyFile(const std::string& from, const std::string& to)
+bool FaultyFileSystem::copyFile(const std::string& from, const std::string& to, Creation creation)
 {
     if (spoils(Step::copy, "copy " + from + " " + to)) {
         const int error = errno;
         std::string bytes;
         FileSystem& real = realFileSystem();
         if (real.readAll(from, bytes)) {
-            const File file = real.openForWriting(to, Creation::truncate);
+            const File file = real.openForWriting(to, creation);
             if (file != noFile) {
                 real.write(file, bytes.data(), bytes.size() / 2);
                 real.close(file);
@@ -196,5 +196,10 @@ bool FaultyFileSystem::copyFile(const std::string& from, const std::string& to)
         errno = error;
         return false;
     }
-    return realFileSystem().copyFile(from, to);
+    return realFileSystem().copyFile(from, to, creation);
+}
+
+bool FaultyFileSystem::keepPermissions(File file, const std::string& original)
+{
+    return realFileSystem().keepPermissions(file, original);
 }

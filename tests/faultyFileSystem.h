@@ -66,7 +66,9 @@ public:
     bool status(const std::string& path, Status& status) override;
     bool makeDirectory(const std::string& path) override;
     bool listDirectory(const std::string& directory, std::vector<std::string>& names) override;
-    bool copyFile(const std::string& from, const std::string& to) override;
+    bool copyFile(const std::string& from, const std::string& to, Creation creation) override;
+    // Passed on, neither recorded nor spoiled.
+    bool keepPermissions(File file, const std::string& original) override;
 
 private:
     Fault fault;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <system_error>
 
@@ -76,6 +77,24 @@ inline std::string slurp(const std::filesystem::path& p)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// ---- the generation's temporary files ---------------------------------------------------------
+
+// text with each name of a generation's temporary file of a run of its own
+// ("qvgen.tmp-PID-N") shortened to its stem "qvgen.tmp": for comparing log
+// lines and directory listings that name one.
+inline std::string runTemporaryStems(const std::string& text)
+{
+    static const std::regex unique("qvgen\\.tmp-[0-9]+-[0-9]+");
+    return std::regex_replace(text, unique, "qvgen.tmp");
+}
+
+inline std::vector<std::string> runTemporaryStems(std::vector<std::string> lines)
+{
+    for (std::string& line : lines)
+        line = runTemporaryStems(line);
+    return lines;
 }
 
 // ---- running the command-line tool ----------------------------------------------------------

@@ -31,7 +31,7 @@ TEST(CliConvert, JsonToJsonKeepsTheModelItsQuidsAndItsUnknownKeys)
     const CliRun r = runCli(dir, {"convert", withUnknown, "out.json"});
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "converted " + withUnknown + " to out.json\n");
+    EXPECT_EQ(r.out, "wrote out.json\nconverted " + withUnknown + " to out.json\n");
     EXPECT_EQ(r.err, "");
     std::string difference;
     EXPECT_TRUE(standin::sameModel(*standin::loadModel(withUnknown), *standin::loadModel(dir.path("out.json")),

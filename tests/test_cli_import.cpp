@@ -1,6 +1,7 @@
 // `vantrel import` and `vantrel generate` run as separate processes: what they
 // print, their exit codes, and what they do to the model file and beside it.
 
+#include "largeTransfer.h"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -66,12 +68,24 @@ std::set<std::string> entries(const std::string& dir)
     return result;
 }
 
-const std::string demoText = slurp(dataDir + "/demo.ili");
+// Every file below dir (its path relative to dir) with its bytes.
+std::map<std::string, std::string> filesBelow(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        files[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? slurp(e.path()) : "(directory)";
+    return files;
+}
 
-// The summary line of a good import of demo.ili, paths as given.
+const std::string demoText = slurp(dataDir + "/demo.ili");
+const fs::path roseCorpus = fs::path(VANTREL_CORPUS) / "mdl";
+
+// The output of a good import of demo.ili into a JSON model file: the file
+// written and the summary line, paths as given.
 std::string demoImported(const std::string& ili, const std::string& model)
 {
-    return "imported " + ili + ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " + model + "\n";
+    return "wrote " + model + "\nimported " + ili + ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " + model +
+           "\n";
 }
 
 
@@ -98,7 +112,7 @@ protected:
     std::string demo;
 };
 
-TEST_F(CliImport, GoodImportCreatesTheModelFileAndASecondImportAddsATree)
+TEST_F(CliImport, GoodImportCreatesTheModelFileAndASecondImportOfItIsRefused)
 {
     const CliRun first = runCli({"import", demo}, work);
     EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
@@ -124,15 +138,102 @@ TEST_F(CliImport, GoodImportCreatesTheModelFileAndASecondImportAddsATree)
     EXPECT_EQ(top["packages"][0]["stereotype"], "ILITRANSFER");
     EXPECT_EQ(names(top["packages"][0], "packages"), (std::vector<std::string>{"Plan"}));
 
+    // The model holds the transfer now: importing it again is refused, and
+    // the model file stays as it was, byte for byte.
+    const std::string before = slurp(model);
     const CliRun second = runCli({"import", "../quelle/demo.ili", "--model", "vantrel-model.json"}, work);
-    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
-    EXPECT_EQ(second.out, demoImported("../quelle/demo.ili", "vantrel-model.json"));
-    const json again = json::parse(slurp(model));
-    EXPECT_EQ(names(again["logicalView"], "packages"), (std::vector<std::string>{"Demo", "Demo"}));
-    EXPECT_EQ(names(again["componentView"], "components"), (std::vector<std::string>{"demo", "demo"}));
-    // The first tree is kept as it was (the order of tool properties aside).
-    EXPECT_EQ(nlohmann::json::parse(again["logicalView"]["packages"][0].dump()),
-              nlohmann::json::parse(m["logicalView"]["packages"][0].dump()));
+    EXPECT_EQ(second.exitCode, 1) << second.out << second.err;
+    EXPECT_EQ(second.out, "INTERLIS: Transfer <Demo> ist schon im Modell: Paket <Logical View::Demo>; zuerst dieses "
+                          "Paket (mit seiner Komponente) l\xC3\xB6schen, dann erneut importieren\n"
+                          "INTERLIS-Datenmodell Datei <../quelle/demo.ili> nicht importiert\n");
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(slurp(model), before);
+    EXPECT_EQ(entries(work), (std::set<std::string>{"vantrel-model.json"}));
+}
+
+// A unit of a Rose model opened alone holds one package and nothing of the
+// rest of the model: import and generate refuse it before they read it.
+TEST_F(CliImport, AUnitOpenedAloneIsRefusedByImportAndGenerate)
+{
+    const std::string units = dir.mkdir("work/Shared Components");
+    fs::copy_file(roseCorpus / "javaframework" / "Shared Components" / "org12.cat", units + "/org12.cat");
+    dir.write("work/Shared Components/beside.txt", "daneben");
+    const auto before = filesBelow(work);
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"ImportIntoACategory", {"import", demo, "--model", "Shared Components/org12.cat"},
+         "vantrel: Shared Components/org12.cat is a unit of a Rose model (.cat, .sub), not a model file; nothing is "
+         "imported: open the model file (.mdl) that holds it\n"},
+        {"GenerateFromACategory", {"generate", "--model", units + "/org12.cat"},
+         "vantrel: " + units + "/org12.cat is a unit of a Rose model (.cat, .sub), not a model file; nothing is "
+         "generated: open the model file (.mdl) that holds it\n"},
+        {"ImportIntoAMissingSubsystem", {"import", demo, "--model", "Neu.SUB"},
+         "vantrel: Neu.SUB is a unit of a Rose model (.cat, .sub), not a model file; nothing is imported: open the "
+         "model file (.mdl) that holds it\n"},
+        {"GenerateFromAMissingCategory", {"generate", "--model", "fehlt.cat"},
+         "vantrel: fehlt.cat is a unit of a Rose model (.cat, .sub), not a model file; nothing is generated: open the "
+         "model file (.mdl) that holds it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = runCli(c.args, work);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(filesBelow(work), before);
+    }
+}
+
+// Importing a transfer that a Rose model holds already changes none of its
+// files; the first import of it is kept whole.
+TEST_F(CliImport, ASecondImportIntoARoseModelIsRefusedWhole)
+{
+    fs::copy_file(roseCorpus / "uni.mdl", work + "/uni.mdl");
+    dir.write("work/beside.txt", "daneben");
+    const std::string first = dir.write("quelle/Wanderwege.ili", slurp(VANTREL_SOURCE "/examples/Wanderwege.ili"));
+    const CliRun imported = runCli({"import", first, "--model", "uni.mdl"}, work);
+    ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+    const auto before = filesBelow(work);
+
+    // The same transfer and model from a file of another name: no second
+    // component either.
+    const std::string again = dir.write("quelle/Kopie.ili", slurp(first));
+    for (const std::string& file : {first, again}) {
+        SCOPED_TRACE(file);
+        const CliRun r = runCli({"import", file, "--model", "uni.mdl"}, work);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "INTERLIS: Transfer <Wanderwege> ist schon im Modell: Paket <Logical View::Wanderwege>; "
+                         "zuerst dieses Paket (mit seiner Komponente) l\xC3\xB6schen, dann erneut importieren\n"
+                         "INTERLIS-Datenmodell Datei <" + file + "> nicht importiert\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(filesBelow(work), before);
+    }
+}
+
+// A transfer that would put more items into one Rose list than Rose counts
+// (classes of the component, here) is refused before anything is made: the
+// model file and everything beside it stay as they were, byte for byte, and
+// a missing model file is not made.
+TEST_F(CliImport, AFileWithAListLongerThanRoseCountsIsRefusedWhole)
+{
+    const std::string large = dir.write("quelle/gross.ili", LargeTransfer{.topics = 2, .tables = 16384}.text());
+    importDemo(work + "/demo.json");
+    fs::copy_file(roseCorpus / "uni.mdl", work + "/uni.mdl");
+    dir.write("work/beside.txt", "daneben");
+    const auto before = filesBelow(work);
+    for (const char* model : {"demo.json", "uni.mdl", "neu.json"}) {
+        SCOPED_TRACE(model);
+        const CliRun r = runCli({"import", large, "--model", model}, work);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "INTERLIS: Liste der Klassen der Komponente <gross>: 32768 Eintr\xC3\xA4ge, Rose "
+                         "z\xC3\xA4hlt h\xC3\xB6" "chstens 32767\nINTERLIS-Datenmodell Datei <" + large +
+                             "> nicht importiert\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(filesBelow(work), before);
+    }
 }
 
 TEST_F(CliImport, FailedImportPrintsOneLineAndLeavesTheModelFile)
@@ -255,6 +356,31 @@ TEST_F(CliImport, GenerateWritesTheFileBesideTheModelFile)
     EXPECT_EQ(slurp(model), before);
 }
 
+TEST_F(CliImport, AFileThatCheckStrictRefusesIsNotGenerated)
+{
+    // The reader takes the element twice, a compiler does not: importing and
+    // generating in the file's folder must not replace it with a text that
+    // `check --strict` refuses.
+    const std::string text = "TRANSFER T;\r\nMODEL M\r\nTOPIC N =\r\nTABLE P =\r\nArt : (a, b, a);\r\nNO IDENT\r\n"
+                             "END P;\r\nEND N.\r\nEND M.\r\nFORMAT FREE;\r\nCODE\r\nBLANK=DEFAULT, UNDEFINED=DEFAULT, "
+                             "CONTINUE=DEFAULT;\r\nTID=ANY;\r\nEND.\r\n";
+    dir.write("work/Fehler.ili", text);
+    EXPECT_EQ(runCli({"check", "--strict", "Fehler.ili"}, work).exitCode, 1);
+    ASSERT_EQ(runCli({"import", "Fehler.ili"}, work).exitCode, 0);
+    const std::string model = slurp(work + "/vantrel-model.json");
+
+    const CliRun r = runCli({"generate"}, work);
+
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("INTERLIS: ??? Komponente <Fehler>: erzeugter Text unzul\xC3\xA4ssig, Zeile 5: Element <a> der "
+                         "Aufz\xC3\xA4hlung von Attribut <Art> schon in Zeile 5 definiert: \"Art : (a,b,a);\"\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(slurp(work + "/Fehler.ili"), text);
+    EXPECT_EQ(slurp(work + "/vantrel-model.json"), model);
+    EXPECT_EQ(entries(work), (std::set<std::string>{"Fehler.ili", "vantrel-model.json"}));
+}
+
 TEST_F(CliImport, AnUnchangedSecondGenerationKeepsTheHandWrittenFileInTheBackup)
 {
     // The README's workflow: the model imported in the folder of its file,
@@ -317,6 +443,34 @@ TEST_F(CliImport, GenerateExitsOneWhenAViolationIsLogged)
     EXPECT_TRUE(entries(empty).empty());
 }
 
+// Two language versions of one model: files named alike up to their first
+// point, with the same TRANSFER. Each is generated under its own file name,
+// beside the other.
+TEST_F(CliImport, FilesNamedAlikeUpToAPointGenerateSideBySide)
+{
+    std::string french = demoText;
+    for (const std::string model : {"MODEL Plan", "END Plan."}) {
+        const std::size_t at = french.find(model);
+        ASSERT_NE(at, std::string::npos);
+        french.insert(at + model.size() - (model.back() == '.' ? 1 : 0), "F");
+    }
+    dir.write("work/Demo.01-d.ili", demoText);
+    dir.write("work/Demo.01-f.ili", french);
+    ASSERT_EQ(runCli({"import", "Demo.01-d.ili"}, work).exitCode, 0);
+    ASSERT_EQ(runCli({"import", "Demo.01-f.ili"}, work).exitCode, 0);
+    for (const char* name : {"Demo.01-d.ili", "Demo.01-f.ili"})
+        fs::remove(work + "/" + name);
+
+    const CliRun r = runCli({"generate"}, work);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "INTERLIS: erstelle *" + work + "/Demo.01-d.ili*\nINTERLIS: erstelle *" + work +
+                         "/Demo.01-f.ili*\n" + generateSummary(2, 0, 0));
+    EXPECT_EQ(slurp(work + "/Demo.01-d.ili"), demoGenerated);
+    const std::string frenchGenerated = slurp(work + "/Demo.01-f.ili");
+    EXPECT_NE(frenchGenerated.find("\tMODEL PlanF\r\n"), std::string::npos) << frenchGenerated;
+    EXPECT_EQ(entries(work), (std::set<std::string>{"Demo.01-d.ili", "Demo.01-f.ili", "bak", "vantrel-model.json"}));
+}
+
 TEST_F(CliImport, UmlautsSurviveImportModelFileAndGenerate)
 {
     const std::string original = slurp(dataDir + "/import_umlaute.ili");
@@ -326,8 +480,8 @@ TEST_F(CliImport, UmlautsSurviveImportModelFileAndGenerate)
 
     const CliRun imported = runCli({"import", source, "--model", model}, work);
     ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
-    EXPECT_EQ(imported.out,
-              "imported " + source + ": TRANSFER Gewaesser, MODEL Hydro, topics 1, tables 2 into " + model + "\n");
+    EXPECT_EQ(imported.out, "wrote " + model + "\nimported " + source +
+                                ": TRANSFER Gewaesser, MODEL Hydro, topics 1, tables 2 into " + model + "\n");
     EXPECT_EQ(imported.err, "");
 
     // In the model file every text is UTF-8.
@@ -473,7 +627,7 @@ TEST_F(CliImport, WarningsNameTheFile)
         const std::string model = work + "/" + c.name + ".json";
         const CliRun r = runCli({"import", c.file, "--model", model}, work);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_EQ(r.out.rfind("imported " + c.file + ": TRANSFER ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("wrote " + model + "\nimported " + c.file + ": TRANSFER ", 0), 0u) << r.out;
         EXPECT_EQ(r.err, c.err);
     }
 }

@@ -377,6 +377,28 @@ const Violation violations[] = {
       "VERTEX P WITHOUT OVERLAPS > 0.1 END>).",
       "INTERLIS: ??? Attribut <Gebaeude.Z>: <#> geh\xF6rt zu keinem Typ (Wertebereich <[1..9] # 2>).",
       "INTERLIS: ??? Attribut <Gebaeude.U>: <\xE4> geh\xF6rt zu keinem Typ (Wertebereich <TEXT*\xE4>)."}},
+    {"OPTIONAL in type texts, where it would make the attribute optional",
+     [](Drawing& d) {
+         Standard s{d};
+         d.domain(s.model, "Name", "OPTIONAL TEXT*40");
+         RoseClass g = d.table(s.topic, "Gebaeude");
+         d.attribute(g, "Name", "TEXT", {{"Wertebereich", "OPTIONAL TEXT*40"}});
+         d.attribute(g, "Art", "ENUM", {{"Wertebereich", "(a, b)OPTIONAL"}});
+     },
+     {"INTERLIS: ??? Wertebereich <Name>: <OPTIONAL> geh\xF6rt zu keinem Typ (Wertebereich <OPTIONAL TEXT*40>).",
+      "INTERLIS: ??? Attribut <Gebaeude.Name>: <OPTIONAL> geh\xF6rt zu keinem Typ (Wertebereich <OPTIONAL TEXT*40>).",
+      "INTERLIS: ??? Attribut <Gebaeude.Art>: <OPTIONAL> geh\xF6rt zu keinem Typ (Wertebereich <(a, b)OPTIONAL>)."}},
+    {"topic packages of one name, which would make one topic: each later package once",
+     [](Drawing& d) {
+         Standard s{d};
+         d.filledTable(s.topic, "P");
+         RosePackage teil = d.package(d.package(s.model, "Teil"), "N", "ILITOPIC");
+         d.filledTable(teil, "Q");
+         d.domain(teil, "Farbe", "(rot, gruen)");
+         d.filledTable(d.package(s.model, "N", "ILITOPIC"), "R");
+     },
+     {"INTERLIS: ??? Thema <N> ist in zwei Paketen definiert (<T::M::N> und <T::M::Teil::N>).",
+      "INTERLIS: ??? Thema <N> ist in zwei Paketen definiert (<T::M::N> und <T::M::N>)."}},
     {"tables without attributes",
      [](Drawing& d) {
          Standard s{d};
@@ -494,6 +516,7 @@ TEST(Collect, TypeTextsOfEveryKindPass)
         "SURFACE WITH (STRAIGHTS, //Kurven//) VERTEX LKoord BASE //Grundriss//",
         "AREA WITHIN LKoord VERTEX LKoord WITH (STRAIGHTS, ARCS) WITHOUT OVERLAPS > 0.05",
         "AREA WITH (STRAIGHTS) VERTEX P WITHOUT OVERLAPS > 0.1 LINEATTR = Art: (a, b); Ref: -> X; NO IDENT END",
+        "SURFACE WITH (STRAIGHTS) VERTEX P LINEATTR = Linienart: OPTIONAL (a, b); NO IDENT END",
         "HALIGNMENT",
         "VALIGNMENT",
     };
@@ -600,8 +623,7 @@ TEST(Collect, BuildsTheTreeOfTransferModelTopicsTablesAndDomains)
     RoseClass punkt = d.filledTable(s.topic, "Punkt", {{"Optional", "True"}});
     RoseClass grossT = d.table(s.topic, "Gross", {{"Optional", "true"}}, "Type");   // a table
     d.attribute(grossT, "Nr", "TEXT");
-    RosePackage zweites = d.package(s.model, "N", "ILITOPIC");   // same name: same topic
-    d.filledTable(zweites, "Linie", {{"Optional", "yes"}});
+    d.filledTable(s.topic, "Linie", {{"Optional", "yes"}});
     d.filledTable(d.package(s.model, "B", "ILITOPIC"), "Flaeche");
 
     const Drawing::Result r = d.collect();

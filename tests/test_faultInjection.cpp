@@ -94,7 +94,7 @@ Tree snapshot(const std::string& root)
 {
     Tree tree;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = it->path().string().substr(root.size() + 1);
+        const std::string name = runTemporaryStems(it->path().string().substr(root.size() + 1));
         const fs::file_status status = it->symlink_status();
         if (fs::is_symlink(status))
             tree[name] = "-> " + fs::read_symlink(it->path()).string();
@@ -551,7 +551,8 @@ public:
         const std::size_t before = rose->log().size();
         Seen seen;
         seen.result = generateCommand(app).completed ? "completed" : "ended";
-        seen.log.assign(rose->log().begin() + static_cast<std::ptrdiff_t>(before), rose->log().end());
+        seen.log = runTemporaryStems(
+            std::vector<std::string>(rose->log().begin() + static_cast<std::ptrdiff_t>(before), rose->log().end()));
         seen.files = snapshot(dir);
         return seen;
     }
@@ -672,20 +673,18 @@ const GenerationFault generationFaults[] = {
     {"ReadOnlyFileSystem", Isolation::mounts, nullptr, "",
      [](const Place& p) { bindOnItself(p.dir, true); },
      [](const Place& p) { unmount(p.dir); },
-     // The temporary file is the first to be written, before the backup folder.
+     // The user may not write the target there: the check before anything is
+     // written refuses it.
      [](const Place& p) {
-         return std::vector<std::string>{created(p.target()), "INTERLIS: ??? kann Datei <" + p.path("qvgen.tmp") +
-                                                                  "> nicht zum schhreiben \xF6" "fnnen"};
+         return std::vector<std::string>{"INTERLIS: ??? *** Datei ist schreibgesch\xFCtzt: " + p.target()};
      },
      true, false, [](const Place&) { return Tree{}; }},
-    {"TemporaryFileIsADirectory", Isolation::none, nullptr, "",
-     [](const Place& p) { fs::create_directories(p.path("qvgen.tmp/alt")); },
-     [](const Place& p) { fs::remove_all(p.path("qvgen.tmp")); },
+    {"TemporaryFileCannotBeMade", Isolation::none, "open:EMFILE", "", nothing, nothing,
      [](const Place& p) {
          return std::vector<std::string>{created(p.target()), "INTERLIS: ??? kann Datei <" + p.path("qvgen.tmp") +
                                                                   "> nicht zum schhreiben \xF6" "fnnen"};
      },
-     true, true, [](const Place&) { return Tree{{"qvgen.tmp", dirEntry}, {"qvgen.tmp/alt", dirEntry}}; }},
+     true, true, [](const Place&) { return Tree{}; }},
     {"FileSizeLimitPartWay", Isolation::child, nullptr, "",
      [](const Place&) { failWritesBeyond(1000); },
      [](const Place&) { liftFileSizeLimit(); },
@@ -831,14 +830,16 @@ TEST_P(GenerationKilled, OldFileStaysAndTheNextRunIgnoresWhatWasLeft)
     EXPECT_EQ(readerProblem(p.target()), "");
 
     // A later run with a shorter text than the pieces left: nothing of them
-    // reaches the new file or the backup.
+    // reaches the new file or the backup, and they stay as they are.
     Generation shorter(p.dir, "Kurz", 1);
     const Seen next = shorter.run(p.dir);
     EXPECT_EQ(next.result, "completed");
     EXPECT_EQ(next.log, std::vector<std::string>{created(p.target())});
-    EXPECT_EQ(treeDifference(next.files, (Tree{{"Wege.ili", generatedText("Kurz", 1)}, {"bak", dirEntry},
-                                               {"bak/Wege.ili", oldText}})),
-              "");
+    // What the killed run left is not this run's: it stays as it was.
+    Tree after = expected;
+    after["Wege.ili"] = generatedText("Kurz", 1);
+    after["bak/Wege.ili"] = oldText;
+    EXPECT_EQ(treeDifference(next.files, after), "");
     EXPECT_EQ(readerProblem(p.target()), "");
 }
 
@@ -1100,7 +1101,7 @@ TEST_P(BothWriters, PutTheSyncedTemporaryFileInPlaceAndThenSyncTheDirectory)
                                       "rename " + temporary + " " + writer.target(p), "syncDirectory " + p.dir};
     for (const std::string& call : writer.afterReplace(p))
         expected.push_back(call);
-    EXPECT_EQ(withoutWrites(files.calls()), expected);
+    EXPECT_EQ(runTemporaryStems(withoutWrites(files.calls())), runTemporaryStems(expected));
     EXPECT_NE(readFile(writer.target(p)), oldText);
     EXPECT_FALSE(fs::exists(temporary));
 }
@@ -1118,12 +1119,12 @@ TEST_P(BothWriters, ReportAFailingReplaceAndKeepTheOldFile)
         reported = writer.write(p);
     }
     const std::string temporary = firstOpened(files.calls());
-    EXPECT_EQ(reported, writer.replaceFailed(p, temporary));
+    EXPECT_EQ(reported, runTemporaryStems(writer.replaceFailed(p, temporary)));
     std::vector<std::string> calls{"open " + temporary, "sync", "close",
                                    "rename " + temporary + " " + writer.target(p), "remove " + temporary};
     for (const std::string& call : writer.afterFailedReplace(p))
         calls.push_back(call);
-    EXPECT_EQ(withoutWrites(files.calls()), calls);
+    EXPECT_EQ(runTemporaryStems(withoutWrites(files.calls())), runTemporaryStems(calls));
     Tree expected = before;
     for (const auto& [name, entry] : writer.alsoLeft(oldText))
         expected[name] = entry;
@@ -1255,8 +1256,8 @@ TEST(FaultInjectionCli, ImportKilledWhileSavingKeepsTheModelFileAndALaterImportS
 
         const ProcessEnd imported = runProgram({VANTREL_CLI, "import", demoIli, "--model", p.model()});
         EXPECT_EQ(imported.how, "exit 0") << imported.err;
-        EXPECT_EQ(imported.out, "imported " + demoIli + ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " +
-                                    p.model() + "\n");
+        EXPECT_EQ(imported.out, "wrote " + p.model() + "\nimported " + demoIli +
+                                    ": TRANSFER Demo, MODEL Plan, topics 1, tables 2 into " + p.model() + "\n");
         EXPECT_EQ(imported.err, "");
         EXPECT_EQ(modelProblem(readFile(p.model()), *reference, p.scratch("check.json")), "");
         EXPECT_EQ(readFile(p.path(stale[0])), staleText);
@@ -1337,17 +1338,17 @@ TEST(FaultInjectionCli, GenerationFailuresAreLoggedAndExit1)
         // A run that put the new file in place and then failed to keep the
         // old one in bak/ has written it.
         const bool replaced = error.find("die vorige Datei liegt in") != std::string::npos;
-        EXPECT_EQ(end.out, created(p.target()) + "\nINTERLIS: ??? " + error + "\n" +
-                               (replaced ? generateSummary(1, 0, 0) : generateSummary(0, 0, 1)));
+        EXPECT_EQ(runTemporaryStems(end.out), created(p.target()) + "\nINTERLIS: ??? " + error + "\n" +
+                                                  (replaced ? generateSummary(1, 0, 0) : generateSummary(0, 0, 1)));
         EXPECT_EQ(end.err, "");
         EXPECT_EQ(readFile(p.target()), oldIli());
         EXPECT_EQ(readerProblem(p.target()), "");
-        EXPECT_FALSE(fs::exists(p.path("qvgen.tmp")));
+        EXPECT_EQ(entriesStartingWith(p.dir, "qvgen.tmp"), std::vector<std::string>{});
         EXPECT_EQ(readFile(model), modelText);
     }
 }
 
-TEST(FaultInjectionCli, GenerationKilledBeforeTheRenameKeepsTheOldFileAndTheNextRunReusesQvgenTmp)
+TEST(FaultInjectionCli, GenerationKilledBeforeTheRenameKeepsTheOldFileAndTheNextRunLeavesWhatWasLeft)
 {
     const Place p;
     layOut(p);
@@ -1365,14 +1366,19 @@ TEST(FaultInjectionCli, GenerationKilledBeforeTheRenameKeepsTheOldFileAndTheNext
               "");
     EXPECT_EQ(readerProblem(p.target()), "");
 
-    // The complete text left in qvgen.tmp is not taken for the output of the
-    // next run, whose text is shorter.
+    // The complete text left in the killed run's temporary file is not taken
+    // for the output of the next run, whose text is shorter; the next run
+    // writes files of its own and leaves those of the killed run alone.
     const std::string shorter = generationModelFile(p, "Kurz", 1);
     const ProcessEnd next = runProgram({VANTREL_CLI, "generate", "--model", shorter});
     EXPECT_EQ(next.how, "exit 0") << next.err;
     EXPECT_EQ(next.out, created(p.target()) + "\n" + generateSummary(1, 0, 0));
     EXPECT_EQ(treeDifference(snapshot(p.dir),
-                             Tree{{"Wege.ili", generatedText("Kurz", 1)}, {"bak", dirEntry}, {"bak/Wege.ili", oldIli()}}),
+                             Tree{{"Wege.ili", generatedText("Kurz", 1)},
+                                  {"bak", dirEntry},
+                                  {"bak/Wege.ili", oldIli()},
+                                  {"bak/qvgen.tmp", oldIli()},
+                                  {"qvgen.tmp", newIli()}}),
               "");
     EXPECT_EQ(readerProblem(p.target()), "");
     EXPECT_EQ(readFile(model), modelText);
@@ -1401,14 +1407,15 @@ TEST(FaultInjectionOutputFile, WritesOneLinePerCallAndNothingAfterAFailure)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir{"outputFile"};
-        const std::string path = dir.root() + "/qvgen.tmp";
+        std::string path;
         FaultyFileSystem files = c.fault ? FaultyFileSystem(FaultyFileSystem::parse(c.fault)) : FaultyFileSystem();
         bool closed = false;
         std::string error;
         {
             const UseFileSystem use(files);
             OutputFile out;
-            ASSERT_TRUE(out.open(path));
+            ASSERT_TRUE(out.open(dir.root() + "/qvgen.tmp", &path));
+            EXPECT_EQ(path.rfind(dir.root() + "/qvgen.tmp-" + std::to_string(::getpid()) + "-", 0), 0u) << path;
             out.writeText(c.text);
             closed = out.close();
             error = out.errorText();
@@ -1451,8 +1458,10 @@ TEST(FaultInjectionLimits, DeeplyNestedComponentPackagesEndTheRunWithAMessageNot
         const bool completed = generateCommand(app).completed;
         const std::vector<std::string>& log = rose->log();
         std::string report = completed ? "completed" : "ended";
-        for (const std::string& line : log)
+        for (const std::string& named : log) {
+            const std::string line = runTemporaryStems(named);
             report += "\n" + line.substr(0, 60) + " ... " + line.substr(line.size() > 50 ? line.size() - 50 : 0);
+        }
         return report;
     });
     const std::string created = "INTERLIS: erstelle *" + p.dir + "/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K/K";

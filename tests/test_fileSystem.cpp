@@ -1,6 +1,7 @@
 // The file-system seam's looking and directory operations on the real file
 // system, and the tests' faulty file system failing them.
 #include "basics/fileSystem.h"
+#include "basics/runTemporaries.h"
 #include "tests/faultyFileSystem.h"
 #include "tests/testSupport.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -164,7 +166,7 @@ TEST(FileSystemSeam, FaultyFileSystemFailsTheStepsThatLookAndRead)
              return f.listDirectory(d.root(), names) || !names.empty();
          },
          "list @"},
-        {"copy:ENOSPC", [](FileSystem& f, const TempDir& d) { return f.copyFile(d.path("a.ili"), d.path("b.ili")); },
+        {"copy:ENOSPC", [](FileSystem& f, const TempDir& d) { return f.copyFile(d.path("a.ili"), d.path("b.ili"), FileSystem::Creation::truncate); },
          "copy @/a.ili @/b.ili"},
     };
     for (const auto& c : cases) {
@@ -185,7 +187,7 @@ TEST(FileSystemSeam, FaultyFileSystemFailsTheStepsThatLookAndRead)
     EXPECT_EQ(slurp(dir.path("b.ili")), "0123456789");
     FaultyFileSystem files(FaultyFileSystem::parse("copy:ENOSPC"));
     fs::remove(dir.path("b.ili"));
-    EXPECT_FALSE(files.copyFile(file, dir.path("b.ili")));
+    EXPECT_FALSE(files.copyFile(file, dir.path("b.ili"), FileSystem::Creation::truncate));
     EXPECT_EQ(slurp(dir.path("b.ili")), "01234");
 }
 
@@ -214,6 +216,78 @@ TEST(FileSystemSeam, FaultTextsNameTheNewSteps)
         EXPECT_EQ(fault.nth, c.nth);
     }
     EXPECT_THROW(FaultyFileSystem::parse("lookup:EIO"), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// A new file is never made through a name that is there: neither a file nor a
+// link (to a file, or dangling) is opened or followed, and what it leads to
+// keeps its bytes; a run's temporary file steps past such a name.
+TEST(FileSystemSeam, ExclusiveCreationNeverOpensANameThatIsThere)
+{
+    TempDir dir{"seam"};
+    const std::string source = dir.write("source.ili", "die Quelle\r\n");
+    const std::string outside = dir.write("outside/file", "fremd\r\n");
+    const struct {
+        const char* name;
+        void (*make)(const TempDir&, const std::string& at);
+    } cases[] = {
+        {"a file", [](const TempDir&, const std::string& at) { std::ofstream(at, std::ios::binary) << "alt\r\n"; }},
+        {"a link to a file", [](const TempDir& d, const std::string& at) { fs::create_symlink(d.path("outside/file"), at); }},
+        {"a dangling link", [](const TempDir& d, const std::string& at) { fs::create_symlink(d.path("outside/none"), at); }},
+    };
+    FileSystem& files = realFileSystem();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = dir.path("taken");
+        c.make(dir, at);
+        const auto before = fs::symlink_status(at).type();
+        const std::string content = fs::is_symlink(fs::symlink_status(at)) ? fs::read_symlink(at).string() : slurp(at);
+
+        EXPECT_EQ(files.openForWriting(at, FileSystem::Creation::exclusive), FileSystem::noFile);
+        EXPECT_TRUE(lastSystemError().alreadyExists());
+        EXPECT_FALSE(files.copyFile(source, at, FileSystem::Creation::exclusive));
+        EXPECT_TRUE(lastSystemError().alreadyExists());
+
+        EXPECT_EQ(fs::symlink_status(at).type(), before);
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(at)) ? fs::read_symlink(at).string() : slurp(at), content);
+        EXPECT_EQ(slurp(outside), "fremd\r\n");
+        EXPECT_FALSE(fs::exists(dir.path("outside/none")));
+        fs::remove(at);
+    }
+}
+
+// The run's temporary files: STEM-PID-N, each new; a name that is taken
+// (here: the next one, made by hand as a link) is skipped, not opened.
+TEST(FileSystemSeam, RunTemporariesAreNewFilesOfNamesOfTheirOwn)
+{
+    TempDir dir{"seam"};
+    const std::string outside = dir.write("outside", "fremd\r\n");
+    const std::string stem = dir.path("qvgen.tmp");
+    std::string first;
+    const FileSystem::File a = createRunTemporary(stem, &first);
+    ASSERT_NE(a, FileSystem::noFile);
+    realFileSystem().close(a);
+    const std::string prefix = stem + "-" + std::to_string(::getpid()) + "-";
+    ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+    const int n = std::stoi(first.substr(prefix.size()));
+    fs::create_symlink(outside, prefix + std::to_string(n + 1));
+
+    std::string second;
+    const FileSystem::File b = createRunTemporary(stem, &second);
+    ASSERT_NE(b, FileSystem::noFile);
+    EXPECT_TRUE(realFileSystem().write(b, "neu", 3));
+    realFileSystem().close(b);
+
+    EXPECT_EQ(second, prefix + std::to_string(n + 2));
+    EXPECT_EQ(slurp(second), "neu");
+    EXPECT_EQ(slurp(outside), "fremd\r\n");
+    EXPECT_TRUE(removeRunTemporary(first));
+    EXPECT_TRUE(removeRunTemporary(second));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::is_symlink(prefix + std::to_string(n + 1)));
 }
 
 }  // namespace

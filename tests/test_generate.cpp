@@ -7,6 +7,7 @@
 #include "rose/iliRepresentation.h"
 #include "rose/standin/standin.h"
 
+#include "tests/faultyFileSystem.h"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -34,6 +36,16 @@ void writeFile(const std::string& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary);
     out << content;
+}
+
+// The names in directory, sorted.
+std::vector<std::string> entries(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // What a transfer with the name `name` and one table P (with the attribute
@@ -244,14 +256,17 @@ TEST(Generate, ReadOnlyTargetsStopTheRunBeforeAnythingIsTouched)
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
 }
 
-TEST(Generate, LeftoverTemporaryFileIsTruncatedAndUsed)
+// A "qvgen.tmp" left there (by an earlier version, or by hand) is not this
+// run's: it is neither opened nor removed.
+TEST(Generate, LeftoverTemporaryFileIsLeftAlone)
 {
     Scene s;
     s.component("Wege", "T");
     writeFile(s.file("qvgen.tmp"), std::string(5000, 'x'));
     EXPECT_TRUE(s.generate());
     EXPECT_EQ(slurp(s.file("Wege.ili")), textOf("T"));
-    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+    EXPECT_EQ(slurp(s.file("qvgen.tmp")), std::string(5000, 'x'));
+    EXPECT_EQ(entries(s.dir.root()), (std::vector<std::string>{"Wege.ili", "bak", "qvgen.tmp"}));
 }
 
 // A component's folder is never made: when it is missing, the message names
@@ -269,7 +284,7 @@ TEST(Generate, AMissingComponentDirectoryIsNamedAndTheRunGoesOn)
 
     EXPECT_TRUE(s.generate());
 
-    EXPECT_EQ(s.log(), (std::vector<std::string>{
+    EXPECT_EQ(runTemporaryStems(s.log()), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/Eins.ili*",
                            "INTERLIS: erstelle *" + s.dir.root() + "/fehlt/Zwei.ili*",
                            "INTERLIS: ??? kann Datei <" + s.dir.root() + "/fehlt/Zwei.ili> nicht schreiben: das Verzeichnis <" +
@@ -373,6 +388,8 @@ TEST(Generate, ComponentThatWritesNothingLeavesNoBak)
     }
 }
 
+// A directory "qvgen.tmp" left in the folder is no obstacle: the run's
+// temporary file has a name of its own. One that cannot be made ends the run.
 TEST(Generate, UnopenableTemporaryFileEndsTheRun)
 {
     Scene s;
@@ -384,9 +401,13 @@ TEST(Generate, UnopenableTemporaryFileEndsTheRun)
     s.component("Zwei", "T2", &a);
     s.component("Drei", "T3", &b);
 
-    EXPECT_TRUE(s.generate());
+    FaultyFileSystem files(FaultyFileSystem::parse("open:EMFILE:2"));
+    {
+        const UseFileSystem use(files);
+        EXPECT_TRUE(s.generate());
+    }
 
-    EXPECT_EQ(s.log(), (std::vector<std::string>{
+    EXPECT_EQ(runTemporaryStems(s.log()), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/Eins.ili*",
                            "INTERLIS: erstelle *" + s.dir.root() + "/a/Zwei.ili*",
                            "INTERLIS: ??? kann Datei <" + s.dir.root() +
@@ -396,6 +417,8 @@ TEST(Generate, UnopenableTemporaryFileEndsTheRun)
     EXPECT_FALSE(fs::exists(s.file("a/Zwei.ili")));
     EXPECT_FALSE(fs::exists(s.file("b/Drei.ili")));
     EXPECT_FALSE(fs::exists(s.file("b/bak")));
+    EXPECT_EQ(entries(s.file("a")), std::vector<std::string>{"qvgen.tmp"});
+    EXPECT_TRUE(fs::exists(s.file("a/qvgen.tmp/voll")));
 }
 
 // ---- a target is replaced only by a complete new text ---------------------------------
@@ -423,7 +446,9 @@ TEST(Generate, ComponentWithViolationsKeepsItsOldFile)
     EXPECT_EQ(slurp(s.file("Kaputt.ili")), old);
     EXPECT_EQ(slurp(s.file("bak/Kaputt.ili")), older);
     EXPECT_EQ(slurp(s.file("Gut.ili")), textOf("T"));
-    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+    // Not this run's: left as it was.
+    EXPECT_EQ(slurp(s.file("qvgen.tmp")), "von einem fr\xFChrein Lauf");
+    EXPECT_EQ(entries(s.dir.root()), (std::vector<std::string>{"Gut.ili", "Kaputt.ili", "bak", "qvgen.tmp"}));
 }
 
 TEST(Generate, TransferWithoutModelIsAViolation)
@@ -458,7 +483,7 @@ TEST(Generate, FailingReplacementIsReportedAndTheRunGoesOn)
 
     EXPECT_TRUE(s.generate());
 
-    EXPECT_EQ(s.log(), (std::vector<std::string>{
+    EXPECT_EQ(runTemporaryStems(s.log()), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/fehlt/eins.ili*",
                            "INTERLIS: ??? kann Datei <" + s.dir.root() + "/qvgen.tmp> nicht nach <" + s.dir.root() +
                                "/fehlt/eins.ili> umbenennen: 2 No such file or directory",
@@ -470,23 +495,23 @@ TEST(Generate, FailingReplacementIsReportedAndTheRunGoesOn)
 
 TEST(Generate, WriteFailureKeepsTheOldFile)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     Scene s;
     s.component("Wege", "T");
     writeFile(s.file("Wege.ili"), "alt");
-    fs::create_symlink("/dev/full", s.file("qvgen.tmp"));   // every write: no space left
 
-    EXPECT_TRUE(s.generate());
+    FaultyFileSystem files(FaultyFileSystem::parse("write:ENOSPC:1"));
+    {
+        const UseFileSystem use(files);
+        EXPECT_TRUE(s.generate());
+    }
 
-    EXPECT_EQ(s.log(), (std::vector<std::string>{
+    EXPECT_EQ(runTemporaryStems(s.log()), (std::vector<std::string>{
                            "INTERLIS: erstelle *" + s.dir.root() + "/Wege.ili*",
                            "INTERLIS: ??? kann Datei <" + s.dir.root() +
                                "/qvgen.tmp> nicht schreiben: 28 No space left on device",
                        }));
     EXPECT_EQ(slurp(s.file("Wege.ili")), "alt");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(s.file("qvgen.tmp"))));
-    EXPECT_TRUE(fs::exists("/dev/full"));
+    EXPECT_EQ(entries(s.dir.root()), std::vector<std::string>{"Wege.ili"});
 }
 
 TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
@@ -509,7 +534,7 @@ TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{20, 20};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const bool ok = s.generate() && s.log() == expected;
+        const bool ok = s.generate() && runTemporaryStems(s.log()) == expected;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -519,7 +544,7 @@ TEST(Generate, FileSizeLimitInTheMiddleOfTheTextKeepsTheOldFile)
     EXPECT_EQ(slurp(s.file("Wege.ili")), "alt");
     EXPECT_FALSE(fs::exists(s.file("bak/Wege.ili")));
     EXPECT_FALSE(fs::exists(s.file("Netz.ili")));
-    EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
+    EXPECT_EQ(entries(s.dir.root()), std::vector<std::string>{"Wege.ili"});
 }
 
 // ---- the text must read back ------------------------------------------------------------
@@ -551,6 +576,124 @@ TEST(Generate, TextThatDoesNotReadBackReplacesNothing)
     EXPECT_EQ(slurp(s.file("Netz.ili")), textOf("U"));
     EXPECT_FALSE(fs::exists(s.file("qvgen.tmp")));
     EXPECT_FALSE(fs::exists(s.file("bak/qvgen.tmp")));
+}
+
+// ---- what a compiler refuses is not written -------------------------------------------------
+
+// Every file below dir, by its path relative to dir, with its bytes.
+std::map<std::string, std::string> filesBelow(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        files[fs::relative(entry.path(), dir).string()] = entry.is_regular_file() ? slurp(entry.path()) : "<dir>";
+    return files;
+}
+
+// Texts that the reader takes but an INTERLIS 1 compiler refuses, and
+// definitions that would read as something else: the component gets no new
+// file, the old target and its backup stay as they were, and nothing else is
+// left beside them.
+TEST(Generate, TextThatACompilerRefusesReplacesNothing)
+{
+    struct Case {
+        const char* name;
+        void (*build)(RoseComponent& c, RoseClass& p);   // adds to the component "Wege" of table P (Datum : DATE)
+        std::vector<std::string> lines;                  // after "erstelle"
+    };
+    // An attribute of a table with a type keyword and its "Wertebereich".
+    static const auto add = [](RoseClass& p, const char* name, const char* type, const char* text) {
+        setIliProperty(p.newAttribute(name, type, ""), "Wertebereich", text);
+    };
+    // A table Q with Nr : DATE in `topic`, assigned to the component; written
+    // before P when both are in one topic.
+    static const auto tableQ = [](const RosePackage& topic, const RoseComponent& c) {
+        RoseClass q = topic.newClass("Q");
+        setIliProperty(q, "TopicPos", "-1");
+        add(q, "Nr", "DATE", "DATE");
+        q.assignToComponent(c);
+    };
+    const std::string refused = "INTERLIS: ??? Komponente <Wege>: erzeugter Text unzul\xE4ssig, ";
+    const Case cases[] = {
+        {"an enumeration with an element twice", [](RoseComponent&, RoseClass& p) { add(p, "Art", "ENUM", "(a,b,a)"); },
+         {refused + "Zeile 6: Element <a> der Aufz\xE4hlung von Attribut <Art> schon in Zeile 6 definiert: "
+                    "\"Art : (a,b,a);\""}},
+        {"a range whose minimum is above its maximum", [](RoseComponent&, RoseClass& p) { add(p, "Stufe", "RANGE", "[10..1]"); },
+         {refused + "Zeile 6: Attribut <Stufe>: Bereich: Minimum 10 gr\xF6sser als Maximum 1: \"Stufe : [10..1];\""}},
+        {"a length whose minimum is above its maximum",
+         [](RoseComponent&, RoseClass& p) { add(p, "Laenge", "DIM1", "DIM1 10 1"); },
+         {refused + "Zeile 6: Attribut <Laenge>: DIM1: Minimum 10 gr\xF6sser als Maximum 1: \"Laenge : DIM1 10 1;\""}},
+        {"coordinates whose minima are above their maxima",
+         [](RoseComponent&, RoseClass& p) { add(p, "Lage", "COORD2", "COORD2 10 10 0 0"); },
+         {refused + "Zeile 6: Attribut <Lage>: COORD2, Achse E: Minimum 10 gr\xF6sser als Maximum 0: "
+                    "\"Lage : COORD2 10 10 0 0;\"",
+          refused + "Zeile 6: Attribut <Lage>: COORD2, Achse N: Minimum 10 gr\xF6sser als Maximum 0: "
+                    "\"Lage : COORD2 10 10 0 0;\""}},
+        {"a text of length 0", [](RoseComponent&, RoseClass& p) { add(p, "Name", "TEXT", "TEXT*0"); },
+         {refused + "Zeile 6: Attribut <Name>: TEXT*0, die L\xE4nge muss mindestens 1 sein: \"Name : TEXT*0;\""}},
+        {"two attributes of one name", [](RoseComponent&, RoseClass& p) { add(p, "Datum", "TEXT", "TEXT*3"); },
+         {refused + "Zeile 6: Attribut <Datum> in Tabelle <P> schon in Zeile 5 definiert: \"Datum : TEXT*3;\""}},
+        {"a relation end named like an attribute",
+         [](RoseComponent& c, RoseClass& p) {
+             tableQ(p.owningPackage(), c);
+             RoseRelation r = p.newRelation("Datum", "Q");
+             r.firstEnd().setEndNavigable(false);
+             r.firstEnd().setEndMultiplicity("1");
+             r.secondEnd().setEndNavigable(true);
+             r.secondEnd().setEndMultiplicity("1");
+         },
+         {refused + "Zeile 10: Attribut <Datum> in Tabelle <P> schon in Zeile 9 definiert: \"Datum : -> Q;\""}},
+        {"two tables of one name in one topic",
+         [](RoseComponent& c, RoseClass& p) {
+             RoseClass other = p.owningPackage().newClass("P");
+             add(other, "Nr", "DATE", "DATE");
+             other.assignToComponent(c);
+         },
+         {refused + "Zeile 8: Tabelle <P> in Thema <N> schon in Zeile 4 definiert: \"TABLE P =\""}},
+        {"a line attribute twice",
+         [](RoseComponent&, RoseClass& p) {
+             add(p, "Flaeche", "SURFACE",
+                 "SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 10 10 LINEATTR = Art : TEXT*3; Art : TEXT*4; NO IDENT END");
+         },
+         {refused + "Zeile 6: Linienattribut <Art> von Attribut <Flaeche> schon in Zeile 6 definiert: \"Flaeche : SURFACE "
+                    "WITH (STRAIGHTS) VERTEX COORD2 0 0 10 10 LINEATTR = Art : TEXT*3; Art : TEXT*4; NO IDENT END;\""}},
+        {"two topic packages of one name",
+         [](RoseComponent& c, RoseClass& p) {
+             RosePackage n = p.owningPackage().owningPackage().newSubPackage("Teil").newSubPackage("N");
+             n.setStereotype("ILITOPIC");
+             tableQ(n, c);
+         },
+         {"INTERLIS: ??? Thema <N> ist in zwei Paketen definiert (<T::M::N> und <T::M::Teil::N>)."}},
+        {"OPTIONAL in the type text of a mandatory attribute",
+         [](RoseComponent&, RoseClass& p) { add(p, "Name", "TEXT", "OPTIONAL TEXT*40"); },
+         {"INTERLIS: ??? Attribut <P.Name>: <OPTIONAL> geh\xF6rt zu keinem Typ (Wertebereich <OPTIONAL TEXT*40>)."}},
+        {"a type text that reads as a relation attribute",
+         [](RoseComponent& c, RoseClass& p) {
+             tableQ(p.owningPackage(), c);
+             add(p, "Ref", "TEXT", "-> Q");
+         },
+         {"INTERLIS: ??? Komponente <Wege>: erzeugter Text wird anders gelesen: Attribut <Ref> (Beziehung -> <Q>) "
+          "statt Attribut <Ref> (eigener Typ)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        RoseComponent wege = s.component("Wege", "T");
+        RoseClass p = wege.componentClasses().itemAt(1);
+        c.build(wege, p);
+        writeFile(s.file("Wege.ili"), "vorher\r\n");
+        fs::create_directory(s.file("bak"));
+        writeFile(s.file("bak/Wege.ili"), "die Sicherung\r\n");
+        const std::map<std::string, std::string> before = filesBelow(s.dir.root());
+
+        const GenerateResult result = generateCommand(s.app);
+
+        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(result.errorLines, static_cast<int32_t>(c.lines.size()));
+        std::vector<std::string> expected = {"INTERLIS: erstelle *" + s.file("Wege.ili") + "*"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(s.log(), expected);
+        EXPECT_EQ(filesBelow(s.dir.root()), before);
+    }
 }
 
 // ---- safe output names, one target per component ---------------------------------------------

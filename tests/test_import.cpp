@@ -161,6 +161,15 @@ protected:
 
 const std::string demoPath = dataDir + "/demo.ili";
 
+// The text of demo.ili with another name for its transfer.
+std::string demoAs(const std::string& transfer)
+{
+    const std::string text = slurp(demoPath);
+    const std::string head = "TRANSFER Demo;";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    return "TRANSFER " + transfer + ";" + text.substr(head.size());
+}
+
 TEST_F(ImportTest, DemoBuildsTheRoseTree)
 {
     importFile(demoPath);
@@ -664,60 +673,147 @@ TEST_F(ImportTest, TransferWithoutDomainsGetsTheWholeSkeleton)
 
 // ---- file names, repeated imports, the chooser --------------------------------
 
-TEST_F(ImportTest, ComponentIsNamedByTheFileNameUpToItsFirstPoint)
+// The component is named up to the file name's first point; a file name that
+// is not that name and ".ili" is kept whole as the component's CodeName, so
+// that the file is generated under the name it came from.
+TEST_F(ImportTest, ComponentIsNamedByTheFileNameUpToItsFirstPointAndKeepsTheWholeName)
 {
     fs::create_directories(nativePath(dir.path("x.y")));
     struct {
         const char* file;
         const char* component;
+        const char* codeName;   // "" for none
     } cases[] = {
-        {"Grund.ili", "Grund"},
-        {"a.b.ili", "a"},
-        {"Ohne", "Ohne"},
-        {"x.y/Teil.ili", "Teil"},             // a point in the directory does not count
-        {"sub\\Rand.v2.ili", "Rand"},         // a backslash separates too
-        {"Gew\xE4sser.ili", "Gew\xE4sser"},
+        {"Grund.ili", "Grund", ""},
+        {"a.b.ili", "a", "a.b.ili"},
+        {"Ohne", "Ohne", "Ohne"},
+        {"Gross.ILI", "Gross", "Gross.ILI"},
+        {"x.y/Teil.ili", "Teil", ""},                  // a point in the directory does not count
+        {"sub\\Rand.v2.ili", "Rand", "Rand.v2.ili"},   // a backslash separates too
+        {"Gew\xE4sser.ili", "Gew\xE4sser", ""},
+        {"DM.01-AV-CH_24d.ili", "DM", "DM.01-AV-CH_24d.ili"},
     };
-    const std::string demo = slurp(demoPath);
+    // Each file holds a transfer of its own: the model refuses one it holds already.
     std::vector<std::string> expected;
     for (const auto& c : cases) {
-        importFile(dir.writeCore(c.file, demo));
+        importFile(dir.writeCore(c.file, demoAs("Demo" + std::to_string(expected.size()))));
         EXPECT_TRUE(rose->log().empty()) << c.file << ": " << rose->log().front();
         expected.push_back(c.component);
     }
-    EXPECT_EQ(namesOf(listOf(model()["componentView"], "components")), expected);
+    const json m = model();
+    const json& components = listOf(m["componentView"], "components");
+    EXPECT_EQ(namesOf(components), expected);
+    ASSERT_EQ(components.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<std::pair<std::string, std::string>> properties;
+        if (*cases[i].codeName)
+            properties.emplace_back("CodeName", cases[i].codeName);
+        EXPECT_EQ(iliProperties(components[i]), properties) << cases[i].file;
+    }
 }
 
-TEST_F(ImportTest, ImportingTwiceAddsASecondTree)
+// A transfer the model holds already, wherever in the logical view its
+// package lies, is refused before anything is created; a package of that
+// name that is no transfer package does not count.
+TEST_F(ImportTest, ATransferTheModelHoldsIsRefusedWhole)
 {
-    importFile(demoPath);
-    importFile(demoPath);
-    EXPECT_TRUE(rose->log().empty());
-    const json m = model();
+    const std::string refusal = "> ist schon im Modell: Paket <";
+    const std::string advice = ">; zuerst dieses Paket (mit seiner Komponente) l\xF6schen, dann erneut importieren\n"
+                               "INTERLIS-Datenmodell Datei <" + demoPath + "> nicht importiert";
+    struct {
+        const char* name;
+        std::function<void(Import&, const RoseApplication&)> before;
+        std::string line;   // "": imported
+    } cases[] = {
+        {"ImportedBefore",
+         [](Import& command, const RoseApplication& app) {
+             command.importIli(app, [](std::string& chosen) {
+                 chosen = demoPath;
+                 return true;
+             });
+         },
+         "INTERLIS: Transfer <Demo" + refusal + "Logical View::Demo" + advice},
+        {"MovedIntoAFolder",
+         [](Import&, const RoseApplication& app) {
+             RosePackage moved = app.activeModel().topPackage().newSubPackage("Ablage").newSubPackage("Demo");
+             moved.setStereotype("ILITRANSFER");
+             moved.newSubPackage("Plan").setStereotype("ILIMODEL");
+         },
+         "INTERLIS: Transfer <Demo" + refusal + "Logical View::Ablage::Demo" + advice},
+        // A language version: another model under the same TRANSFER.
+        {"SameTransferOtherModel",
+         [](Import&, const RoseApplication& app) {
+             RosePackage other = app.activeModel().topPackage().newSubPackage("Demo");
+             other.setStereotype("ILITRANSFER");
+             other.newSubPackage("PlanF").setStereotype("ILIMODEL");
+         },
+         ""},
+        // Another transfer whose component writes demo.ili already.
+        {"ComponentWritesTheFile",
+         [](Import&, const RoseApplication& app) {
+             app.activeModel().topComponentPackage().newComponent("demo");
+         },
+         "INTERLIS: Komponente <demo> schreibt schon die Datei <demo.ili>; zuerst diese Komponente l\xF6schen oder "
+         "umbenennen, dann erneut importieren\nINTERLIS-Datenmodell Datei <" + demoPath + "> nicht importiert"},
+        {"PackageOfTheNameIsNoTransfer",
+         [](Import&, const RoseApplication& app) {
+             app.activeModel().topPackage().newSubPackage("Demo").setStereotype("ILIMODEL");
+         },
+         ""},
+        {"OtherTransfer",
+         [this](Import& command, const RoseApplication& app) {
+             const std::string other = dir.writeCore("other.ili", demoAs("Anders"));
+             command.importIli(app, [&other](std::string& chosen) {
+                 chosen = other;
+                 return true;
+             });
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = standin::Rose::create(dir.path(std::string(c.name) + ".json"));
+        const RoseApplication freshApp(RoseHandle::borrowed(fresh->application()));
+        Import command;
+        c.before(command, freshApp);
+        ASSERT_TRUE(fresh->log().empty()) << fresh->log().front();
+        standin::saveModel(*fresh);
+        const std::string before = slurp(nativePath(fresh->path()));
 
-    const json& transfers = listOf(m["logicalView"], "packages");
-    ASSERT_EQ(transfers.size(), 2u);
-    const json& components = listOf(m["componentView"], "components");
-    ASSERT_EQ(components.size(), 2u);
-    EXPECT_EQ(shown(m, m["logicalView"]["classDiagrams"][0]), (std::vector<std::string>{"Demo", "Demo"}));
-    EXPECT_EQ(shown(m, m["componentView"]["componentDiagrams"][0]), (std::vector<std::string>{"demo", "demo"}));
-
-    // Each tree is complete, and each component holds the classes of its own tree.
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        const json& transfer = transfers[i];
-        EXPECT_EQ(core(transfer["name"]), "Demo");
-        const json& topic = named(listOf(named(listOf(transfer, "packages"), "Plan"), "packages"), "Netz");
-        std::vector<std::string> own{topic["classes"][0]["quid"], topic["classes"][1]["quid"],
-                                     transfer["classes"][0]["quid"]};
-        std::vector<std::string> assigned;
-        for (const json& ref : components[i]["classes"])
-            assigned.push_back(ref);
-        EXPECT_EQ(assigned, own);
-        ASSERT_EQ(listOf(topic, "relations").size(), 1u);
-        EXPECT_EQ(topic["relations"][0]["ends"][1]["class"], topic["classes"][0]["quid"]);
+        const ImportReport report = command.importIli(freshApp, [](std::string& chosen) {
+            chosen = demoPath;
+            return true;
+        });
+        standin::saveModel(*fresh);
+        if (c.line.empty()) {
+            EXPECT_EQ(report.result, ImportResult::imported);
+            EXPECT_TRUE(fresh->log().empty());
+            EXPECT_NE(slurp(nativePath(fresh->path())), before);
+        } else {
+            EXPECT_EQ(report.result, ImportResult::failed);
+            EXPECT_EQ(fresh->log(), (std::vector<std::string>{c.line}));
+            EXPECT_EQ(slurp(nativePath(fresh->path())), before);
+        }
+        EXPECT_EQ(fresh->liveLists(), 0u);
     }
-    EXPECT_NE(transfers[0]["quid"], transfers[1]["quid"]);
+}
+
+// The lists of the model that the import adds to count what they hold: a top
+// package with as many packages as Rose counts takes no transfer more, and
+// nothing is created.
+TEST_F(ImportTest, AFullListOfTheModelRefusesTheImport)
+{
+    const RosePackage top = app().activeModel().topPackage();
+    for (int i = 0; i < 32767; ++i)
+        top.newSubPackage("P" + std::to_string(i));
+    const std::string before = standin::outline(*rose);
+
+    importFile(demoPath);
+    EXPECT_EQ(rose->log(), (std::vector<std::string>{
+                               "INTERLIS: Liste der Pakete im Paket <Logical View>: 32768 Eintr\xE4ge, Rose z\xE4hlt "
+                               "h\xF6" "chstens 32767\nINTERLIS-Datenmodell Datei <" + demoPath + "> nicht importiert"}));
+    EXPECT_EQ(standin::outline(*rose), before);
+    EXPECT_EQ(rose->liveLists(), 0u);
 }
 
 TEST_F(ImportTest, CancelledChooserDoesNothing)
@@ -837,15 +933,52 @@ TEST_F(ImportTest, OneCommandObjectReportsEachReadOnItsOwn)
 
 // ---- rejected Rose calls ------------------------------------------------------------
 
-// A model whose top package has no class diagram: the import stops at the
-// first class diagram of the top package, after it made the component.
-TEST_F(ImportTest, RejectedRoseCallKeepsWhatWasCreated)
+// A model whose top package has no class diagram gets "Main" there, as Rose
+// gives every model, showing the transfer package; the rest is as in a new
+// model, and the generation writes the example again.
+TEST_F(ImportTest, TopPackageWithoutClassDiagramGetsMain)
 {
     const std::string modelFile = dir.writeCore(
         "ohne-diagramm.json",
         R"({"format": "vantrel-model", "version": 1,
             "logicalView": {"name": "Logical View"},
             "componentView": {"name": "Component View", "componentDiagrams": [{"name": "Main"}]}})");
+    auto loaded = standin::loadModel(modelFile);
+    RoseApplication loadedApp(RoseHandle::borrowed(loaded->application()));
+    const ImportReport report = importCommand(loadedApp, [](std::string& chosen) {
+        chosen = demoPath;
+        return true;
+    });
+    EXPECT_EQ(report.result, ImportResult::imported);
+    EXPECT_TRUE(loaded->log().empty()) << loaded->log().front();
+
+    auto fresh = standin::Rose::create();
+    importCommand(RoseApplication(RoseHandle::borrowed(fresh->application())), [](std::string& chosen) {
+        chosen = demoPath;
+        return true;
+    });
+    std::string difference;
+    EXPECT_TRUE(standin::sameModel(*loaded, *fresh, &difference)) << difference;
+
+    standin::saveModel(*loaded);
+    const json m = json::parse(slurp(nativePath(modelFile)));
+    EXPECT_EQ(namesOf(listOf(m["logicalView"], "classDiagrams")), (std::vector<std::string>{"Main"}));
+    EXPECT_EQ(shown(m, m["logicalView"]["classDiagrams"][0]), (std::vector<std::string>{"Demo"}));
+
+    const GenerateResult generated = generateCommand(loadedApp);
+    EXPECT_TRUE(generated.succeeded());
+    EXPECT_EQ(slurp(nativePath(dir.path("demo.ili"))), demoGenerated);
+}
+
+// A model whose top component package has no component diagram: the import
+// stops at its first component diagram, after it made the component.
+TEST_F(ImportTest, RejectedRoseCallKeepsWhatWasCreated)
+{
+    const std::string modelFile = dir.writeCore(
+        "ohne-diagramm.json",
+        R"({"format": "vantrel-model", "version": 1,
+            "logicalView": {"name": "Logical View", "classDiagrams": [{"name": "Main"}]},
+            "componentView": {"name": "Component View"}})");
     auto loaded = standin::loadModel(modelFile);
     RoseApplication loadedApp(RoseHandle::borrowed(loaded->application()));
     importCommand(loadedApp, [](std::string& chosen) {
@@ -862,7 +995,6 @@ TEST_F(ImportTest, RejectedRoseCallKeepsWhatWasCreated)
     ASSERT_EQ(components.size(), 1u);
     EXPECT_EQ(core(components[0]["name"]), "demo");
     EXPECT_EQ(core(components[0]["language"]), "INTERLIS");
-    EXPECT_EQ(shown(m, m["componentView"]["componentDiagrams"][0]), (std::vector<std::string>{"demo"}));
 }
 
 // Stands between the import and the stand-in: passes every call on, notes it,
@@ -983,7 +1115,8 @@ TEST_F(ImportTest, FailedRoseCallIsLoggedAndLeavesTheElementsMadeBefore)
 }
 
 // Every diagram the import fills is arranged, refreshed, fitted and redrawn;
-// all but the top package's diagram get the flag false.
+// all but the top package's diagram get the flag false. The two diagrams that
+// were there before (empty in a new model) are first asked for their items.
 TEST_F(ImportTest, DiagramsAreTidiedInTheOrderOfCreation)
 {
     Seam seam;
@@ -1034,8 +1167,13 @@ TEST_F(ImportTest, DiagramsAreTidiedInTheOrderOfCreation)
             seen.push_back("show " + d);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{
+                        // What the two diagrams hold before, which the import counts first.
+                        "items Top", "items Component",
+                        // Whether the diagram was drawn before the import put its item there.
+                        "items Component",
                         "show Component", "arrange Component", "refresh Component", "items Component",
                         "redraw Component", "flag Component false",
+                        "items Top",
                         "show Top", "arrange Top", "refresh Top", "items Top", "redraw Top",
                         "show Demo",
                         "show Plan",

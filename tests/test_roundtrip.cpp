@@ -237,6 +237,8 @@ void roundTrip(const fs::path& source)
     fs::path first, second;
     auto rose1 = importAndGenerate(source, work / "first", first);
     ASSERT_FALSE(first.empty());
+    // Under the name it was imported from, dots and all.
+    EXPECT_EQ(first.filename(), source.filename());
 
     // The generated file reads without a message, its topics in the order of
     // the source and with its FONT.

@@ -7,6 +7,7 @@
 #include "app/cli/paths.h"
 
 #include "basics/encoding.h"
+#include "basics/runTemporaries.h"
 #include "rose/dispatch.h"
 
 #include <CLI/CLI.hpp>
@@ -61,6 +62,7 @@ const char* const checkNotes =
 
 const char* const importNotes =
     "FILE takes the place of the open-file dialog. Prints the system's log lines and, on success,\n"
+    "  wrote PATH                 for each file saved, the model file first\n"
     "  imported FILE: TRANSFER T, MODEL M, topics n, tables m into MODEL\n"
     "A failed import leaves the model file exactly as it was. Warnings go to standard error.\n"
     "Exit status 0 imported and saved, 1 otherwise.";
@@ -68,9 +70,11 @@ const char* const importNotes =
 const char* const convertNotes =
     "Loads the model file IN and saves it as OUT, in the format of OUT's extension (.mdl a Rose model\n"
     "file, .cat and .sub a unit opened alone, anything else the JSON model file). OUT is created, or\n"
-    "replaced whole. Prints \"converted IN to OUT\"; from a Rose file to JSON, standard error says\n"
-    "what the JSON model file leaves out. A unit whose file is not found is kept as written, with a\n"
-    "warning. Exit status 0 written, 1 otherwise (nothing is written then).";
+    "replaced whole. Prints \"wrote PATH\" for each file written (OUT first, then the units of a Rose\n"
+    "model file, which are written only inside the folder of OUT and only over their own files) and\n"
+    "\"converted IN to OUT\"; from a Rose file to JSON, standard error says what the JSON model file\n"
+    "leaves out. A unit whose file is not found is kept as written, with a warning. Exit status 0\n"
+    "written, 1 otherwise (nothing is written then).";
 
 const char* const generateNotes =
     "Writes one .ili file per component beside the model file (or below its \"Directory\" property)\n"
@@ -320,5 +324,7 @@ int outputChecked(int status)
 
 int main(int argc, char** argv)
 {
+    // An interrupted generation or save leaves none of its temporary files.
+    removeRunTemporariesOnInterrupt();
     return outputChecked(runCommand(argc, argv));
 }

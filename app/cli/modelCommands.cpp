@@ -53,6 +53,26 @@ bool unitsLoaded(const standin::Rose& rose, const char* refusal, std::ostream& e
     return missing.empty() || !refusal;
 }
 
+// A unit opened alone is no model to import into or to generate from: it
+// holds one package of a model, without the components and the other
+// packages. Refused on err, naming the file, before it is read; false then.
+bool wholeModel(const std::string& modelFile, const char* refusal, std::ostream& err)
+{
+    if (!standin::isUnitFile(modelFile))
+        return true;
+    err << "vantrel: " << cp1252ToUtf8(modelFile)
+        << " is a unit of a Rose model (.cat, .sub), not a model file; " << refusal
+        << ": open the model file (.mdl) that holds it\n";
+    return false;
+}
+
+// Saves the model to path and names each file written, one line each.
+void saveListed(standin::Rose& rose, const std::string& path, std::ostream& out)
+{
+    for (const std::string& file : standin::saveModel(rose, path))
+        out << "wrote " << cp1252ToUtf8(file) << '\n';
+}
+
 } // namespace
 
 std::string importSummary(const std::string& iliFile, const ImportReport& report, const std::string& modelFile)
@@ -64,6 +84,8 @@ std::string importSummary(const std::string& iliFile, const ImportReport& report
 
 int runImport(const std::string& iliFile, const std::string& modelFile, std::ostream& out, std::ostream& err)
 {
+    if (!wholeModel(modelFile, "nothing is imported", err))
+        return failed;
     std::unique_ptr<standin::Rose> rose = loadModel(modelFile, true);
     if (!unitsLoaded(*rose, "the import would not see its classes, so nothing is imported", err))
         return failed;
@@ -84,7 +106,7 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
     // A failed import leaves the model file as it was.
     if (report.result != ImportResult::imported)
         return failed;
-    standin::saveModel(*rose, modelFile);
+    saveListed(*rose, modelFile, out);
     out << importSummary(iliFile, report, modelFile) << '\n';
     out.flush();
     return 0;
@@ -94,7 +116,7 @@ int runConvert(const std::string& from, const std::string& to, std::ostream& out
 {
     std::unique_ptr<standin::Rose> rose = loadModel(from, false);
     unitsLoaded(*rose, nullptr, err);
-    standin::saveModel(*rose, to);
+    saveListed(*rose, to, out);
     if (!standin::isRoseFile(to)) {
         const std::vector<std::string> leftOut = standin::contentNotModelled(*rose);
         if (!leftOut.empty()) {
@@ -109,6 +131,8 @@ int runConvert(const std::string& from, const std::string& to, std::ostream& out
 
 int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& err)
 {
+    if (!wholeModel(modelFile, "nothing is generated", err))
+        return failed;
     std::unique_ptr<standin::Rose> rose = loadModel(modelFile, false);
     if (!unitsLoaded(*rose, "the generation would miss its classes, so nothing is generated", err))
         return failed;

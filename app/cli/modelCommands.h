@@ -14,7 +14,9 @@
 struct ImportReport;
 
 // The import; the model file is created when missing and saved only when the
-// file was imported, and then the summary line (importSummary) is printed.
+// file was imported, and then each file written is named ("wrote PATH", the
+// model file first, then the units of a Rose model file that were written)
+// before the summary line (importSummary).
 // A file that looks like UTF-8 and the scanner's warnings are reported on err
 // (app/cli/inputFile.h). Returns the exit status (0 imported and saved, 1
 // otherwise).
@@ -25,7 +27,9 @@ int runImport(const std::string& iliFile, const std::string& modelFile, std::ost
 int runGenerate(const std::string& modelFile, std::ostream& out, std::ostream& err);
 
 // Loads the model file `from` and saves it as `to` in the format of to's
-// extension (created, or replaced whole); then prints "converted FROM to TO".
+// extension (created, or replaced whole); then prints "wrote PATH" for each
+// file written (the model file first, then the units of a Rose model file
+// that were written) and "converted FROM to TO".
 // Returns 0 when written, 1 otherwise (nothing is written then).
 int runConvert(const std::string& from, const std::string& to, std::ostream& out, std::ostream& err);
 

@@ -39,9 +39,9 @@ std::unique_ptr<Model> loadModelFile(const std::string& path)
     return formatOf(path).load(path);
 }
 
-void saveModelFile(const Model& model, const std::string& path)
+std::vector<std::string> saveModelFile(const Model& model, const std::string& path)
 {
-    formatOf(path).save(model, path);
+    return formatOf(path).save(model, path);
 }
 
 }  // namespace standin::detail
@@ -58,18 +58,19 @@ std::unique_ptr<Rose> loadModel(const std::string& path)
     return Rose::adopt(std::move(model));
 }
 
-void saveModel(Rose& rose, const std::string& path)
+std::vector<std::string> saveModel(Rose& rose, const std::string& path)
 {
     std::string absolute = absolutePath(path);   // before anything is written
-    saveModelFile(rose.content(), path);
+    std::vector<std::string> written = saveModelFile(rose.content(), path);
     rose.content().filePath = std::move(absolute);
+    return written;
 }
 
-void saveModel(Rose& rose)
+std::vector<std::string> saveModel(Rose& rose)
 {
     if (rose.path().empty())
         throw ModelFileError("cannot save the model: it has no model file yet");
-    saveModel(rose, rose.path());
+    return saveModel(rose, rose.path());
 }
 
 std::vector<std::string> missingUnits(const Rose& rose)
@@ -85,6 +86,12 @@ std::vector<std::string> contentNotModelled(const Rose& rose)
 bool isRoseFile(const std::string& path)
 {
     return &formatOf(path) == &petal::format();
+}
+
+bool isUnitFile(const std::string& path)
+{
+    const std::string extension = extensionOf(path);
+    return extension == "cat" || extension == "sub";
 }
 
 }  // namespace standin

@@ -19,10 +19,15 @@ namespace standin {
 std::unique_ptr<Rose> loadModel(const std::string& path);
 
 // Writes rose's model file through a temporary file beside it; the model's
-// file is path from then on. Throws ModelFileError, leaving the file as it was.
-void saveModel(Rose& rose, const std::string& path);
+// file is path from then on. Returns every file written: path first, then
+// the units of a Rose model file that were written (each named by the
+// folder of path and its place below it: "../neu/units/Bauten.cat"). Throws
+// ModelFileError, leaving the files as they were; a unit that would land
+// outside the folder of path, or replace a file that is not its own, is
+// refused before anything is written (rose/modelfile/petal/petalSaveTargets.h).
+std::vector<std::string> saveModel(Rose& rose, const std::string& path);
 // The same to rose.path(); ModelFileError when the model has no file yet.
-void saveModel(Rose& rose);
+std::vector<std::string> saveModel(Rose& rose);
 
 // The units of a Rose model file whose files were not found, one line
 // each (UTF-8) naming the unit, its file name as written and why: they
@@ -39,6 +44,11 @@ std::vector<std::string> contentNotModelled(const Rose& rose);
 // extension, which is what a model file of that name is saved as.
 bool isRoseFile(const std::string& path);
 
+// True when path names a controlled unit of a Rose model (.cat, .sub) by its
+// extension: such a file is loaded as a unit opened alone, which holds one
+// package or component package of a model and nothing of the rest.
+bool isUnitFile(const std::string& path);
+
 }  // namespace standin
 
 namespace standin::detail {
@@ -52,8 +62,9 @@ const ModelFormat& formatOf(const std::string& path);
 std::unique_ptr<Model> loadModelFile(const std::string& path);
 
 // Writes model to path through a temporary file in the same directory, which
-// is renamed over the target once written and synced. Throws ModelFileError;
-// the target and its directory are then as they were.
-void saveModelFile(const Model& model, const std::string& path);
+// is renamed over the target once written and synced; the files written, as
+// saveModel gives them. Throws ModelFileError; the target and its directory
+// are then as they were.
+std::vector<std::string> saveModelFile(const Model& model, const std::string& path);
 
 }  // namespace standin::detail

@@ -6,6 +6,7 @@
 
 #include "basics/encoding.h"
 #include "basics/fileSystem.h"
+#include "basics/runTemporaries.h"
 #include "basics/wholeFile.h"
 
 #include <filesystem>
@@ -66,7 +67,7 @@ void writeWholeFiles(const std::vector<FileContent>& files)
     std::vector<std::string> temporaries;
     const auto removeTemporaries = [&](std::size_t from) {
         for (std::size_t i = from; i < temporaries.size(); ++i)
-            fileSystem().remove(temporaries[i]);
+            removeRunTemporary(temporaries[i]);
     };
     for (const FileContent& file : files) {
         std::string temporary;
@@ -85,6 +86,7 @@ void writeWholeFiles(const std::vector<FileContent>& files)
             removeTemporaries(i);
             throw ModelFileError("cannot save model file " + shownPath(files[i].path) + ": " + reason);
         }
+        forgetRunTemporary(temporaries[i]);
     }
 }
 

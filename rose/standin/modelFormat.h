@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace standin::detail {
 
@@ -19,9 +20,11 @@ public:
     // The model of the file at path (Windows-1252; with the files it refers
     // to, where the format has such). Throws ModelFileError naming the file.
     virtual std::unique_ptr<Model> load(const std::string& path) const = 0;
-    // Replaces the file at path whole with model. Throws ModelFileError; the
-    // file is then as it was.
-    virtual void save(const Model& model, const std::string& path) const = 0;
+    // Replaces the file at path whole with model (and the other files the
+    // format keeps it in). Returns each file written, the one at path first,
+    // named as path names it (the others by the folder of path and their
+    // place below it). Throws ModelFileError; the files are then as they were.
+    virtual std::vector<std::string> save(const Model& model, const std::string& path) const = 0;
 };
 
 // The last extension of the path's last element in lower case, without the

@@ -7,12 +7,14 @@
 #include "rose/standin/standinObjects.h"
 
 #include "layout/boxLayout.h"
+#include "layout/freePlace.h"
 #include "rose/roseIds.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace standin::detail {
@@ -140,9 +142,19 @@ DiagramItem* Diagram::addItem(Element* element)
     const int index = static_cast<int>(items.size());
     item->width = item->fittedWidth();
     item->height = item->fittedHeight();
-    item->x = gridX(index);
-    item->y = gridY(index);
+    layout::Point at{gridX(index), gridY(index)};
+    if (items.size() > itemsAdded || !otherViews.empty()) {
+        std::vector<layout::StandingBox> taken;
+        for (const DiagramItem* other : items)
+            taken.push_back({{other->x, other->y}, {other->width, other->height}});
+        for (const ViewArea& view : otherViews)
+            taken.push_back({{view.x, view.y}, {view.width, view.height}});
+        at = layout::freePlace(taken, {item->width, item->height}, at);
+    }
+    item->x = at.x;
+    item->y = at.y;
     items.push_back(item);
+    ++itemsAdded;
     return item;
 }
 
@@ -188,9 +200,15 @@ void Diagram::arrange()
     } catch (const layout::LayoutError& e) {
         throw AutomationError(std::string("arrangeDiagram: ") + e.what());
     }
+    // The other views (a note of the user's) stay where the model file put
+    // them: the arranged boxes go below them.
+    long long below = 0;
+    for (const ViewArea& view : otherViews)
+        below = std::max(below, static_cast<long long>(view.y) + std::max(0, view.height));
+    const long long limit = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         boxes[i]->x = positions[i].x;
-        boxes[i]->y = positions[i].y;
+        boxes[i]->y = static_cast<int>(std::min(limit, positions[i].y + below));
     }
     for (DiagramItem* item : lines) {
         const Relation* r = static_cast<const Relation*>(item->element);

@@ -13,6 +13,7 @@
 
 #include "rose/dispatch.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,12 +109,26 @@ class ClassDiagram;
 class ComponentDiagram;
 class DiagramItem;
 
+// Where a view stands on its diagram: left and top edge, width and height.
+struct ViewArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 class Diagram : public Element {
 public:
     using Element::Element;
     // The item showing element, or null.
     DiagramItem* itemOf(const Element* element) const;
+    // Shows element at the extents its text needs, in the grid cell of its
+    // index. On a diagram that came with views from its model file the item
+    // goes there only when that place keeps clear of every view and item,
+    // else to the nearest clear place (layout/freePlace.h): what the user
+    // drew is never moved or covered.
     DiagramItem* addItem(Element* element);
+    // Lays the items out (layout::arrangeBoxes) below the other views.
     void arrange();
     // Where the item at position index (0 first) of a diagram is put when
     // nothing else places it: rows of four 200 by 150 cells.
@@ -122,6 +137,11 @@ public:
 
     Element* owner = nullptr;   // the package or component package
     std::vector<DiagramItem*> items;
+    // Views the diagram shows besides its items (notes, views of elements
+    // the model does not hold), as its model file places them.
+    std::vector<ViewArea> otherViews;
+    // How many of items addItem made; the others came with the model file.
+    std::size_t itemsAdded = 0;
     bool flag = false;
 };
 

@@ -122,7 +122,8 @@ got=$(cd "$DATA/cli" && wine 60 "$BUILD/app/vantrel.exe" check Wanderwege_ä.ili
 if [ -f "$DATA/cli/Wanderwege.json" ]; then
     result ok "vantrel.exe import writes the model file"
     got=$(cd "$DATA/cli" && wine 60 "$BUILD/app/vantrel.exe" generate --model Wanderwege.json)
-    want="INTERLIS: erstelle *$(winpath "$DATA/cli/Wanderwege.ili")*"$'\n'"generate: 1 file written, 0 unchanged, 0 refused"
+    want="INTERLIS: erstelle *$(winpath "$DATA/cli/Wanderwege.ili")*
+generate: 1 file written, 0 unchanged, 0 refused"
     [ "$got" = "$want" ] && result ok "vantrel.exe generate logs the file it writes" ||
         result FAIL "vantrel.exe generate logs the file it writes" "$got"
     cmp -s "$DATA/cli/Wanderwege.ili" "$DATA/linux-gen/Wanderwege.ili" &&
@@ -130,6 +131,41 @@ if [ -f "$DATA/cli/Wanderwege.json" ]; then
         result FAIL "vantrel.exe import and generate write the bytes the Linux tool writes"
 else
     result FAIL "vantrel.exe import writes the model file"
+fi
+
+# Two generations into one folder at once: the second waits for the first,
+# each writes its own file, and neither its temporary files nor the lock
+# file stay; a "qvgen.tmp" left there is not theirs and stays as it was. A
+# write-protected target is refused.
+if [ -f "$DATA/cli/Wanderwege.json" ]; then
+    two=$DATA/cli/two
+    mkdir -p "$two" "$DATA/linux-two"
+    cp "$DATA/cli/Wanderwege.json" "$DATA/linux/$CORPUS.json" "$two/"
+    cp "$DATA/linux/$CORPUS.json" "$DATA/linux-two/"
+    (cd "$DATA/linux-two" && "$CLI" generate --model "$CORPUS.json" >/dev/null)
+    printf 'von einem anderen Programm\r\n' >"$two/qvgen.tmp"
+    (cd "$two" && wine 120 "$BUILD/app/vantrel.exe" generate --model "$CORPUS.json" >"$DATA/two-a.out"; echo $? >"$DATA/two-a.rc") &
+    (cd "$two" && wine 120 "$BUILD/app/vantrel.exe" generate --model Wanderwege.json >"$DATA/two-b.out"; echo $? >"$DATA/two-b.rc") &
+    wait
+    corpusIli=$CORPUS.ili   # generated under the name it was imported from, dots and all
+    left=$(cd "$two" && ls -A . bak | tr '\n' ' ')
+    [ "$(cat "$DATA/two-a.rc")" = 0 ] && [ "$(cat "$DATA/two-b.rc")" = 0 ] &&
+        cmp -s "$two/Wanderwege.ili" "$DATA/linux-gen/Wanderwege.ili" &&
+        cmp -s "$two/$corpusIli" "$DATA/linux-two/$corpusIli" &&
+        [ "$(cat "$two/qvgen.tmp")" = "$(printf 'von einem anderen Programm\r\n')" ] &&
+        [ "$left" = ".: $corpusIli $CORPUS.json Wanderwege.ili Wanderwege.json bak qvgen.tmp  bak: " ] &&
+        result ok "two vantrel.exe generate at once in one folder write their own files and leave no temporary file" ||
+        result FAIL "two vantrel.exe generate at once in one folder write their own files and leave no temporary file" \
+            "$left; $(cat "$DATA/two-a.rc" "$DATA/two-a.out" "$DATA/two-b.rc" "$DATA/two-b.out" | tr '\n' ' ')"
+    chmod 444 "$two/Wanderwege.ili"
+    cp "$two/Wanderwege.ili" "$DATA/two-protected.ili"
+    got=$(cd "$two" && wine 60 "$BUILD/app/vantrel.exe" generate --model Wanderwege.json; echo "rc $?")
+    want="INTERLIS: ??? *** Datei ist schreibgeschützt: $(winpath "$two/Wanderwege.ili")
+generate: 0 files written, 0 unchanged, 1 refused
+rc 1"
+    [ "$got" = "$want" ] && cmp -s "$two/Wanderwege.ili" "$DATA/two-protected.ili" &&
+        result ok "vantrel.exe generate refuses a write-protected target" ||
+        result FAIL "vantrel.exe generate refuses a write-protected target" "$got"
 fi
 
 # Rose's own files on Windows: an import into a new .mdl generates the bytes

@@ -14,7 +14,11 @@ public:
     {
         return readModel(readWholeFile(path), shownPath(path));
     }
-    void save(const Model& model, const std::string& path) const override { writeWholeFile(path, modelText(model)); }
+    std::vector<std::string> save(const Model& model, const std::string& path) const override
+    {
+        writeWholeFile(path, modelText(model));
+        return {path};
+    }
 };
 
 }  // namespace

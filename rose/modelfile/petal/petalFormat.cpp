@@ -4,6 +4,7 @@
 #include "rose/standin/modelFileIo.h"
 #include "rose/modelfile/petal/petalLoad.h"
 #include "rose/modelfile/petal/petalSave.h"
+#include "rose/modelfile/petal/petalSaveTargets.h"
 #include "rose/modelfile/petal/petalStore.h"
 #include "rose/standin/standin.h"
 
@@ -22,7 +23,7 @@ class PetalFormat : public detail::ModelFormat {
 public:
     std::unique_ptr<detail::Model> load(const std::string& path) const override { return loadPetalModel(path); }
 
-    void save(const detail::Model& model, const std::string& path) const override
+    std::vector<std::string> save(const detail::Model& model, const std::string& path) const override
     {
         const auto* files = dynamic_cast<const ModelFiles*>(model.stored.get());
         const bool unitAlone = files && (files->logicalUnitAlone || files->componentUnitAlone);
@@ -32,8 +33,13 @@ public:
                                             : "a whole model is saved as a Rose model file (.mdl); .cat and .sub "
                                               "files hold one unit"));
         const std::string absolute = detail::absolutePath(path);
-        detail::writeWholeFiles(petalFilesToWrite(model, absolute));
+        const std::vector<detail::FileContent> contents = petalFilesToWrite(model, absolute);
+        detail::writeWholeFiles(contents);
         markSaved(model, absolute);
+        std::vector<std::string> written;
+        for (const detail::FileContent& file : contents)
+            written.push_back(shownBeside(path, absolute, file.path));
+        return written;
     }
 };
 

@@ -89,6 +89,7 @@ public:
 
     std::unique_ptr<Model> load()
     {
+        files_->folder = folder_;
         PetalFile& main = readFile(path_, {});
         unitsRead_.insert(absolutePath(path_));
         const std::string ext = extensionOf(path_);
@@ -457,14 +458,31 @@ private:
                 } else if (item.name() == "AssociationViewNew") {
                     element = resolve(item, std::string(), {detail::Kind::Relation}, View::logical);
                 }
-                if (!element || d->itemOf(element))
-                    continue;   // a view of what the model does not hold, or a second view: kept as written
+                if (!element || d->itemOf(element)) {
+                    // A note, a view of what the model does not hold, or a second
+                    // view: kept as written, and kept clear by items added later.
+                    keepClear(item, *d);
+                    continue;
+                }
                 DiagramItem* shown = model_->make<DiagramItem>(d, element);
                 readGeometry(item, *shown, static_cast<int>(d->items.size()));
                 shown->stored = std::make_unique<NodeSlot>(&item, pending.file);
                 d->items.push_back(shown);
             }
         }
+    }
+
+    // A view with a place and both extents is an area of the diagram.
+    static void keepClear(const Node& view, Diagram& d)
+    {
+        int width = 0;
+        int height = 0;
+        const Node* location = view.find("location");
+        if (!integerOf(view.find("width"), &width) || !integerOf(view.find("height"), &height) || !location ||
+            location->kind() != petal::Kind::Point)
+            return;
+        const Geometry g = geometryOf(view, {0, 0, width, height});
+        d.otherViews.push_back({g.x, g.y, g.width, g.height});
     }
 
     static void readGeometry(const Node& node, DiagramItem& item, int slot)

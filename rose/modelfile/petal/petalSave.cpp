@@ -13,6 +13,7 @@
 #include "rose/standin/modelFileIo.h"
 #include "rose/modelfile/petal/petalLoad.h"
 #include "rose/modelfile/petal/petalNewObjects.h"
+#include "rose/modelfile/petal/petalSaveTargets.h"
 #include "rose/modelfile/petal/petalStore.h"
 #include "rose/modelfile/petal/petalWriter.h"
 #include "rose/standin/standin.h"
@@ -134,15 +135,22 @@ bool anyNew(const std::vector<T*>& elements)
     return false;
 }
 
-// Where the unit is written for a model file at path: beside it when its
-// name is relative to the model file's folder, else where it was read from.
-std::string unitTarget(const PetalFile& unit, const std::string& path, const VariableLookup& lookup)
+// Where the unit is written for a model file at path (absolute): in its own
+// file while the model file stays in its folder (the file its name found,
+// whatever the case of the name on disk); for a model file in another
+// folder, where its name puts it when that is relative to the model file's
+// folder, else where it was read from.
+std::string unitTarget(const PetalFile& unit, const ModelFiles& files, const std::string& path,
+                       const VariableLookup& lookup)
 {
+    const std::string folder = ftools::splitdir(path);
+    if (folder == files.folder)
+        return unit.path;
     std::string variable;
     std::string problem;
-    const std::string relative = unitPath(unit.fileName, ftools::splitdir(path), &variable, &problem, lookup);
+    const std::string relative = unitPath(unit.fileName, folder, &variable, &problem, lookup);
     if (variable == "$CURDIR" || (variable.empty() && !relative.empty()))
-        return relative;
+        return absolutePath(relative);
     return unit.path;
 }
 
@@ -171,12 +179,16 @@ public:
         for (const Diagram* d : diagrams_)
             syncItems(*d);
 
-        std::vector<FileContent> out;
+        std::vector<SaveTarget> targets;
         for (const auto& file : files_->files) {
-            const std::string target = file->fileName.empty() ? path_ : unitTarget(*file, path_, lookup_);
+            const std::string target = file->fileName.empty() ? path_ : unitTarget(*file, *files_, path_, lookup_);
             if (file->fileName.empty() || file->changed || target != file->path)
-                out.push_back({target, writePetal(file->document)});
+                targets.push_back({target, file.get()});
         }
+        checkSaveTargets(targets, path_);
+        std::vector<FileContent> out;
+        for (const SaveTarget& target : targets)
+            out.push_back({target.path, writePetal(target.file->document)});
         return out;
     }
 
@@ -205,6 +217,7 @@ private:
     void startNewModelFile()
     {
         auto files = std::make_unique<ModelFiles>();
+        files->folder = ftools::splitdir(path_);
         auto main = std::make_unique<PetalFile>();
         main->path = path_;
         main->changed = true;
@@ -614,9 +627,10 @@ void markSaved(const Model& model, const std::string& path)
     if (!files)
         return;
     for (const auto& file : files->files) {
-        file->path = file->fileName.empty() ? path : unitTarget(*file, path, environmentVariable);
+        file->path = file->fileName.empty() ? path : unitTarget(*file, *files, path, environmentVariable);
         file->changed = false;
     }
+    files->folder = ftools::splitdir(path);
 }
 
 }  // namespace standin::petal

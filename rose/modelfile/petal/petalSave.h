@@ -21,8 +21,10 @@ namespace standin::petal {
 // Brings the trees up to date with the model and gives every file to write
 // for a save to path (absolute): the model file itself, each unit that
 // changed, and each unit named relative to the model file's folder ($CURDIR)
-// when that folder is another. Throws ModelFileError when the model cannot
-// be held in a Rose model file.
+// when that folder is another; the units' paths absolute and lexically
+// normal. Throws ModelFileError when the model cannot be held in a Rose
+// model file, or when a unit may not be written where it would go
+// (petalSaveTargets.h).
 std::vector<detail::FileContent> petalFilesToWrite(const detail::Model& model, const std::string& path,
                                         const VariableLookup& lookup = environmentVariable);
 

@@ -43,6 +43,9 @@ public:
     // The model file first, then the units in the order they were read.
     std::vector<std::unique_ptr<PetalFile>> files;
     std::vector<MissingUnit> missing;
+    // The folder of the model file as read or last saved (absolute): the
+    // $CURDIR its units' files were found in. Empty for a new model.
+    std::string folder;
     // A unit opened alone (.cat, .sub): which of the two top packages it holds.
     bool logicalUnitAlone = false;
     bool componentUnitAlone = false;
