@@ -14,6 +14,7 @@
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <memory>
@@ -272,6 +273,57 @@ TEST(Documentation, HandWrittenTextBecomesOneCommentLinePerLine)
               (DocumentationParts{{"a"}, {}, {}, {}, {"@END", "@x"}}));
     const DocumentationParts parts{{"@CODE", ""}, {"i"}, {"f"}, {"@@@FORMAT"}, {"e"}};
     EXPECT_EQ(documentationParts(documentationText(parts)), parts);
+}
+
+}  // namespace
+
+namespace {
+
+// The value of "documentation" of the first object named `name` anywhere in j.
+const nlohmann::json* namedDocumentation(const nlohmann::json& j, const std::string& name)
+{
+    if (j.is_object()) {
+        if (j.value("name", nlohmann::json()) == name)
+            return j.contains("documentation") ? &j["documentation"] : nullptr;
+        for (const auto& [key, value] : j.items())
+            if (const nlohmann::json* found = namedDocumentation(value, name))
+                return found;
+    } else if (j.is_array()) {
+        for (const nlohmann::json& value : j)
+            if (const nlohmann::json* found = namedDocumentation(value, name))
+                return found;
+    }
+    return nullptr;
+}
+
+// A model Rose saved with documentation shows it, a multi-line one with its
+// lines ended by CR LF, and the JSON model file holds it; saved in place the
+// Rose file keeps its bytes.
+TEST(Documentation, ARoseModelFileShowsTheDocumentationRoseSaved)
+{
+    const fs::path mdl = fs::path(VANTREL_CORPUS) / "mdl" / "AF2006_AC001.mdl";
+    const fs::path multi = fs::path(VANTREL_CORPUS) / "mdl" / "uni.mdl";
+    if (!fs::exists(mdl) || !fs::exists(multi))
+        GTEST_SKIP() << "no Rose corpus";
+    const TempDir temp("documentation-rose");
+    const std::string copy = temp.path("AF2006_AC001.mdl");
+    fs::copy_file(mdl, copy);
+    auto rose = standin::loadModel(copy);
+    EXPECT_EQ(documentationIn(standin::outline(*rose), "class \"Class1\""),
+              outlineLine("documentation for Class1"));
+    EXPECT_EQ(documentationIn(standin::outline(*rose), "  attribute \"attribute1\""),
+              outlineLine("documentation for attribute1"));
+    standin::saveModel(*rose, temp.path("m.json"));
+    const nlohmann::json j = nlohmann::json::parse(slurp(temp.path("m.json")));
+    const nlohmann::json* class1 = namedDocumentation(j, "Class1");
+    ASSERT_NE(class1, nullptr);
+    EXPECT_EQ(*class1, "documentation for Class1");
+    standin::saveModel(*rose, copy);
+    EXPECT_EQ(slurp(copy), slurp(mdl.string()));
+
+    auto uni = standin::loadModel(multi.string());
+    EXPECT_EQ(documentationIn(standin::outline(*uni), "class \"Person\""),
+              outlineLine("Super class for all beings\r\nrelevant to this system."));
 }
 
 }  // namespace
