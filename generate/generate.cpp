@@ -5,6 +5,7 @@
 #include "basics/fileSystem.h"
 #include "basics/folderLock.h"
 #include "basics/ftools.h"
+#include "basics/sameFileKey.h"
 #include "basics/runTemporaries.h"
 #include "generate/collection.h"
 #include "generate/iliWriter.h"

@@ -13,6 +13,3 @@
 // "" when every part of name is a safe file name; else why not (German).
 std::string outputNameProblem(const std::string& name);
 
-// The form of a path by which two paths name the same file on Windows:
-// separators unified, letters in lower case.
-std::string sameFileKey(const std::string& path);

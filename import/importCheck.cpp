@@ -2,11 +2,11 @@
 
 #include "basics/ftools.h"
 #include "basics/qvex.h"
+#include "basics/sameFileKey.h"
 #include "import/roseListFill.h"
 #include "interlis/iliCore.h"
 #include "rose/iliRepresentation.h"
 
-#include <cctype>
 
 namespace {
 
@@ -57,32 +57,18 @@ std::string generatedFileName(const RoseComponent& component)
     return codeName.empty() ? component.elementName() + ".ili" : codeName;
 }
 
-// Whether two file names name one file where Windows decides (letters
-// compared without their case).
-bool sameFileName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const unsigned char x = static_cast<unsigned char>(a[i]);
-        const unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x != y && !(x < 128 && y < 128 && std::tolower(x) == std::tolower(y)))
-            return false;
-    }
-    return true;
-}
-
 // The name of a component beside the one the import makes (in the top
 // component package) that writes the file the import's component would
 // write; empty when there is none.
 std::string componentWriting(const RoseModel& model, const std::string& fileBaseName)
 {
+    const std::string key = sameFileKey(fileBaseName);
     const RoseList<RoseComponent> components = model.allComponents();
     const int32_t count = components.itemCount();
     for (int32_t i = 1; i <= count; ++i) {
         const RoseComponent component = components.itemAt(static_cast<int16_t>(i));
         if (component.owningComponentPackage().isTopComponentPackage() &&
-            sameFileName(generatedFileName(component), fileBaseName))
+            sameFileKey(generatedFileName(component)) == key)
             return component.elementName();
     }
     return {};

@@ -8,6 +8,7 @@
 #include "import/readTransfer.h"
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
+#include "interlis/readerMessages.h"
 #include "interlis/strictCheck.h"
 
 #include <nlohmann/json.hpp>
@@ -86,28 +87,9 @@ ScannerWarningSink keptScannerWarnings(std::vector<Diagnostic>& into)
 void addReaderMessages(const std::string& channelMessages, const std::string& errorText,
                        std::vector<Diagnostic>& into)
 {
-    const std::string_view prefix = "Zeile ";
-    for (std::size_t start = 0; start < channelMessages.size();) {
-        std::size_t end = channelMessages.find('\n', start);
-        if (end == std::string::npos)
-            end = channelMessages.size();
-        std::string_view message(channelMessages.data() + start, end - start);
-        start = end + 1;
-        std::optional<int32_t> line;
-        int32_t number = 0;
-        if (message.substr(0, prefix.size()) == prefix) {
-            const char* digits = message.data() + prefix.size();
-            const auto [after, problem] = std::from_chars(digits, message.data() + message.size(), number);
-            if (problem == std::errc() && std::string_view(after, 2) == ": ") {
-                line = number;
-                message.remove_prefix(static_cast<std::size_t>(after + 2 - message.data()));
-            }
-        }
-        into.push_back(Diagnostic{line, "error", cp1252ToUtf8(message)});
-    }
-    std::string_view rest = errorText;
-    if (rest.substr(0, channelMessages.size()) == channelMessages)
-        rest.remove_prefix(channelMessages.size());
+    for (const ReaderMessage& m : readerMessages(channelMessages))
+        into.push_back(Diagnostic{m.line, "error", cp1252ToUtf8(m.text)});
+    const std::string_view rest = failureBeyond(errorText, channelMessages);
     if (!rest.empty())
         into.push_back(Diagnostic{std::nullopt, "error", cp1252ToUtf8(rest)});
 }

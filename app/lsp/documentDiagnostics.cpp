@@ -5,6 +5,7 @@
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
 #include "interlis/interlis.h"
+#include "interlis/readerMessages.h"
 #include "interlis/strictCheck.h"
 
 #include <algorithm>
@@ -147,31 +148,17 @@ std::vector<DocumentDiagnostic> diagnose(const ReaderText& text, const std::func
     // failure's text (the reader's closing message or an error of the model).
     const std::string& messages = listener.messages;
     std::optional<Range> lastLine;
-    const std::string_view prefix = "Zeile ";
-    for (std::size_t from = 0; from < messages.size();) {
-        std::size_t to = messages.find('\n', from);
-        if (to == std::string::npos)
-            to = messages.size();
-        std::string_view message(messages.data() + from, to - from);
-        from = to + 1;
+    for (const ReaderMessage& m : readerMessages(messages)) {
+        const std::string_view message = m.text;
         std::optional<Range> range;
-        int32_t number = 0;
-        if (message.substr(0, prefix.size()) == prefix) {
-            const char* digits = message.data() + prefix.size();
-            const auto [after, problem] = std::from_chars(digits, message.data() + message.size(), number);
-            if (problem == std::errc() && std::string_view(after, 2) == ": ") {
-                range = text.readerLineRange(number, encoding);
-                message.remove_prefix(static_cast<std::size_t>(after + 2 - message.data()));
-            }
-        }
+        if (m.line)
+            range = text.readerLineRange(*m.line, encoding);
         if (!range)
             range = namedPlace(analysis(), message, encoding);
         lastLine = range;
         out.push_back({range.value_or(start), DocumentDiagnostic::error, cp1252ToUtf8(message)});
     }
-    std::string_view rest = failure;
-    if (rest.substr(0, messages.size()) == messages)
-        rest.remove_prefix(messages.size());
+    std::string_view rest = failureBeyond(failure, messages);
     while (!rest.empty() && rest.back() == '\n')
         rest.remove_suffix(1);
     if (!rest.empty()) {

@@ -14,14 +14,7 @@
 # Needs (Debian 12): neovim, with --no-install-recommends.
 set -uo pipefail
 
-CLI=${VANTREL_CLI:-}
-while (($#)); do
-    case "$1" in
-        --cli) CLI=${2:-}; shift 2 ;;
-        *) echo "usage: tests/neovim/run.sh [--cli PATH]" >&2; exit 2 ;;
-    esac
-done
-[ -z "$CLI" ] || CLI=$(realpath -m "$CLI")
+. "$(dirname "${BASH_SOURCE[0]}")/../cliOption.sh" neovim "$@"
 
 cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 2
 ROOT=$PWD

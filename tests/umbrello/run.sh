@@ -19,14 +19,7 @@
 # --no-install-recommends.
 set -uo pipefail
 
-CLI=${VANTREL_CLI:-}
-while (($#)); do
-    case "$1" in
-        --cli) CLI=${2:-}; shift 2 ;;
-        *) echo "usage: tests/umbrello/run.sh [--cli PATH]" >&2; exit 2 ;;
-    esac
-done
-[ -z "$CLI" ] || CLI=$(realpath -m "$CLI")
+. "$(dirname "${BASH_SOURCE[0]}")/../cliOption.sh" umbrello "$@"
 
 cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 2
 ROOT=$PWD

@@ -14,14 +14,7 @@
 # --no-install-recommends), besides the packages of the Linux build.
 set -uo pipefail
 
-CLI=${VANTREL_CLI:-}
-while (($#)); do
-    case "$1" in
-        --cli) CLI=${2:-}; shift 2 ;;
-        *) echo "usage: tests/wine/run.sh [--cli PATH]" >&2; exit 2 ;;
-    esac
-done
-[ -z "$CLI" ] || CLI=$(realpath -m "$CLI")
+. "$(dirname "${BASH_SOURCE[0]}")/../cliOption.sh" wine "$@"
 
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 ROOT=$PWD
