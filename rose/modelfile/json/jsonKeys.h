@@ -29,6 +29,8 @@ enum class Key {
     relations,
     classDiagrams,
     attributes,
+    superclasses,
+    realizedInterfaces,
     type,
     initialValue,
     ends,
@@ -55,7 +57,10 @@ inline constexpr Key modelKeys[] = {Key::format,     Key::version,    Key::model
                                     Key::stereotype, Key::properties, Key::logicalView,   Key::componentView};
 inline constexpr Key packageKeys[] = {Key::name,     Key::quid,    Key::stereotype, Key::properties,
                                       Key::packages, Key::classes, Key::relations,  Key::classDiagrams};
-inline constexpr Key classKeys[] = {Key::name, Key::quid, Key::stereotype, Key::properties, Key::attributes};
+inline constexpr Key classKeys[] = {Key::name,       Key::quid,         Key::stereotype,        Key::properties,
+                                    Key::attributes, Key::superclasses, Key::realizedInterfaces};
+// An inheritance or realization: "class" is the general class.
+inline constexpr Key generalizationKeys[] = {Key::name, Key::quid, Key::stereotype, Key::properties, Key::endClass};
 inline constexpr Key attributeKeys[] = {Key::name,         Key::quid,       Key::type,
                                         Key::initialValue, Key::stereotype, Key::properties};
 inline constexpr Key relationKeys[] = {Key::name, Key::quid, Key::stereotype, Key::properties, Key::ends};

@@ -108,6 +108,7 @@ enum class Context : unsigned char {
     componentPackage,
     classObject,
     attribute,
+    generalization,
     relation,
     end,
     component,
@@ -137,6 +138,7 @@ Keys keysOf(Context context)
     case Context::componentPackage: return componentPackageKeys;
     case Context::classObject: return classKeys;
     case Context::attribute: return attributeKeys;
+    case Context::generalization: return generalizationKeys;
     case Context::relation: return relationKeys;
     case Context::end: return endKeys;
     case Context::component: return componentKeys;
@@ -488,7 +490,12 @@ private:
                 fault(e, currentKey, [p = &e] { return describe(p) + ": \"navigable\" must be true or false"; });
             return false;
         }
-        case Key::endClass: endClasses[static_cast<RelationEnd*>(&e)] = ref(s); return false;
+        case Key::endClass:
+            if (f.context == Context::generalization)
+                suppliers[static_cast<Generalization*>(&e)] = ref(s);
+            else
+                endClasses[static_cast<RelationEnd*>(&e)] = ref(s);
+            return false;
         default: return openList(e, s, isObject);
         }
     }
@@ -563,6 +570,8 @@ private:
         case Key::classDiagrams: static_cast<Package&>(e).diagrams.clear(); break;
         case Key::componentDiagrams: static_cast<ComponentPackage&>(e).diagrams.clear(); break;
         case Key::attributes: static_cast<Class&>(e).attributes.clear(); break;
+        case Key::superclasses: static_cast<Class&>(e).superclasses.clear(); break;
+        case Key::realizedInterfaces: static_cast<Class&>(e).realizations.clear(); break;
         case Key::components: static_cast<ComponentPackage&>(e).components.clear(); break;
         case Key::ends: static_cast<Relation&>(e).ends[0] = static_cast<Relation&>(e).ends[1] = nullptr; break;
         case Key::items: diagramItems.erase(static_cast<Diagram*>(&e)); break;
@@ -619,6 +628,8 @@ private:
             pushed = named(Context::component, p, p.components, isObject);
             break;
         }
+        case Key::superclasses:
+        case Key::realizedInterfaces: pushed = generalization(*static_cast<Class*>(owner), f.list, isObject); break;
         case Key::classDiagrams: {
             auto& p = *static_cast<Package*>(owner);
             pushed = named(Context::diagram, p, p.diagrams, isObject);
@@ -657,6 +668,20 @@ private:
             return true;
         }
         fault(*r, objectSlot, [r] { return describe(r) + ": must be a JSON object"; });
+        return false;
+    }
+
+    bool generalization(Class& c, Key list, bool isObject)
+    {
+        const bool inheritance = list == Key::superclasses;
+        Generalization* g = model->make<Generalization>(inheritance ? Kind::Inheritance : Kind::Realization);
+        g->owner = &c;
+        (inheritance ? c.superclasses : c.realizations).push_back(g);
+        if (isObject) {
+            stack.push_back({Context::generalization, g});
+            return true;
+        }
+        fault(*g, objectSlot, [g] { return describe(g) + ": must be a JSON object"; });
         return false;
     }
 
@@ -729,6 +754,7 @@ private:
             required(Key::multiplicity);
             required(Key::endClass);
             break;
+        case Context::generalization: required(Key::endClass); break;
         case Context::item: break;
         default:
             if (missing(Key::name))
