@@ -289,6 +289,24 @@ TEST(Generalization, ARoseFileGivesEachClassItsSuperclassesAndInterfacesAcrossPa
     EXPECT_EQ(slurp(dir.path("again.mdl")), fixture());
 }
 
+// An inheritance whose quid another element holds is kept as written and
+// left out, as one that names no class of the model: the file still loads.
+TEST(Generalization, OneWithTheQuidOfAnotherElementIsKeptAsWritten)
+{
+    TempDir dir{"generalization"};
+    std::string file = fixture();
+    const std::string own = "\"3C0000000023\"";
+    file.replace(file.find(own), own.size(), "\"3C0000000010\"");
+    const std::string path = dir.write("tiere.mdl", file);
+    auto rose = standin::loadModel(path);
+    std::map<std::string, RoseClass> classes = classesOf(*rose);
+    EXPECT_EQ(generalizations(classes["Wachhund"].inheritRelations(), classes["Wachhund"],
+                              roseid::elementClass::inheritance),
+              std::vector<std::string>{"Waechter extends"});
+    standin::saveModel(*rose, dir.path("again.mdl"));
+    EXPECT_EQ(slurp(dir.path("again.mdl")), file);
+}
+
 TEST(Generalization, TheJsonModelFileShowsThemAndBringsThemBackIntoARoseFile)
 {
     TempDir dir{"generalization"};

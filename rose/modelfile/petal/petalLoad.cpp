@@ -425,14 +425,16 @@ private:
     }
 
     // The inheritances and realizations whose supplier is a class of the
-    // model; the others are kept as written and left out of the model.
+    // model; the others, and one whose quid another element holds, are kept
+    // as written and left out of the model.
     void resolveGeneralizations()
     {
         for (const PendingGeneralization& pending : generalizations_) {
             Node& node = *pending.node;
             auto* supplier = static_cast<Class*>(
                 resolve(node, node.fieldText("supplier"), {detail::Kind::Class}, View::logical));
-            if (!supplier)
+            const std::string quid = node.fieldText("quid");
+            if (!supplier || (!quid.empty() && references_.holding(quid)))
                 continue;
             Generalization* g = model_->make<Generalization>(pending.kind);
             g->owner = pending.owner;
