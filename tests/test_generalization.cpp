@@ -230,15 +230,22 @@ std::map<std::string, SvgEdge> svgEdges(const std::string& svg)
     return edges;
 }
 
-// Draws the model file's diagrams; the picture of the top package's Main.
-std::string drawnMain(const TempDir& dir, const std::string& model, const std::vector<std::string>& options = {})
+// Draws the model file's diagrams; the picture at the path below the output folder.
+std::string drawnPicture(const TempDir& dir, const std::string& model, const std::string& picture,
+                        const std::vector<std::string>& options = {})
 {
     std::vector<std::string> args = {"diagram", "--model", model, "--out", "pictures"};
     args.insert(args.end(), options.begin(), options.end());
     const CliRun r = runCliIn(dir, args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    return slurp(dir.path("pictures/Main.svg"));
+    return slurp(dir.path(picture));
+}
+
+// The picture of the top package's Main.
+std::string drawnMain(const TempDir& dir, const std::string& model, const std::vector<std::string>& options = {})
+{
+    return drawnPicture(dir, model, "pictures/Main.svg", options);
 }
 
 // Each generalization of the picture: its general box's name, an arrow, the
@@ -353,6 +360,43 @@ TEST(Generalization, TheJsonModelFileShowsThemAndBringsThemBackIntoARoseFile)
     ASSERT_EQ(runCliIn(dir, {"convert", "new.mdl", "new.json"}).exitCode, 0);
     ASSERT_EQ(runCliIn(dir, {"convert", "new.json", "newer.mdl"}).exitCode, 0);
     EXPECT_EQ(slurp(dir.path("newer.mdl")), mdl);
+}
+
+// A JSON model file written by hand names the general classes by path; the
+// Rose file made from it holds them as Rose writes them and reads back as
+// the same model.
+TEST(Generalization, AJsonModelFileNamesThemByPathAndARoseFileMadeFromItReadsBackTheSame)
+{
+    TempDir dir{"generalization"};
+    fs::copy_file(std::string(VANTREL_TEST_DATA) + "/modelFile-generalizations.json", dir.path("formen.json"));
+    ASSERT_EQ(runCliIn(dir, {"convert", "formen.json", "formen.mdl"}).exitCode, 0);
+    auto json = standin::loadModel(dir.path("formen.json"));
+    auto petal = standin::loadModel(dir.path("formen.mdl"));
+    std::string difference;
+    EXPECT_TRUE(standin::sameModel(*json, *petal, &difference)) << difference;
+    const std::string mdl = slurp(dir.path("formen.mdl"));
+    for (const char* part : {
+             // the name of an inheritance is its label; the general class of another package
+             "\t\t\t    (object Inheritance_Relationship\r\n"
+             "\t\t\t\tquid       \t\"3E5A00000007\"\r\n"
+             "\t\t\t\tlabel      \t\"gez\xE4hlt\"\r\n"
+             "\t\t\t\tsupplier   \t\"Logical View::Mengen::Z\xE4hlbar\"\r\n",
+             // a realization's view between the views of its two classes
+             "\t\t\t    (object RealizeView \"\" @6\r\n"
+             "\t\t\t\tstereotype \tTRUE\r\n"
+             "\t\t\t\tline_color \t3342489\r\n"
+             "\t\t\t\tquidu      \t\"3E5A0000B002\"\r\n"
+             "\t\t\t\tclient     \t@3\r\n"
+             "\t\t\t\tsupplier   \t@2\r\n"
+             "\t\t\t\tline_style \t0)\r\n",
+         })
+        EXPECT_NE(mdl.find(part), std::string::npos) << part << " not in\n" << mdl;
+    // Zählbar is not on the diagram: no line to it.
+    for (const char* model : {"formen.json", "formen.mdl"}) {
+        SCOPED_TRACE(model);
+        EXPECT_EQ(drawnGeneralizations(drawnPicture(dir, model, "pictures/Formen/Main.svg")),
+                  (std::vector<std::string>{"Form <-- Kreis", "Kreis <-- Ring", "Zeichenbar <- - Kreis"}));
+    }
 }
 
 TEST(Generalization, TheyAreDrawnWithAHollowTriangleAtTheGeneralClassAboveTheSpecificOne)
