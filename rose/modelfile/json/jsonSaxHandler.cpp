@@ -57,7 +57,9 @@ std::string compactJson(const Json& value)
     }
 }
 
-std::uint32_t bitOf(Key key) { return std::uint32_t{1} << static_cast<int>(key); }
+// Each key of an object seen is a bit of Frame::seen.
+static_assert(static_cast<int>(Key::documentation) < 64, "the keys do not fit the bits of Frame::seen");
+std::uint64_t bitOf(Key key) { return std::uint64_t{1} << static_cast<int>(key); }
 
 // A scalar value as the parser reports it.
 struct Scalar {
@@ -127,7 +129,7 @@ struct Frame {
     Object* object = nullptr;   // the model or element of an object, the owner of a list
     Key list = Key::format;     // Context::list: its key
     PendingItem* item = nullptr;
-    std::uint32_t seen = 0;   // bitOf the keys seen
+    std::uint64_t seen = 0;   // bitOf the keys seen
     std::size_t count = 0;    // list: entries so far; skip: containers open
 };
 
@@ -464,6 +466,7 @@ private:
             return false;
         case Key::name: readText(*model, currentKey, s, model->name); return false;
         case Key::stereotype: readText(*model, currentKey, s, model->stereotype); return false;
+        case Key::documentation: readText(*model, currentKey, s, model->documentation); return false;
         case Key::properties: return openProperties(*model, s, isObject);
         case Key::logicalView:
             if (repeated)
@@ -500,6 +503,7 @@ private:
                 fault(e, Key::quid, [p = &e] { return describe(p) + ": \"quid\" is empty"; });
             return false;
         case Key::stereotype: readText(e, currentKey, s, e.stereotype); return false;
+        case Key::documentation: readText(e, currentKey, s, e.documentation); return false;
         case Key::properties: return openProperties(e, s, isObject);
         case Key::type: readText(e, currentKey, s, static_cast<Attribute&>(e).type); return false;
         case Key::initialValue: readText(e, currentKey, s, static_cast<Attribute&>(e).initialValue); return false;
