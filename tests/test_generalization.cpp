@@ -7,6 +7,7 @@
 #include "rose/roseIds.h"
 #include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
+#include "petalFixture.h"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string crlf(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const std::string& line : lines)
-        out += line + "\r\n";
-    return out;
-}
-
 // The package Tiere: Hund inherits from Tier and realizes the interface
 // Bellend; Wachhund inherits from Hund, from Waechter of the package Dienste
 // (stereotype "extends") and from a class the model does not hold. The
@@ -37,20 +30,7 @@ std::string crlf(const std::vector<std::string>& lines)
 // Wachhund's inheritance from Hund.
 std::string fixture()
 {
-    return crlf({
-        "",
-        "(object Petal",
-        "    version    \t45",
-        "    _written   \t\"Rose 2002.05.00\"",
-        "    charSet    \t0)",
-        "",
-        "(object Design \"Logical View\"",
-        "    is_unit    \tTRUE",
-        "    is_loaded  \tTRUE",
-        "    quid       \t\"3C0000000001\"",
-        "    root_category \t(object Class_Category \"Logical View\"",
-        "\tquid       \t\"3C0000000002\"",
-        "\tlogical_models \t(list unit_reference_list",
+    return petalText({petalHeader(), designStart(), {
         "\t    (object Class_Category \"Tiere\"",
         "\t\tquid       \t\"3C0000000003\"",
         "\t\tlogical_models \t(list unit_reference_list",
@@ -144,7 +124,7 @@ std::string fixture()
         "\tquid       \t\"3C0000000040\"",
         "\tphysical_models \t(list unit_reference_list)",
         "\tphysical_presentations \t(list unit_reference_list)))",
-    });
+    }});
 }
 
 // The classes of the fixture by name.
