@@ -247,6 +247,24 @@ std::string endLabel(const RoseRelationEnd& end, const ModelTexts& text)
     return label;
 }
 
+// The generalizations shown on the diagram whose two classes have boxes on it.
+void addGeneralizations(layout::DiagramGraph& graph, const std::vector<RoseGeneralization>& shown,
+                        const std::map<const void*, std::size_t>& boxOfClass)
+{
+    for (const RoseGeneralization& g : shown) {
+        const RoseClass general = g.supplierClass();
+        const RoseClass specific = g.contextClass();
+        if (general.empty() || specific.empty())
+            continue;
+        const auto from = boxOfClass.find(general.dispatch()->identity());
+        const auto to = boxOfClass.find(specific.dispatch()->identity());
+        if (from == boxOfClass.end() || to == boxOfClass.end())
+            continue;
+        graph.generalizations.push_back(
+            {from->second, to->second, g.identifyClass() == roseid::elementClass::realization});
+    }
+}
+
 }  // namespace
 
 layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::string& title,
@@ -259,12 +277,17 @@ layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::st
     const int16_t count = items.itemCount();
     std::map<const void*, std::size_t> boxOfClass;
     std::vector<RoseRelation> relations;
+    std::vector<RoseGeneralization> generalizations;
     for (int16_t i = 1; i <= count; ++i) {
         const RoseDiagramItem item = items.itemAt(i);
         const RoseElement element = item.itemElement();
         const std::string kind = element.empty() ? std::string() : element.identifyClass();
         if (kind == roseid::elementClass::relation) {
             relations.push_back(RoseRelation(element));
+            continue;
+        }
+        if (kind == roseid::elementClass::inheritance || kind == roseid::elementClass::realization) {
+            generalizations.push_back(RoseGeneralization(element));
             continue;
         }
         layout::Box box;
@@ -300,6 +323,7 @@ layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::st
         graph.lines.push_back(
             {at[0], at[1], endLabel(ends[0], text), endLabel(ends[1], text), ends[0].endNavigable(), ends[1].endNavigable()});
     }
+    addGeneralizations(graph, generalizations, boxOfClass);
     if (graph.boxes.empty()) {
         layout::Box note;
         note.shape = "plaintext";

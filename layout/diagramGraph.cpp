@@ -50,6 +50,23 @@ std::size_t columnLength(const DiagramGraph& graph, const std::vector<std::size_
     return static_cast<std::size_t>(std::clamp(rows, 1.0, n));
 }
 
+// The edges of the generalizations between boxes of the graph, from the
+// general box to the specific one so that dot puts the general box a layer
+// above, the triangle drawn at the tail; the boxes they join are marked in
+// linked.
+std::string generalizationEdges(const DiagramGraph& graph, std::vector<bool>& linked)
+{
+    std::string dot;
+    for (const Generalization& g : graph.generalizations) {
+        if (g.general >= graph.boxes.size() || g.specific >= graph.boxes.size())
+            continue;
+        linked[g.general] = linked[g.specific] = true;
+        dot += "  " + boxName(g.general) + " -> " + boxName(g.specific) + " [arrowtail=empty, arrowhead=none" +
+               (g.realization ? ", style=dashed" : "") + "];\n";
+    }
+    return dot;
+}
+
 }  // namespace
 
 std::string boxName(std::size_t index)
@@ -140,6 +157,7 @@ std::string dotText(const DiagramGraph& graph, bool keep)
             dot += ", headlabel=<" + line.toLabel + ">";
         dot += "];\n";
     }
+    dot += generalizationEdges(graph, linked);
 
     if (!keep) {
         std::vector<std::size_t> alone;

@@ -47,9 +47,20 @@ struct Line {
     bool toArrow = false;
 };
 
+// A generalization as UML draws it: a line from the specific box to the
+// general one with a hollow triangle at the general end, solid for an
+// inheritance, dashed for the realization of an interface; the general box
+// is laid out above the specific one.
+struct Generalization {
+    std::size_t general = 0;
+    std::size_t specific = 0;
+    bool realization = false;
+};
+
 struct DiagramGraph {
     std::vector<Box> boxes;
     std::vector<Line> lines;
+    std::vector<Generalization> generalizations;
     // HTML-like label above the drawing; empty for none.
     std::string title;
     // The font of every text.
