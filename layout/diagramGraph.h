@@ -16,6 +16,8 @@
 // Texts are UTF-8; extents and positions are in points.
 #pragma once
 
+#include "layout/graphviz.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -52,6 +54,9 @@ struct DiagramGraph {
     std::vector<Line> lines;
     // HTML-like label above the drawing; empty for none.
     std::string title;
+    // The gap between layers of boxes, in inches: room for the labels at
+    // the lines' ends.
+    double layerGap = 0.7;
     // The font of every text.
     std::string font = "DejaVu Sans";
     double fontSize = 10;
@@ -61,9 +66,15 @@ struct DiagramGraph {
 std::string boxName(std::size_t index);
 
 // The graph in the DOT language. Lines naming a box that is not there are
-// left out. With keep, the boxes stay where `at` puts them (lay out with
-// Engine::keep); boxes without `at` are then put at the origin.
-std::string dotText(const DiagramGraph& graph, bool keep = false);
+// left out; each edge has the attribute "line", the index of its line. With
+// keep, the boxes stay where `at` puts them (lay out with Engine::keep);
+// boxes without `at` are then put at the origin, and a line whose entry in
+// courses (by the index of the line) has points keeps that course, in the
+// coordinates of `at`; the others are drawn straight. ports (by the index of
+// the line) names the compass points of a line's tail and head (Graphviz's
+// tailport and headport; empty for none).
+std::string dotText(const DiagramGraph& graph, bool keep = false, const std::vector<EdgeCourse>& courses = {},
+                    const std::vector<std::pair<std::string, std::string>>& ports = {});
 
 // text with the characters that HTML-like labels reserve (& < > ") escaped.
 std::string htmlText(const std::string& utf8);
