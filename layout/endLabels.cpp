@@ -28,6 +28,14 @@ constexpr double endSpacing = 40;
 constexpr double lineCost = 40;
 // Ends nearer than this to an end make it crowded.
 constexpr double crowdRadius = 60;
+// Up to this many labels, each is searched a place for in the whole grid
+// around its end; beyond, only near the end and along its line.
+constexpr std::size_t maxThorough = 2500;
+// A second try is made when at most this many labels found no place near
+// their end (it takes time with the labels around each).
+constexpr std::size_t maxRetried = 50;
+// A label that finds no place at all stands this far right of the drawing.
+constexpr double margin = 20;
 // How far from an end the labels lie that a second try takes away.
 constexpr double reach = 160;
 // The side of a cell of the index, in points.
@@ -41,7 +49,7 @@ struct Pt {
 Pt operator+(Pt a, Pt b) { return {a.x + b.x, a.y + b.y}; }
 Pt operator-(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
 Pt operator*(Pt a, double f) { return {a.x * f, a.y * f}; }
-double length(Pt a) { return std::hypot(a.x, a.y); }
+double length(Pt a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 
 Pt pt(const std::pair<double, double>& p) { return {p.first, p.second}; }
 
@@ -201,15 +209,24 @@ class Placer {
 public:
     Placer(const std::vector<Area>& obstacles, const std::vector<EdgeCourse>& edges) : edges(edges)
     {
-        for (const Area& a : obstacles)
+        for (const Area& a : obstacles) {
             addTaken(a);
+            aside = {std::max(aside.x, a.right + margin), std::min(aside.y, a.top)};
+        }
         obstacleCount = taken.size();
         for (std::size_t e = 0; e < edges.size(); ++e) {
             const std::vector<Pt> line = polyline(edges[e]);
             for (std::size_t i = 1; i < line.size(); ++i) {
-                const Segment s{line[i - 1], line[i], static_cast<int>(e)};
-                segmentGrid.add(bounds(s.a, s.b), static_cast<int>(segments.size()));
-                segments.push_back(s);
+                // in pieces no longer than a cell, so that a long line is
+                // found only in the cells it crosses
+                const Pt d = line[i] - line[i - 1];
+                const int pieces = std::max(1, static_cast<int>(std::ceil(length(d) / cell)));
+                for (int k = 0; k < pieces; ++k) {
+                    const Segment s{line[i - 1] + d * (double(k) / pieces), line[i - 1] + d * (double(k + 1) / pieces),
+                                    static_cast<int>(e)};
+                    segmentGrid.add(bounds(s.a, s.b), static_cast<int>(segments.size()));
+                    segments.push_back(s);
+                }
             }
             if (edges[e].points.empty())
                 continue;
@@ -248,13 +265,16 @@ public:
             }
         }
         std::stable_sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.crowd > b.crowd; });
+        thorough = wanted.size() <= maxThorough;
         std::vector<Placed> placed;
         for (const Wanted& w : wanted)
             placed.push_back(put(w.edge, w.head));
         // A label that found no place near its end is put first in a second
         // try, the labels placed near that end before it taken away and put
         // again after it.
-        for (int round = 0; round < 3; ++round) {
+        const std::size_t far = static_cast<std::size_t>(
+            std::count_if(placed.begin(), placed.end(), [](const Placed& p) { return !p.near; }));
+        for (int round = 0; round < 3 && far <= maxRetried; ++round) {
             bool changed = false;
             for (std::size_t i = 0; i < placed.size(); ++i) {
                 if (placed[i].near)
@@ -429,7 +449,7 @@ private:
             for (double a = 0; a <= 60; a += 3)
                 for (const double side : {1.0, -1.0})
                     candidates.push_back(end + u * (a + hu) + n * (side * (hn + 1)));
-            for (double a = 0; a <= 800; a += 2)
+            for (double a = 0; a <= (thorough ? 800 : 60); a += 2)
                 candidates.push_back(end + u * (a + hu));
         }
         // on the stretch and a little beside it
@@ -439,9 +459,12 @@ private:
             if (l <= 0)
                 continue;
             const Pt n{-d.y / l, d.x / l};
-            for (double t = 0; t < l; t += 3)
-                for (const double off : {0.0, 4.0, -4.0, 8.0, -8.0})
-                    candidates.push_back(ownStretch[i - 1] + d * (t / l) + n * off);
+            if (!thorough && i > 4)
+                break;
+            static const double offsets[] = {0.0, 4.0, -4.0, 8.0, -8.0};
+            for (double t = 0; t < l; t += thorough ? 3 : 6)
+                for (std::size_t o = 0; o < (thorough ? 5u : 1u); ++o)
+                    candidates.push_back(ownStretch[i - 1] + d * (t / l) + n * offsets[o]);
         }
 
         double bestScore = std::numeric_limits<double>::max();
@@ -461,18 +484,35 @@ private:
                 found = true;
             }
         };
-        for (const Pt c : candidates)
+        std::sort(candidates.begin(), candidates.end(),
+                  [&end](Pt a, Pt b) { return length(a - end) < length(b - end); });
+        for (const Pt c : candidates) {
+            if (length(c - end) >= bestScore)
+                break;
             tryAt(c);
-        // then every place of a fine grid around the end, nearest first
+        }
+        // then every place of a fine grid around the end, nearest first (on
+        // a drawing of very many labels only near it, which takes less time)
+        const double radius = thorough ? 240 : 30;
         for (const Pt offset : gridOffsets()) {
-            if (length(offset) >= bestScore)
+            if (length(offset) >= std::min(bestScore, radius))
                 break;
             tryAt(end + offset);
         }
         near = found;
+        if (!found && !thorough) {
+            // many labels: the nearest free place near the end, even where
+            // another end is as near
+            for (const Pt c : candidates)
+                if (free(around(c, w, h))) {
+                    best = c;
+                    found = true;
+                    break;
+                }
+        }
         if (!found) {
             // nowhere near: the nearest free place farther out
-            for (double r = 300; r <= 20000 && !found; r += 20)
+            for (double r = 160; r <= (thorough ? 1000 : 400) && !found; r += 10)
                 for (int k = 0; k < 64 && !found; ++k) {
                     const double angle = 2 * 3.14159265358979 * k / 64;
                     const Pt c = end + Pt{std::cos(angle), std::sin(angle)} * r;
@@ -482,6 +522,11 @@ private:
                     }
                 }
         }
+        if (!found) {
+            // nowhere: in a column right of everything
+            best = {aside.x + w / 2 + gap, aside.y + h / 2 + gap};
+            aside.y += h + 2 * gap;
+        }
         return best;
     }
 
@@ -489,6 +534,8 @@ private:
     std::vector<Area> taken;
     std::vector<bool> removed;   // by index in taken: a label put elsewhere
     std::size_t obstacleCount = 0;   // the first entries of taken: the boxes and the title
+    Pt aside{0, std::numeric_limits<double>::max()};   // where a label goes that finds no place
+    bool thorough = true;   // the whole search for every label
     Grid takenGrid;
     std::vector<Segment> segments;
     Grid segmentGrid;
