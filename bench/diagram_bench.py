@@ -109,6 +109,33 @@ def hundredfold(model10, path):
                 item["element"] = quid
                 diagram["items"].append(item)
     bench_model["packages"] = copies
+    # the components list only the classes that are left
+    left = set()
+
+    def walk(node):
+        if isinstance(node, dict):
+            if "quid" in node:
+                left.add(node["quid"])
+            for v in node.values():
+                walk(v)
+        elif isinstance(node, list):
+            for v in node:
+                walk(v)
+
+    walk(model["logicalView"])
+
+    def prune(node):
+        if isinstance(node, dict):
+            for key, v in node.items():
+                if key == "classes" and isinstance(v, list) and all(isinstance(c, str) for c in v):
+                    node[key] = [c for c in v if c in left]
+                else:
+                    prune(v)
+        elif isinstance(node, list):
+            for v in node:
+                prune(v)
+
+    prune(model["componentView"])
     with open(path, "w", encoding="utf-8") as f:
         json.dump(model, f)
     return len(copies)
