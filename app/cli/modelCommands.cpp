@@ -171,7 +171,7 @@ int runDiagram(const std::string& modelFile, const DiagramCommandOptions& option
     std::string outDirectory = options.outDirectory.empty() ? besideModel(modelFile) : options.outDirectory;
     while (outDirectory.size() > 1 && outDirectory.back() == '/')
         outDirectory.pop_back();
-    writeDiagramFolder(app.activeModel(), outDirectory, fileName(modelFile), {options.format, options.keepPositions},
+    writeDiagramFolder(app.activeModel(), outDirectory, fileName(modelFile), {options.format, options.keepPositions, rose->codePage()},
                        out, err);
     return 0;
 }

@@ -77,6 +77,10 @@ public:
     // empty for a new model created without a path.
     const std::string& path() const;
 
+    // The code page of the model's texts (basics/codePage.h): Windows-1252
+    // unless the model file names another. The texts are its bytes.
+    int codePage() const;
+
     // Every logMessage text, in order.
     const std::vector<std::string>& log() const;
     // Called with each logMessage text as it arrives; empty to stop.
@@ -102,7 +106,7 @@ private:
 // line of outline() that differs.
 bool sameModel(const Rose& a, const Rose& b, std::string* difference = nullptr);
 
-// The model as lines of text (UTF-8), one per element, tool property and
+// The model as lines of text (UTF-8), one per element, documentation, tool property and
 // diagram, in model order; elements are numbered in that order and referred
 // to by their numbers. What sameModel compares.
 std::string outline(const Rose& rose);

@@ -11,6 +11,7 @@
 // reference goes.
 #pragma once
 
+#include "basics/codePage.h"
 #include "rose/dispatch.h"
 
 #include <cstddef>
@@ -56,6 +57,9 @@ public:
     void addRef() override { ++references; }
     void release() override { --references; }
     Variant invoke(int32_t id, CallKind kind, const std::vector<Variant>& args) override;
+    // The members that are known by name only (Rose's "Documentation"),
+    // compared without regard to case as COM does.
+    int32_t memberId(const std::string& name) override;
     const void* identity() override { return this; }
 
     const Kind kind;
@@ -89,6 +93,7 @@ public:
 
     std::string name;
     std::string stereotype;
+    std::string documentation;   // Rose's documentation text; lines separated by CR LF
     std::string quid;   // empty for the model and relation ends, which have none
     std::vector<ToolProperties> properties;
     mutable std::unique_ptr<FormatData> stored;
@@ -299,6 +304,10 @@ public:
     std::string givenFilePath;
     bool hasGivenFilePath = false;
     std::string filePath;
+    // The code page of the model's texts (basics/codePage.h): the stand-in
+    // keeps them as the bytes the file holds; only what leaves it as Unicode
+    // (the JSON model file, pictures, messages) is converted.
+    int codePage = windows1252;
 
     std::shared_ptr<std::size_t> liveLists = std::make_shared<std::size_t>(0);
 

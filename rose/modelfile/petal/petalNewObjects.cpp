@@ -1,7 +1,11 @@
 #include "rose/modelfile/petal/petalNewObjects.h"
+#include "rose/modelfile/petal/petalDocumentation.h"
 
 #include "rose/modelfile/petal/petalLoad.h"
 
+#include "basics/codePage.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace standin::petal {
@@ -30,12 +34,15 @@ Node emptyList(const char* name = "unit_reference_list")
     return Node::list(name);
 }
 
-// Quid, stereotype and tool properties, as Rose begins every element.
+// Quid, documentation, stereotype and tool properties, as Rose begins every
+// element.
 void beginElement(Node& n, const Element& e)
 {
     if (!e.properties.empty())
         n.add("attributes", propertiesNode(e.properties));
     n.setString("quid", e.quid);
+    if (!e.documentation.empty())
+        n.set("documentation", Node::string(fieldOfDocumentation(e.documentation)));
     if (!e.stereotype.empty())
         n.setString("stereotype", e.stereotype);
 }
@@ -116,7 +123,7 @@ Document newModelDocument(const Model& model, const QuidSource& quid)
     Node header = Node::object("Petal");
     header.set("version", Node::integer(newestVersion));
     header.setString("_written", "Vantrel " VANTREL_VERSION);
-    header.set("charSet", Node::integer(0));
+    header.set("charSet", Node::integer(std::max(0L, charSetOfCodePage(model.codePage))));
     doc.append(std::move(header));
 
     Node design = Node::object("Design", {"Logical View"});
@@ -258,6 +265,8 @@ Node relationNode(const Relation& r, const QuidSource& quid, const std::function
         if (!end->properties.empty())
             role.add("attributes", propertiesNode(end->properties));
         role.setString("quid", quid());
+        if (!end->documentation.empty())
+            role.set("documentation", Node::string(fieldOfDocumentation(end->documentation)));
         if (!end->stereotype.empty())
             role.setString("stereotype", end->stereotype);
         if (!end->name.empty())
