@@ -23,7 +23,10 @@ the command prints the path of each file once it is written, and the time
 between two such lines is the time of one picture.
 
     diagram_bench.py --vantrel build-bench/app/vantrel [--baseline OLD] [--runs 3]
-        [--corpus DIR] [--format svg] [--cases corpus,1x,10x,100x,topics]
+        [--corpus DIR] [--format svg] [--cases corpus,1x,10x,100x,topics] [--limit 300]
+
+A run that takes longer than --limit seconds is stopped (its build is not run
+again for that case) and shown as more than the limit.
 """
 
 import argparse
@@ -34,6 +37,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -61,12 +65,16 @@ def run(cmd):
     return result.stdout
 
 
-def timed_diagram(vantrel, model, out, fmt):
-    """One run: (total seconds, slowest picture seconds, pictures, stderr)."""
+def timed_diagram(vantrel, model, out, fmt, limit):
+    """One run: (total seconds, slowest picture seconds, pictures, stderr);
+    total None when the run was stopped after limit seconds."""
     shutil.rmtree(out, ignore_errors=True)
     start = time.perf_counter()
     proc = subprocess.Popen([vantrel, "diagram", "--model", model, "--out", out, "--format", fmt],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    stopped = []
+    watchdog = threading.Timer(limit, lambda: (stopped.append(True), proc.kill()))
+    watchdog.start()
     last = start
     slowest = 0.0
     pictures = 0
@@ -77,7 +85,11 @@ def timed_diagram(vantrel, model, out, fmt):
             pictures += 1
         last = now
     err = proc.stderr.read()
-    if proc.wait() != 0:
+    proc.wait()
+    watchdog.cancel()
+    if stopped:
+        return None, None, pictures, err
+    if proc.returncode != 0:
         sys.exit(f"unexpected: {vantrel} diagram --model {model}: exit {proc.returncode}\n{err}")
     return time.perf_counter() - start, slowest, pictures, err
 
@@ -149,6 +161,8 @@ def main():
     parser.add_argument("--corpus", default=os.path.join(HERE, "..", "..", "shared", "corpus", "ili1"))
     parser.add_argument("--format", default="svg", choices=["svg", "png"])
     parser.add_argument("--cases", default="corpus,1x,10x,100x,topics")
+    parser.add_argument("--limit", type=float, default=300,
+                        help="seconds after which a run is stopped and shown as more than that (default 300)")
     args = parser.parse_args()
     tools = [("new", os.path.abspath(args.vantrel))]
     if args.baseline:
@@ -202,21 +216,30 @@ def main():
             slow = {label: None for label, _ in tools}
             pictures = {}
             notes = set()
+            over = set()   # tools whose run was stopped: not run again for this case
             for i in range(args.runs + 1):
                 for label, vantrel in tools:
+                    if label in over:
+                        continue
                     total, slowest, count, err = timed_diagram(vantrel, model, os.path.join(work, "out-" + label),
-                                                               args.format)
+                                                               args.format, args.limit)
                     pictures[label] = count
                     for line in err.splitlines():
                         notes.add(f"{label}: {line}")
-                    if i:
+                    if total is None:
+                        over.add(label)
+                    elif i or args.runs == 0:
                         best[label] = total if best[label] is None else min(best[label], total)
                         slow[label] = slowest if slow[label] is None else min(slow[label], slowest)
             row = f"| {name} | {pictures[tools[-1][0]]} |"
             for label, _ in tools:
-                row += f" {best[label]:.3f} | {slow[label]:.3f} |"
+                if label in over:
+                    row += f" > {args.limit:.0f} (stopped) | |"
+                else:
+                    row += f" {best[label]:.3f} | {slow[label]:.3f} |"
             if len(tools) == 2:
-                row += f" {best['old'] / best['new']:.1f} |"
+                row += (f" > {args.limit / best['new']:.0f} |" if "old" in over else
+                        f" {best['old'] / best['new']:.1f} |")
             print(row, flush=True)
             for note in sorted(notes):
                 print(f"  {note}", file=sys.stderr)

@@ -1,8 +1,8 @@
 // A diagram as Graphviz lays it out: boxes, and lines between two boxes each.
-// Both the stand-in's arrangeDiagram (boxes of a given extent, through
-// layout/boxLayout.h) and `vantrel diagram` (boxes labelled with their text)
-// lay out with dotText, so a picture and the positions stored in the model
-// come from the same layout.
+// The stand-in's arrangeDiagram (boxes of a given extent, through
+// layout/boxLayout.h) lays out the whole graph with dotText; `vantrel diagram`
+// (boxes labelled with their text, layout/diagramLayout.h) lays out with it
+// only the boxes that have lines and packs the others itself.
 //
 // The layout: dot (newrank=true) sets the boxes that have lines in layers
 // along them; the boxes without lines are stacked in columns, top to bottom in
@@ -11,8 +11,7 @@
 // The columns are kept by invisible edges: Graphviz's own packing of
 // components (pack, packmode) crashes in Debian 12's Graphviz 2.42 when
 // combined with newrank on a graph whose lines lie in more than one component.
-// Lines and their end labels are drawn over the boxes, so that a label that
-// dot puts at the edge of a box stays readable.
+// Lines and their end labels are drawn over the boxes.
 // Texts are UTF-8; extents and positions are in points.
 #pragma once
 
