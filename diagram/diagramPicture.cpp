@@ -2,16 +2,22 @@
 
 #include "basics/codePage.h"
 #include "basics/encoding.h"
+#include "layout/diagramLayout.h"
 #include "layout/graphviz.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace {
 
 // Texts longer than this are broken into lines (at a blank or after a comma).
 constexpr std::size_t longestLine = 100;
+
+// The gap between layers, in inches: room for two labels of two lines each
+// and the line between them.
+constexpr double layerGap = 1.1;
 
 const char* const classColour = "#FFFBE8";
 const char* const domainColour = "#EEF6EE";
@@ -273,6 +279,7 @@ layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::st
     const ModelTexts text(options.codePage);
     layout::DiagramGraph graph;
     graph.title = "<B>" + htmlLines(title) + "</B>";
+    graph.layerGap = layerGap;
     const RoseList<RoseDiagramItem> items = diagram.diagramItems();
     const int16_t count = items.itemCount();
     std::map<const void*, std::size_t> boxOfClass;
@@ -334,9 +341,12 @@ layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::st
     return graph;
 }
 
-std::string drawDiagram(const layout::DiagramGraph& graph, const std::string& format, const DiagramPictureOptions& options)
+std::string drawDiagram(const layout::DiagramGraph& graph, const std::string& format, const DiagramPictureOptions& options,
+                        std::string* note)
 {
-    const layout::GraphvizGraph laidOut(layout::dotText(graph, options.keepPositions),
-                                        options.keepPositions ? layout::Engine::keep : layout::Engine::dot);
-    return laidOut.render(format);
+    std::string said;
+    const std::unique_ptr<layout::GraphvizGraph> laidOut = layout::layOutDiagram(graph, options.keepPositions, said);
+    if (note)
+        *note = said;
+    return laidOut->render(format);
 }

@@ -39,6 +39,10 @@ struct DiagramPictureOptions {
 layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::string& title,
                                   const DiagramPictureOptions& options, std::vector<std::string>& warnings);
 
-// The drawing of the graph in a Graphviz format ("svg", "png"). Throws
+// The drawing of the graph in a Graphviz format ("svg", "png"), laid out by
+// layout/diagramLayout.h. A diagram too large to lay out along its relations
+// is drawn with its boxes packed and straight lines; note (when given) then
+// says so (UTF-8, without line feed), else it is made empty. Throws
 // layout::GraphvizError.
-std::string drawDiagram(const layout::DiagramGraph& graph, const std::string& format, const DiagramPictureOptions& options);
+std::string drawDiagram(const layout::DiagramGraph& graph, const std::string& format, const DiagramPictureOptions& options,
+                        std::string* note = nullptr);
