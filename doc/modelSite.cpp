@@ -1,0 +1,104 @@
+#include "doc/modelSite.h"
+
+#include "doc/siteAssets.h"
+#include "doc/siteModel.h"
+#include "doc/sitePages.h"
+#include "doc/svgLinks.h"
+
+#include "diagram/diagramElements.h"
+#include "diagram/diagramPicture.h"
+
+#include "basics/encoding.h"
+#include "basics/fileSystem.h"
+#include "basics/ftools.h"
+#include "basics/wholeFile.h"
+#include "layout/diagramGraph.h"
+#include "layout/graphviz.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Writes content to path whole: a temporary file beside it, synced, then put
+// in its place. Throws ModelSiteError.
+void writeWhole(const std::string& path, const std::string& content)
+{
+    const std::string folder = ftools::splitdir(path);
+    if (!folder.empty() && !fileSystem().createDirectories(folder))
+        throw ModelSiteError("cannot make the folder " + cp1252ToUtf8(folder) + ": " +
+                             systemErrorText(lastSystemError()));
+    if (const std::string reason = replaceWhole(path, content); !reason.empty())
+        throw ModelSiteError("cannot write " + cp1252ToUtf8(path) + ": " + reason);
+}
+
+// "../" for each folder of a path relative to the site's folder.
+std::string upFrom(const std::string& file)
+{
+    std::string up;
+    for (char c : file)
+        if (c == '/')
+            up += "../";
+    return up;
+}
+
+std::string pathText(const site::Package& package)
+{
+    std::string text;
+    for (const std::string& name : package.path)
+        text += (text.empty() ? "" : "::") + name;
+    return text.empty() ? package.name : text;
+}
+
+}  // namespace
+
+void writeModelSite(const RoseModel& roseModel, const std::string& folder, const std::string& modelName,
+                    std::ostream& out, std::ostream& err)
+{
+    const site::Model model = site::readModel(roseModel);
+    const site::Pages pages(model, modelName);
+
+    std::vector<std::pair<std::string, std::string>> files;   // relative path, content
+    for (std::size_t p = 0; p < model.packages.size(); ++p) {
+        const site::Package& package = model.packages[p];
+        if (pages.pageOf(p).empty())
+            continue;
+        std::vector<site::DrawnDiagram> drawn;
+        for (std::size_t k = 0; k < package.diagrams.size(); ++k) {
+            const site::Diagram& d = package.diagrams[k];
+            // the title and the drawing of `vantrel diagram`
+            const std::string title = pathText(package) + " \x97 " + d.name;
+            std::vector<std::string> warnings;
+            const layout::DiagramGraph graph = diagramGraph(d.diagram, title, {}, warnings);
+            for (const std::string& w : warnings)
+                err << "vantrel: warning: " << w << '\n';
+            std::string svg;
+            try {
+                svg = drawDiagram(graph, "svg", {});
+            } catch (const layout::GraphvizError& e) {
+                throw ModelSiteError("cannot draw diagram \"" + cp1252ToUtf8(title) + "\": " + e.what());
+            }
+            const DiagramElements elements = diagramElements(d.diagram);
+            const std::string& file = pages.diagramFileOf(p, k);
+            SvgLinks inline_ = pages.diagramLinks(elements.boxes, elements.lines, p, {});
+            inline_.title = "Class diagram " + cp1252ToUtf8(title);
+            inline_.idPrefix = "d" + std::to_string(k + 1) + "-";
+            SvgLinks full = pages.diagramLinks(elements.boxes, elements.lines, p, upFrom(file));
+            full.title = inline_.title;
+            files.emplace_back(file, linkedSvg(svg, full));
+            drawn.push_back({d.name, linkedSvg(svg, inline_), file});
+        }
+        files.emplace_back(pages.pageOf(p), pages.packagePage(p, drawn));
+    }
+    files.emplace_back("site.css", site::styleSheet);
+    files.emplace_back("search.js", site::searchScript);
+    files.emplace_back("diagram.js", site::diagramScript);
+    files.emplace_back("index.html", pages.indexPage());
+
+    for (const auto& [relative, content] : files) {
+        const std::string path = folder + "/" + relative;
+        writeWhole(path, content);
+        out << cp1252ToUtf8(path) << '\n';
+        out.flush();
+    }
+}
