@@ -7,6 +7,7 @@ body { font-family: "DejaVu Sans", Verdana, sans-serif; margin: 0; color: #1a1a1
 header, main, footer { padding: 0 2rem; }
 header { border-bottom: 1px solid #ccc; background: #f4f6f8; }
 header p { margin: 0.5rem 0 0; }
+header p.summary { margin: 0 0 0.6rem; color: #444; }
 h1 { font-size: 1.6rem; margin: 0.3rem 0 0.7rem; }
 h2 { font-size: 1.3rem; margin-top: 2rem; border-bottom: 1px solid #ddd; }
 h3 { font-size: 1.1rem; margin: 0 0 0.4rem; }
@@ -108,6 +109,8 @@ const char* const diagramScript = R"js(// Zoom and pan of the diagrams of a page
     var shown = figure.querySelector('.zoom');
     var scale = 1;
     function fit() { return Math.min(1, Math.max(0.05, (view.clientWidth - 2) / width)); }
+    // a wide diagram starts no smaller than half its size, so that its text stays readable
+    function start() { return Math.max(fit(), 0.5); }
     function apply(next, x, y) {
       next = Math.min(8, Math.max(0.05, next));
       var px = x === undefined ? view.clientWidth / 2 : x;
@@ -153,7 +156,7 @@ const char* const diagramScript = R"js(// Zoom and pan of the diagrams of a page
       else if (event.key === '-') apply(scale / 1.25);
       else if (event.key === '0') apply(fit());
     });
-    apply(fit());
+    apply(start());
   });
 })();
 )js";

@@ -4,6 +4,7 @@
 
 #include "basics/encoding.h"
 #include "layout/diagramGraph.h"
+#include "rose/iliRepresentation.h"
 
 #include <set>
 
@@ -90,8 +91,14 @@ std::string head(const std::string& title, const std::string& root)
 
 }  // namespace
 
-Pages::Pages(const Model& model, std::string modelName) : model(model), modelName(std::move(modelName))
+Pages::Pages(const Model& model, std::string modelFile) : model(model), modelFile(std::move(modelFile))
 {
+    for (const Package& p : model.packages)
+        if (p.stereotype == ilistereo::Model)
+            modelName += (modelName.empty() ? "" : ", ") + p.name;
+    if (modelName.empty())
+        modelName = this->modelFile;
+
     const std::size_t packageCount = model.packages.size();
     pageFiles.resize(packageCount);
     diagramFiles.resize(packageCount);
@@ -219,7 +226,13 @@ std::string Pages::tree(std::size_t package) const
 std::string Pages::indexPage() const
 {
     const std::string name = html(modelName);
-    std::string page = head(name, "") + "<header>\n<h1>" + name + "</h1>\n</header>\n<main>\n";
+    std::size_t tables = 0;
+    std::size_t domains = 0;
+    for (const Class& c : model.classes)
+        ++(c.domain ? domains : tables);
+    std::string page = head(name, "") + "<header>\n<h1>" + name + "</h1>\n<p class=\"summary\">Model file " +
+                       html(modelFile) + ": " + std::to_string(model.packages.size()) + " packages, " +
+                       std::to_string(tables) + " classes, " + std::to_string(domains) + " domains</p>\n</header>\n<main>\n";
     page += "<section class=\"search\" role=\"search\" aria-label=\"Search the model\">\n"
             "<label for=\"q\">Find a class, attribute, domain or package by part of its name: </label><br>\n"
             "<input id=\"q\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\">\n"
@@ -317,16 +330,28 @@ std::string Pages::classEntry(std::size_t c) const
             const Relation& relation = model.relations[r];
             // this class's end and the other one
             const int own = relation.ends[0].cls == c ? 0 : 1;
+            const RelationEnd& mine = relation.ends[own];
             const RelationEnd& other = relation.ends[1 - own];
+            const std::string otherClass =
+                other.cls != none ? "<a href=\"" + classHref(other.cls, p) + "\">" + html(other.className) + "</a>"
+                                  : html(other.className);
             std::string item = "<li>";
-            if (!other.role.empty())
-                item += html(other.role) + " \xE2\x86\x92 ";
-            item += other.cls != none ? "<a href=\"" + classHref(other.cls, p) + "\">" + html(other.className) + "</a>"
-                                      : html(other.className);
-            if (!other.multiplicity.empty())
-                item += " [" + html(other.multiplicity) + "]";
-            if (!relation.ends[own].ident.empty())
-                item += " IDENT " + html(relation.ends[own].ident);
+            if (other.navigable || !mine.navigable) {
+                // this class refers to the other one
+                if (!other.role.empty())
+                    item += html(other.role) + " \xE2\x86\x92 ";
+                item += otherClass;
+                if (!other.multiplicity.empty())
+                    item += " [" + html(other.multiplicity) + "]";
+                if (!mine.ident.empty())
+                    item += " IDENT " + html(mine.ident);
+            } else {
+                item += "referenced by " + otherClass;
+                if (!mine.role.empty())
+                    item += " as " + html(mine.role);
+                if (!mine.multiplicity.empty())
+                    item += " [" + html(mine.multiplicity) + "]";
+            }
             if (relation.package != none)
                 item += " (<a href=\"" + pageUrl(relation.package, p, {}) + "#" + relationAnchors[r] + "\">relation</a>)";
             entry += item + "</li>\n";

@@ -31,7 +31,9 @@ struct DrawnDiagram {
 
 class Pages {
 public:
-    Pages(const Model& model, std::string modelName);
+    // modelFile (Windows-1252) names the model file; the site's title is the
+    // names of the INTERLIS models (packages "ILIMODEL") or, without any, modelFile.
+    Pages(const Model& model, std::string modelFile);
 
     // The file of the package's page, relative to the site's folder; "" when none.
     const std::string& pageOf(std::size_t package) const { return pageFiles[package]; }
@@ -59,7 +61,8 @@ private:
     std::string typeCell(const Attribute& attribute, std::size_t cls) const;
 
     const Model& model;
-    const std::string modelName;
+    const std::string modelFile;
+    std::string modelName;
     std::vector<std::string> pageFiles;                   // by package
     std::vector<std::vector<std::string>> diagramFiles;   // by package, by diagram
     std::vector<std::string> classAnchors;

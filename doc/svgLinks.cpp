@@ -72,10 +72,25 @@ std::string withTitle(const std::string& group, const std::string& title)
     return group.substr(0, start + 7) + layout::htmlText(title) + group.substr(end);
 }
 
-std::string wrapped(const std::string& group, const SvgLink& link)
+// The link's name is its title (the tooltip, too); a line also gets a wide
+// transparent copy of its path, so that it is not only a hair to hit.
+std::string wrapped(const std::string& group, const SvgLink& link, bool line)
 {
-    return "<a href=\"" + link.href + "\" xlink:href=\"" + link.href + "\" aria-label=\"" +
-           layout::htmlText(link.label) + "\">" + withTitle(group, link.label) + "</a>";
+    std::string inner = withTitle(group, link.label);
+    if (line) {
+        const std::size_t path = inner.find("<path ");
+        const std::size_t pathEnd = path == std::string::npos ? path : inner.find("/>", path);
+        if (pathEnd != std::string::npos) {
+            std::string copy = inner.substr(path, pathEnd + 2 - path);
+            if (const std::size_t stroke = copy.find(" stroke=\""); stroke != std::string::npos) {
+                const std::size_t end = copy.find('"', stroke + 9);
+                copy = copy.substr(0, stroke) + " stroke=\"transparent\" stroke-width=\"8\"" + copy.substr(end + 1);
+                inner.insert(pathEnd + 2, "\n" + copy);
+            }
+        }
+    }
+    return "<a href=\"" + link.href + "\" xlink:href=\"" + link.href + "\"><title>" + layout::htmlText(link.label) +
+           "</title>" + inner + "</a>";
 }
 
 std::string prefixedIds(const std::string& svg, const std::string& prefix)
@@ -107,8 +122,22 @@ std::string linkedSvg(const std::string& svg, const SvgLinks& links)
     for (std::size_t k = 0; k < links.lines.size(); ++k)
         linesBetween[{links.lines[k].from, links.lines[k].to}].push_back(k);
 
+    // from <svg> on, without Graphviz's comments (they name the boxes as the DOT text does)
     const std::size_t start = svg.find("<svg");
-    const std::string drawing = start == std::string::npos ? svg : svg.substr(start);
+    std::string drawing;
+    drawing.reserve(svg.size());
+    for (std::size_t at = start == std::string::npos ? 0 : start; at < svg.size();) {
+        const std::size_t comment = svg.find("<!--", at);
+        const std::size_t commentEnd = comment == std::string::npos ? comment : svg.find("-->", comment);
+        if (commentEnd == std::string::npos) {
+            drawing.append(svg, at, std::string::npos);
+            break;
+        }
+        drawing.append(svg, at, comment - at);
+        at = commentEnd + 3;
+        if (at < svg.size() && svg[at] == '\n')
+            ++at;
+    }
     std::string out;
     out.reserve(drawing.size() + drawing.size() / 8);
     std::size_t i = 0;
@@ -163,7 +192,7 @@ std::string linkedSvg(const std::string& svg, const SvgLinks& links)
                 }
             }
         }
-        out += link ? wrapped(group, *link) : group;
+        out += link ? wrapped(group, *link, edge) : group;
         i = end;
     }
     out += drawing.substr(i);

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The site of `vantrel doc` in Debian's Chromium (tests/browser/siteTest.mjs):
+# the largest model of the corpus and the example model, each imported and
+# written as a site, then driven through puppeteer-core with axe-core, both
+# from npm into build/browser (installed quietly once; no browser download).
+#
+#   tests/browser/run.sh [--cli path/to/vantrel] [--shots DIR]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+cli=$root/build/app/vantrel
+shots=
+while (($#)); do
+    case "$1" in
+        --cli) cli=$(realpath "$2"); shift 2 ;;
+        --shots) shots=$(realpath -m "$2"); shift 2 ;;
+        *) echo "usage: $0 [--cli VANTREL] [--shots DIR]" >&2; exit 2 ;;
+    esac
+done
+work=$root/build/browser
+mkdir -p "$work"
+cp "$here/package.json" "$here/siteTest.mjs" "$work/"
+if [ ! -d "$work/node_modules/puppeteer-core" ] || [ ! -d "$work/node_modules/axe-core" ] ||
+   [ "$here/package.json" -nt "$work/node_modules" ]; then
+    (cd "$work" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --silent --no-save >npm.log 2>&1) ||
+        { cat "$work/npm.log"; exit 1; }
+    touch "$work/node_modules"
+fi
+
+# site NAME ILI CLASS QUERY: imports ILI, writes its site, drives it.
+site() {
+    local dir=$work/$1
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    "$cli" import "$2" --model "$dir/model.json" >"$dir/import.log" 2>&1 || { cat "$dir/import.log"; return 1; }
+    "$cli" doc --model "$dir/model.json" --out "$dir/site" >"$dir/doc.log" 2>&1 || { cat "$dir/doc.log"; return 1; }
+    (cd "$work" && node siteTest.mjs "$dir/site" "$3" "$4" ${shots:+"$shots/$1"})
+}
+
+status=0
+corpus=$root/../shared/corpus/ili1
+if [ -d "$corpus" ]; then
+    largest=$(ls -S "$corpus"/*.ili | head -n 1)
+    site corpus "$largest" Grenzpunkt enzpun || status=1
+fi
+site example "$root/examples/Wanderwege.ili" Wegweiser EGWEIS || status=1
+exit $status
