@@ -109,8 +109,8 @@ const char* const diagramScript = R"js(// Zoom and pan of the diagrams of a page
     var shown = figure.querySelector('.zoom');
     var scale = 1;
     function fit() { return Math.min(1, Math.max(0.05, (view.clientWidth - 2) / width)); }
-    // a wide diagram starts no smaller than half its size, so that its text stays readable
-    function start() { return Math.max(fit(), 0.5); }
+    // a wide diagram starts at three quarters of its size, where its text is still readable
+    function start() { return Math.max(fit(), 0.75); }
     function apply(next, x, y) {
       next = Math.min(8, Math.max(0.05, next));
       var px = x === undefined ? view.clientWidth / 2 : x;
