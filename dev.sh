@@ -8,6 +8,7 @@
 #   ./dev.sh test    build and run every test, then again under ASan + UBSan,
 #                    then the Windows build with its COM tests under Wine,
 #                    then Umbrello opening the Rose files we write,
+#                    then the pages of `vantrel doc` in Chromium,
 #                    then a bounded fuzzing run
 #   ./dev.sh build   build only (into build/)
 set -euo pipefail
@@ -18,10 +19,11 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # pictures as XML.
 PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
           nlohmann-json3-dev libcli11-dev libgraphviz-dev libexpat1-dev)
-# Only for the tests: the Windows cross build and Wine, clang's libFuzzer, and
-# Umbrello run headless (X server, session bus) to read the Rose files we write.
+# Only for the tests: the Windows cross build and Wine, clang's libFuzzer,
+# Umbrello run headless (X server, session bus) to read the Rose files we write,
+# and Chromium with Node.js and npm to drive the pages of `vantrel doc`.
 TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev
-               umbrello xvfb xauth dbus python3)
+               umbrello xvfb xauth dbus python3 chromium nodejs npm)
 
 install_missing() {
     local missing=() p
@@ -88,6 +90,8 @@ case "$cmd" in
         tests/wine/run.sh --cli build/app/vantrel
         echo "== Umbrello reads the Rose files we write"
         tests/umbrello/run.sh --cli build/app/vantrel
+        echo "== the site of vantrel doc in Chromium"
+        tests/browser/run.sh --cli build/app/vantrel
         echo "== fuzzing (60 s per target)"
         fuzz/run.sh 60
         ;;

@@ -365,7 +365,7 @@ std::string Pages::packagePage(std::size_t package, const std::vector<DrawnDiagr
 {
     const Package& p = model.packages[package];
     std::string page = head(html(pathText(package)) + " \xE2\x80\x94 " + html(modelName), "");
-    page += "<header id=\"top\">\n<p><a href=\"index.html\">" + html(modelName) + "</a>";
+    page += "<header id=\"top\">\n<p><a href=\"index.html\">Index</a>";
     std::vector<std::size_t> above;
     for (std::size_t q = p.parent; q != none; q = model.packages[q].parent)
         above.insert(above.begin(), q);

@@ -45,8 +45,9 @@ async function openPage(where) {
     else if (url.startsWith('data:')) request.continue();
     else { fail(`${where}: asks for ${url}`); request.abort(); }
   });
-  page.on('console', (m) => { if (m.type() === 'error') fail(`${where}: console error: ${m.text()}`); });
-  page.on('pageerror', (e) => fail(`${where}: exception: ${e.message}`));
+  const at = () => `${where} at ${decodeURIComponent(path.basename(page.url()))}`;
+  page.on('console', (m) => { if (m.type() === 'error') fail(`${at()}: console error: ${m.text()}`); });
+  page.on('pageerror', (e) => fail(`${at()}: exception: ${e.message}`));
   page.on('requestfailed', (r) => { if (r.url().startsWith('file:')) fail(`${where}: cannot load ${r.url()}`); });
   return page;
 }
