@@ -48,7 +48,8 @@ dl.domains dd { margin-left: 1.5rem; }
 }
 )css";
 
-const char* const searchScript = R"js(// Finds classes, attributes, domains and packages by part of their name as one types.
+const char* const searchScript = R"js(// Finds classes, attributes, domains and packages by part of their name as one
+// types; Enter follows the first hit.
 (function () {
   'use strict';
   var input = document.getElementById('q');
@@ -91,6 +92,11 @@ const char* const searchScript = R"js(// Finds classes, attributes, domains and 
     });
   }
   input.addEventListener('input', show);
+  // Enter follows the first hit.
+  input.addEventListener('keydown', function (event) {
+    var first = list.querySelector('a');
+    if (event.key === 'Enter' && first) { event.preventDefault(); window.location.href = first.href; }
+  });
   show();
 })();
 )js";

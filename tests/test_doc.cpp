@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(All, CorpusSites, testing::ValuesIn(corpusFiles()),
 // ---- names, order, the command ----------------------------------------------------------------------
 
 // A topic and table named with < & " and an umlaut, a domain and an attribute
-// of such names, two topics out of their "ModelPos" order.
+// of such names, two topics out of their "ModelPos" order, a package "index".
 const char* const oddModel = R"json({"format": "vantrel-model", "version": 1,
   "logicalView": {"name": "Logical View", "packages": [
     {"name": "T", "stereotype": "ILITRANSFER", "packages": [
@@ -317,7 +317,8 @@ const char* const oddModel = R"json({"format": "vantrel-model", "version": 1,
              {"name": "d", "type": "D&\"", "properties": {"INTERLIS": {"TablePos": "1"}}}]},
            {"name": "D&\"", "stereotype": "type", "properties": {"INTERLIS": {"Wertebereich": "(a<b, c&d)"}}}],
          "classDiagrams": [{"name": "Main", "items": [{"element": "T::M<&>::A<b>&\"c\u00fc::K<\u00e4>&\""},
-                                                     {"element": "T::M<&>::A<b>&\"c\u00fc::D&\""}]}]}]}]}]},
+                                                     {"element": "T::M<&>::A<b>&\"c\u00fc::D&\""}]}]}]}]},
+    {"name": "index", "classes": [{"name": "I"}], "classDiagrams": [{"name": "Main", "items": [{"element": "index::I"}]}]}]},
   "componentView": {"name": "Component View"}})json";
 
 TEST(DocSite, NamesAreEscapedTopicsComeInModelPosOrderAndTheScriptHoldsNoMarkup)
@@ -343,6 +344,9 @@ TEST(DocSite, NamesAreEscapedTopicsComeInModelPosOrderAndTheScriptHoldsNoMarkup)
 
     const std::string index = slurp(dir.path("site/index.html"));
     EXPECT_NE(index.find("<h1>M&lt;&amp;&gt;</h1>"), std::string::npos);
+    // the package "index" keeps clear of the index
+    EXPECT_NE(index.find("<a href=\"index_2.html\">index</a>"), std::string::npos);
+    EXPECT_NE(slurp(dir.path("site/index_2.html")).find("<h3>I</h3>"), std::string::npos);
     // the topics by "ModelPos"
     EXPECT_LT(index.find(">A&lt;b&gt;&amp;&quot;c\xC3\xBC<"), index.find(">Zweit<"));
     const std::size_t script = index.find("window.siteEntries");
