@@ -5,7 +5,8 @@
 //   - nothing asks for anything outside the folder, no console error;
 //   - axe-core finds no serious or critical violation;
 // and on the pages: the search finds a class by part of its name, and a
-// click on a class box of a diagram moves to the class's entry.
+// click on a class box of a diagram moves to the class's entry, a click on
+// one of its relation lines to the relation's entry.
 //
 //     node siteTest.mjs SITE_FOLDER CLASS_NAME QUERY [SCREENSHOT_FOLDER]
 import fs from 'node:fs';
@@ -165,6 +166,36 @@ for (const { from, href } of links) {
     if (!state.heading.startsWith(className) || !state.visible)
       fail(`clicking the box of ${className} does not show its entry (at "${state.heading}")`);
     if (shots) await page.screenshot({ path: path.join(shots, 'after-click.png') });
+
+    // and a click on one of its relation lines moves to the relation's entry
+    await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
+    const line = await page.evaluate(() => {
+      for (const link of document.querySelectorAll('.view svg a')) {
+        if (!(link.querySelector(':scope > title')?.textContent ?? '').startsWith('Relation ')) continue;
+        const stroke = link.querySelector('path');
+        link.scrollIntoView({ block: 'center', inline: 'center' });
+        const length = stroke.getTotalLength();
+        for (const f of [0.5, 0.4, 0.6, 0.3, 0.7]) {
+          const p = stroke.getPointAtLength(length * f);
+          const m = stroke.getScreenCTM();
+          const x = p.x * m.a + p.y * m.c + m.e, y = p.x * m.b + p.y * m.d + m.f;
+          const at = document.elementFromPoint(x, y);
+          if (at && at.closest('a') === link) return { x, y, href: link.getAttribute('href') };
+        }
+      }
+      return null;
+    });
+    if (!line) { fail(`${path.relative(site, file)}: no relation line can be clicked`); break; }
+    await page.mouse.click(line.x, line.y);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const reached = await page.evaluate(() => {
+      const target = document.getElementById(decodeURIComponent(location.hash.slice(1)));
+      const r = target ? target.getBoundingClientRect() : null;
+      return { hash: location.hash, relation: !!target && target.id.startsWith('r-'),
+               visible: !!r && r.top >= -1 && r.top < window.innerHeight };
+    });
+    if (!line.href.endsWith(reached.hash) || !reached.relation || !reached.visible)
+      fail(`clicking a relation line goes to "${reached.hash}", not to the entry ${line.href}`);
     break;
   }
   if (!clicked) fail(`no diagram shows a box of ${className}`);
