@@ -80,13 +80,13 @@ void writeModelSite(const RoseModel& roseModel, const std::string& folder, const
             }
             const DiagramElements elements = diagramElements(d.diagram);
             const std::string& file = pages.diagramFileOf(p, k);
-            SvgLinks inline_ = pages.diagramLinks(elements.boxes, elements.lines, p, {});
-            inline_.title = "Class diagram " + cp1252ToUtf8(title);
-            inline_.idPrefix = "d" + std::to_string(k + 1) + "-";
+            SvgLinks onPage = pages.diagramLinks(elements.boxes, elements.lines, p, {});
+            onPage.title = "Class diagram " + cp1252ToUtf8(title);
+            onPage.idPrefix = "d" + std::to_string(k + 1) + "-";
             SvgLinks full = pages.diagramLinks(elements.boxes, elements.lines, p, upFrom(file));
-            full.title = inline_.title;
+            full.title = onPage.title;
             files.emplace_back(file, linkedSvg(svg, full));
-            drawn.push_back({d.name, linkedSvg(svg, inline_), file});
+            drawn.push_back({d.name, linkedSvg(svg, onPage), file});
         }
         files.emplace_back(pages.pageOf(p), pages.packagePage(p, drawn));
     }

@@ -213,7 +213,7 @@ private:
                 return none;
             RelationEnd& end = r.ends[e];
             const RoseClass cls = ends[e].endClass();
-            end.cls = cls.empty() ? none : lookup(classIds, identityOf(cls));
+            end.cls = cls.empty() ? none : indexIn(classIds, identityOf(cls));
             end.className = cls.empty() ? ends[e].endClassName() : cls.elementName();
             end.role = ends[e].elementName();
             end.multiplicity = ends[e].endMultiplicity();
@@ -233,7 +233,7 @@ private:
         return at;
     }
 
-    static std::size_t lookup(const std::map<const void*, std::size_t>& ids, const void* identity)
+    static std::size_t indexIn(const std::map<const void*, std::size_t>& ids, const void* identity)
     {
         const auto found = ids.find(identity);
         return found == ids.end() ? none : found->second;

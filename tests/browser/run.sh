@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The site of `vantrel doc` in Debian's Chromium (tests/browser/siteTest.mjs):
-# the largest model of the corpus and the example model, each imported and
-# written as a site, then driven through puppeteer-core with axe-core, both
+# the largest model of the corpus, a Rose model of the corpus and the example
+# model, each written as a site, then driven through puppeteer-core with axe-core, both
 # from npm into build/browser (installed quietly once; no browser download).
 #
 #   tests/browser/run.sh [--cli path/to/vantrel] [--shots DIR]
@@ -27,13 +27,20 @@ if [ ! -d "$work/node_modules/puppeteer-core" ] || [ ! -d "$work/node_modules/ax
     touch "$work/node_modules"
 fi
 
-# site NAME ILI CLASS QUERY: imports ILI, writes its site, drives it.
+# site NAME MODEL CLASS QUERY: imports MODEL (an .ili file; a Rose .mdl file
+# is copied instead), writes its site, drives it.
 site() {
-    local dir=$work/$1
+    local dir=$work/$1 model
     rm -rf "$dir"
     mkdir -p "$dir"
-    "$cli" import "$2" --model "$dir/model.json" >"$dir/import.log" 2>&1 || { cat "$dir/import.log"; return 1; }
-    "$cli" doc --model "$dir/model.json" --out "$dir/site" >"$dir/doc.log" 2>&1 || { cat "$dir/doc.log"; return 1; }
+    if [[ $2 == *.mdl ]]; then
+        model=$dir/$(basename "$2")
+        cp "$2" "$model"
+    else
+        model=$dir/model.json
+        "$cli" import "$2" --model "$model" >"$dir/import.log" 2>&1 || { cat "$dir/import.log"; return 1; }
+    fi
+    "$cli" doc --model "$model" --out "$dir/site" >"$dir/doc.log" 2>&1 || { cat "$dir/doc.log"; return 1; }
     (cd "$work" && node siteTest.mjs "$dir/site" "$3" "$4" ${shots:+"$shots/$1"})
 }
 
@@ -42,6 +49,10 @@ corpus=$root/../shared/corpus/ili1
 if [ -d "$corpus" ]; then
     largest=$(ls -S "$corpus"/*.ili | head -n 1)
     site corpus "$largest" Grenzpunkt enzpun || status=1
+fi
+# a Rose model of another tool: names with blanks, no INTERLIS stereotypes
+if [ -f "$root/../shared/corpus/mdl/Hospital98.mdl" ]; then
+    site rose "$root/../shared/corpus/mdl/Hospital98.mdl" "Visit Record" "it rec" || status=1
 fi
 site example "$root/examples/Wanderwege.ili" Wegweiser EGWEIS || status=1
 exit $status
