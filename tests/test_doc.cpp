@@ -423,6 +423,16 @@ TEST(CliDoc, WritesTheSiteBesideTheModelOrIntoOutAndNamesEachFile)
             EXPECT_NE(r.out.find(folder + "/" + file + "\n"), std::string::npos) << file;
         }
         EXPECT_EQ(r.out.rfind(folder + "/index.html\n"), r.out.size() - folder.size() - 12) << "the index comes last";
+        EXPECT_NE(slurp(dir.path(folder + "/site.css")).find("@media print"), std::string::npos);
+        // nothing is fetched from outside the folder (the namespaces of the SVG are only names)
+        static const std::regex outside(R"((href|src)="([a-z]+:|//|/)|url\((['"]?)([a-z]+:|//)|@import)");
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path(folder))) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string text = slurp(entry.path());
+            std::smatch found;
+            EXPECT_FALSE(std::regex_search(text, found, outside)) << entry.path() << ": " << found.str();
+        }
     }
     const CliRun help = runCliIn(dir, {"help", "doc"});
     EXPECT_EQ(help.exitCode, 0);
