@@ -156,7 +156,12 @@ TEST_F(CliImport, GoodImportCreatesTheModelFileAndASecondImportOfItIsRefused)
 TEST_F(CliImport, AUnitOpenedAloneIsRefusedByImportAndGenerate)
 {
     const std::string units = dir.mkdir("work/Shared Components");
-    fs::copy_file(roseCorpus / "javaframework" / "Shared Components" / "org12.cat", units + "/org12.cat");
+    dir.write("work/Shared Components/org12.cat",
+              "\r\n(object Petal\r\n    version    \t42\r\n    _written   \t\"Rose 4.5.8163.3\"\r\n"
+              "    charSet    \t0)\r\n\r\n(object Class_Category \"org\"\r\n    is_unit    \tTRUE\r\n"
+              "    is_loaded  \tTRUE\r\n    quid       \t\"3A0000000001\"\r\n"
+              "    logical_models \t(list unit_reference_list)\r\n"
+              "    logical_presentations \t(list unit_reference_list))\r\n");
     dir.write("work/Shared Components/beside.txt", "daneben");
     const auto before = filesBelow(work);
     struct {
@@ -191,6 +196,8 @@ TEST_F(CliImport, AUnitOpenedAloneIsRefusedByImportAndGenerate)
 // files; the first import of it is kept whole.
 TEST_F(CliImport, ASecondImportIntoARoseModelIsRefusedWhole)
 {
+    if (!fs::exists(roseCorpus / "uni.mdl"))
+        GTEST_SKIP() << "no corpus at " << roseCorpus;
     fs::copy_file(roseCorpus / "uni.mdl", work + "/uni.mdl");
     dir.write("work/beside.txt", "daneben");
     const std::string first = dir.write("quelle/Wanderwege.ili", slurp(VANTREL_SOURCE "/examples/Wanderwege.ili"));
@@ -221,10 +228,15 @@ TEST_F(CliImport, AFileWithAListLongerThanRoseCountsIsRefusedWhole)
 {
     const std::string large = dir.write("quelle/gross.ili", LargeTransfer{.topics = 2, .tables = 16384}.text());
     importDemo(work + "/demo.json");
-    fs::copy_file(roseCorpus / "uni.mdl", work + "/uni.mdl");
+    // A real Rose model, where the corpus is at hand.
+    std::vector<std::string> models{"demo.json", "neu.json"};
+    if (fs::exists(roseCorpus / "uni.mdl")) {
+        fs::copy_file(roseCorpus / "uni.mdl", work + "/uni.mdl");
+        models.push_back("uni.mdl");
+    }
     dir.write("work/beside.txt", "daneben");
     const auto before = filesBelow(work);
-    for (const char* model : {"demo.json", "uni.mdl", "neu.json"}) {
+    for (const std::string& model : models) {
         SCOPED_TRACE(model);
         const CliRun r = runCli({"import", large, "--model", model}, work);
         EXPECT_EQ(r.exitCode, 1);

@@ -257,6 +257,8 @@ void importInto(standin::Rose& rose, const std::string& ili)
 // the diagrams the import made, are laid out as in a new model.
 TEST(ImportLayout, TheUsersDiagramsKeepEveryViewAndTheAddedViewsLieClear)
 {
+    if (!fs::is_directory(corpus / "mdl"))
+        GTEST_SKIP() << "no corpus at " << corpus;
     const std::string uni = slurp(corpus / "mdl" / "uni.mdl");
     struct Case {
         const char* what;
