@@ -76,12 +76,12 @@ void writeModelSite(const RoseModel& roseModel, const std::string& folder, const
             try {
                 svg = drawDiagram(graph, "svg", {});
             } catch (const layout::GraphvizError& e) {
-                throw ModelSiteError("cannot draw diagram \"" + cp1252ToUtf8(title) + "\": " + e.what());
+                throw ModelSiteError("cannot draw diagram \"" + site::shownText(title) + "\": " + e.what());
             }
             const DiagramElements elements = diagramElements(d.diagram);
             const std::string& file = pages.diagramFileOf(p, k);
             SvgLinks onPage = pages.diagramLinks(elements.boxes, elements.lines, p, {});
-            onPage.title = "Class diagram " + cp1252ToUtf8(title);
+            onPage.title = "Class diagram " + site::shownText(title);
             onPage.idPrefix = "d" + std::to_string(k + 1) + "-";
             SvgLinks full = pages.diagramLinks(elements.boxes, elements.lines, p, upFrom(file));
             full.title = onPage.title;

@@ -1,5 +1,6 @@
 #include "doc/siteModel.h"
 
+#include "basics/encoding.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
@@ -273,6 +274,11 @@ Model readModel(const RoseModel& roseModel)
     reader.readRelations();
     reader.finish();
     return std::move(reader.model);
+}
+
+std::string shownText(const std::string& modelText)
+{
+    return cp1252ToUtf8(modelText);
 }
 
 std::string documentationOf(const RoseElement&)

@@ -90,6 +90,11 @@ struct Model {
 
 Model readModel(const RoseModel& model);
 
+// The UTF-8 form of a text of the model (its bytes, Windows-1252 in the
+// core): the one conversion of the model's texts for the pages, so that they
+// show the model's own characters.
+std::string shownText(const std::string& modelText);
+
 // The element's documentation text. The Rose handles give none yet: this is
 // the one place that reads it, so that the pages show it once they do.
 std::string documentationOf(const RoseElement& element);

@@ -12,9 +12,10 @@ namespace site {
 
 namespace {
 
-std::string html(const std::string& cp1252)
+// A text of the model, escaped for HTML.
+std::string html(const std::string& text)
 {
-    return layout::htmlText(cp1252ToUtf8(cp1252));
+    return layout::htmlText(shownText(text));
 }
 
 // A path as a URL: every byte but letters, digits, "-._~" and "/"
@@ -184,9 +185,9 @@ SvgLinks Pages::diagramLinks(const std::vector<RoseElement>& boxes, const std::v
         if (const std::size_t c = model.classOf(identity); c != none) {
             const Class& cls = model.classes[c];
             links.boxes.push_back(SvgLink{classHref(c, package, prefix),
-                                          std::string(cls.domain ? "Domain " : "Class ") + cp1252ToUtf8(cls.name)});
+                                          std::string(cls.domain ? "Domain " : "Class ") + shownText(cls.name)});
         } else if (const std::size_t p = model.packageOf(identity); p != none) {
-            links.boxes.push_back(SvgLink{packageHref(p, package, prefix), "Package " + cp1252ToUtf8(model.packages[p].name)});
+            links.boxes.push_back(SvgLink{packageHref(p, package, prefix), "Package " + shownText(model.packages[p].name)});
         } else {
             links.boxes.emplace_back();
         }
@@ -199,8 +200,8 @@ SvgLinks Pages::diagramLinks(const std::vector<RoseElement>& boxes, const std::v
             r != none && model.relations[r].package != none) {
             const Relation& rel = model.relations[r];
             line.link = SvgLink{pageUrl(rel.package, package, prefix) + "#" + relationAnchors[r],
-                                "Relation " + cp1252ToUtf8(rel.ends[0].className) + " \xE2\x80\x93 " +
-                                    cp1252ToUtf8(rel.ends[1].className)};
+                                "Relation " + shownText(rel.ends[0].className) + " \xE2\x80\x93 " +
+                                    shownText(rel.ends[1].className)};
         }
         links.lines.push_back(line);
     }
@@ -244,8 +245,8 @@ std::string Pages::indexPage() const
     std::string entries = "window.siteEntries = [\n";
     const auto entry = [&entries](const std::string& name, const char* kind, const std::string& href,
                                   const std::string& where) {
-        entries += "[" + jsString(cp1252ToUtf8(name)) + ",\"" + kind + "\"," + jsString(href) + "," +
-                   jsString(cp1252ToUtf8(where)) + "],\n";
+        entries += "[" + jsString(shownText(name)) + ",\"" + kind + "\"," + jsString(href) + "," +
+                   jsString(shownText(where)) + "],\n";
     };
     for (std::size_t p = 0; p < model.packages.size(); ++p) {
         const Package& package = model.packages[p];
