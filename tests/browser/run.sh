@@ -55,4 +55,28 @@ if [ -f "$root/../shared/corpus/mdl/Hospital98.mdl" ]; then
     site rose "$root/../shared/corpus/mdl/Hospital98.mdl" "Visit Record" "it rec" || status=1
 fi
 site example "$root/examples/Wanderwege.ili" Wegweiser EGWEIS || status=1
+
+# The checks must reject spoiled copies of the example's site: FILE SED-SCRIPT each.
+spoils=(
+    'Wanderwege.Wanderwegnetz.Netz.html|s/<li id="r-1"/<li id="x-1"/'
+    'Wanderwege.Wanderwegnetz.Netz.html|s|</main>|<img alt="" src="https://example.invalid/x.png"></main>|'
+    'Wanderwege.Wanderwegnetz.Netz.html|s|</main>|<script>console.error("spoiled")</script></main>|'
+    'Wanderwege.Wanderwegnetz.Netz.html|s|</main>|<button type="button"></button></main>|'
+    'Wanderwege.Wanderwegnetz.Netz.html|s/href="#c-Wegweiser"/href="#c-Wegabschnitt"/g'
+    'search.js|s/indexOf(query)/indexOf(query + "~")/'
+)
+rejected=0
+for spoil in "${spoils[@]}"; do
+    spoiled=$work/spoiled
+    rm -rf "$spoiled"
+    cp -r "$work/example/site" "$spoiled"
+    sed -i "${spoil#*|}" "$spoiled/${spoil%%|*}"
+    if (cd "$work" && node siteTest.mjs "$spoiled" Wegweiser EGWEIS >"$work/spoiled.log" 2>&1); then
+        echo "site browser test: passes a site spoiled by ${spoil#*|} in ${spoil%%|*}"
+        status=1
+    else
+        rejected=$((rejected + 1))
+    fi
+done
+echo "site browser test: rejects $rejected of ${#spoils[@]} spoiled sites"
 exit $status
