@@ -80,8 +80,12 @@ public:
             }
     }
 
+    // The relations of every class, and the classes they reach that neither
+    // a component nor a diagram gives (their relations in turn).
     void readRelations()
     {
+        for (const RoseRelation& relation : diagramRelations)
+            addRelation(relation);
         for (std::size_t c = 0; c < classHandles.size(); ++c) {
             const RoseList<RoseRelationEnd> ends = classHandles[c].relationEndList();
             const int16_t count = ends.itemCount();
@@ -94,8 +98,6 @@ public:
                     model.classes[c].relations.push_back(r);
             }
         }
-        for (const RoseRelation& relation : diagramRelations)
-            addRelation(relation);
     }
 
     void finish()
@@ -214,6 +216,8 @@ private:
                 return none;
             RelationEnd& end = r.ends[e];
             const RoseClass cls = ends[e].endClass();
+            if (!cls.empty())
+                addClass(cls);
             end.cls = cls.empty() ? none : indexIn(classIds, identityOf(cls));
             end.className = cls.empty() ? ends[e].endClassName() : cls.elementName();
             end.role = ends[e].elementName();

@@ -304,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(All, CorpusSites, testing::ValuesIn(corpusFiles()),
 // ---- names, order, the command ----------------------------------------------------------------------
 
 // A topic and table named with < & " and an umlaut, a domain and an attribute
-// of such names, two topics out of their "ModelPos" order, a package "index".
+// of such names, two topics out of their "ModelPos" order, a package "index"
+// with a class that only a relation of a class on its diagram reaches.
 const char* const oddModel = R"json({"format": "vantrel-model", "version": 1,
   "logicalView": {"name": "Logical View", "packages": [
     {"name": "T", "stereotype": "ILITRANSFER", "packages": [
@@ -318,7 +319,10 @@ const char* const oddModel = R"json({"format": "vantrel-model", "version": 1,
            {"name": "D&\"", "stereotype": "type", "properties": {"INTERLIS": {"Wertebereich": "(a<b, c&d)"}}}],
          "classDiagrams": [{"name": "Main", "items": [{"element": "T::M<&>::A<b>&\"c\u00fc::K<\u00e4>&\""},
                                                      {"element": "T::M<&>::A<b>&\"c\u00fc::D&\""}]}]}]}]},
-    {"name": "index", "classes": [{"name": "I"}], "classDiagrams": [{"name": "Main", "items": [{"element": "index::I"}]}]}]},
+    {"name": "index", "classes": [{"name": "I"}, {"name": "J"}],
+     "relations": [{"ends": [{"class": "index::I", "navigable": false, "multiplicity": "1"},
+                             {"name": "zuJ", "class": "index::J", "navigable": true, "multiplicity": "0..1"}]}],
+     "classDiagrams": [{"name": "Main", "items": [{"element": "index::I"}]}]}]},
   "componentView": {"name": "Component View"}})json";
 
 TEST(DocSite, NamesAreEscapedTopicsComeInModelPosOrderAndTheScriptHoldsNoMarkup)
@@ -346,7 +350,11 @@ TEST(DocSite, NamesAreEscapedTopicsComeInModelPosOrderAndTheScriptHoldsNoMarkup)
     EXPECT_NE(index.find("<h1>M&lt;&amp;&gt;</h1>"), std::string::npos);
     // the package "index" keeps clear of the index
     EXPECT_NE(index.find("<a href=\"index_2.html\">index</a>"), std::string::npos);
-    EXPECT_NE(slurp(dir.path("site/index_2.html")).find("<h3>I</h3>"), std::string::npos);
+    const std::string other = slurp(dir.path("site/index_2.html"));
+    EXPECT_NE(other.find("<h3>I</h3>"), std::string::npos);
+    EXPECT_NE(other.find("<h3>J</h3>"), std::string::npos);
+    EXPECT_NE(other.find("<li>zuJ \xE2\x86\x92 <a href=\"#c-J\">J</a> [0..1]"), std::string::npos) << other;
+    EXPECT_NE(other.find("<li>referenced by <a href=\"#c-I\">I</a> as zuJ [0..1]"), std::string::npos) << other;
     // the topics by "ModelPos"
     EXPECT_LT(index.find(">A&lt;b&gt;&amp;&quot;c\xC3\xBC<"), index.find(">Zweit<"));
     const std::size_t script = index.find("window.siteEntries");
