@@ -3,8 +3,7 @@
 // named by the diagram (the top package's own diagram "Main" is "Main.svg").
 // A name that is no valid file name is made one; a path already given to a
 // diagram of this run (upper and lower case alike) gets a numbered suffix,
-// "Main_2.svg". Names and paths are Windows-1252 texts; paths are joined
-// with "/".
+// "Main_2.svg". Names and paths are UTF-8 texts; paths are joined with "/".
 #pragma once
 
 #include <set>

@@ -3,6 +3,7 @@
 #include "diagram/diagramFiles.h"
 #include "diagram/diagramPicture.h"
 
+#include "basics/codePage.h"
 #include "basics/encoding.h"
 #include "basics/fileSystem.h"
 #include "basics/ftools.h"
@@ -10,7 +11,13 @@
 #include "layout/diagramGraph.h"
 #include "layout/graphviz.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,8 +42,8 @@ struct PackageEntry {
     }
 };
 
-// Writes content to path whole: a temporary file beside it, synced, then put
-// in its place. Throws DiagramFolderError.
+// Writes content to path (a core path) whole: a temporary file beside it,
+// synced, then put in its place. Throws DiagramFolderError.
 void writeWhole(const std::string& path, const std::string& content)
 {
     const std::string folder = ftools::splitdir(path);
@@ -47,6 +54,52 @@ void writeWhole(const std::string& path, const std::string& content)
         throw DiagramFolderError("cannot write " + cp1252ToUtf8(path) + ": " + reason);
 }
 
+// The same for a path that has no Windows-1252 form (a picture named in the
+// script of the model's code page), given as the system takes it (UTF-8).
+void writeWholeNative(const std::string& native, const std::string& content)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(native);
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error)
+        throw DiagramFolderError("cannot make the folder " + utf8Safe(target.parent_path().string()) + ": " +
+                                 utf8Safe(error.message()));
+    // A new file of a name of its own (one left by an earlier run of this
+    // process number is skipped), as the core's temporary files are.
+    static unsigned serial = 0;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = (target.parent_path() / ("." + target.filename().string() + ".tmp-" +
+                                             std::to_string(::getpid()) + "-" + std::to_string(++serial)))
+                        .string();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    const auto failed = [&](const std::string& reason) {
+        ::unlink(temporary.c_str());
+        return DiagramFolderError("cannot write " + utf8Safe(native) + ": " + utf8Safe(reason));
+    };
+    if (fd < 0)
+        throw DiagramFolderError("cannot write " + utf8Safe(native) + ": " + utf8Safe(std::strerror(errno)));
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            throw failed(reason);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), native.c_str()) != 0)
+        throw failed(std::strerror(errno));
+}
+
 std::string joined(const std::vector<std::string>& names, const std::string& separator)
 {
     std::string text;
@@ -55,13 +108,13 @@ std::string joined(const std::vector<std::string>& names, const std::string& sep
     return text;
 }
 
-// A path as a URL relative to the index: every byte but letters, digits,
-// "-._~" and "/" percent-encoded (of the UTF-8 form).
-std::string urlOf(const std::string& cp1252)
+// A path (UTF-8) as a URL relative to the index: every byte but letters,
+// digits, "-._~" and "/" percent-encoded.
+std::string urlOf(const std::string& utf8)
 {
     static const char* const hex = "0123456789ABCDEF";
     std::string url;
-    for (char c : cp1252ToUtf8(cp1252)) {
+    for (char c : utf8) {
         const unsigned char u = static_cast<unsigned char>(c);
         if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || std::string("-._~/").find(c) != std::string::npos)
             url += c;
@@ -71,15 +124,15 @@ std::string urlOf(const std::string& cp1252)
     return url;
 }
 
-std::string html(const std::string& cp1252)
+std::string html(const std::string& utf8)
 {
-    return layout::htmlText(cp1252ToUtf8(cp1252));
+    return layout::htmlText(utf8);
 }
 
 class DiagramRun {
 public:
     DiagramRun(const DiagramFolderOptions& options, std::string outDirectory, std::ostream& out, std::ostream& err)
-        : options(options), outDirectory(std::move(outDirectory)), out(out), err(err)
+        : options(options), outDirectory(std::move(outDirectory)), out(out), err(err), codePage(options.codePage)
     {
     }
 
@@ -87,17 +140,17 @@ public:
     PackageEntry drawPackage(const RosePackage& package, const std::vector<std::string>& path)
     {
         PackageEntry entry;
-        entry.name = package.elementName();
-        entry.stereotype = package.stereotype();
+        entry.name = text(package.elementName());
+        entry.stereotype = text(package.stereotype());
         const RoseList<RoseClassDiagram> diagrams = package.classDiagramList();
         const int16_t count = diagrams.itemCount();
         for (int16_t i = 1; i <= count; ++i) {
             const RoseClassDiagram diagram = diagrams.itemAt(i);
-            const std::string name = diagram.elementName();
-            const std::string title = (path.empty() ? entry.name : joined(path, "::")) + " \x97 " + name;
+            const std::string name = text(diagram.elementName());
+            const std::string title = (path.empty() ? entry.name : joined(path, "::")) + " \xE2\x80\x94 " + name;
             const std::string file = files.add(path, name, options.format);
             std::vector<std::string> warnings;
-            const DiagramPictureOptions pictureOptions{options.keepPositions};
+            const DiagramPictureOptions pictureOptions{options.keepPositions, codePage};
             const layout::DiagramGraph graph = diagramGraph(diagram, title, pictureOptions, warnings);
             for (const std::string& w : warnings)
                 err << "vantrel: warning: " << w << '\n';
@@ -105,7 +158,7 @@ public:
             try {
                 picture = drawDiagram(graph, options.format, pictureOptions);
             } catch (const layout::GraphvizError& e) {
-                throw DiagramFolderError("cannot draw diagram \"" + cp1252ToUtf8(title) + "\": " + e.what());
+                throw DiagramFolderError("cannot draw diagram \"" + title + "\": " + e.what());
             }
             write(file, picture);
             entry.pictures.push_back({name, title, file});
@@ -115,7 +168,7 @@ public:
         for (int16_t i = 1; i <= subCount; ++i) {
             std::vector<std::string> below = path;
             const RosePackage child = subPackages.itemAt(i);
-            below.push_back(child.elementName());
+            below.push_back(text(child.elementName()));
             entry.packages.push_back(drawPackage(child, below));
         }
         return entry;
@@ -144,13 +197,25 @@ public:
     }
 
 private:
+    // relative: UTF-8. A path that the core can hold is written through the
+    // file system seam, as every file of the core; one in another script
+    // (a model of another code page) by the system's UTF-8 path.
     void write(const std::string& relative, const std::string& content)
     {
-        const std::string path = outDirectory + "/" + relative;
-        writeWhole(path, content);
-        out << cp1252ToUtf8(path) << '\n';
+        if (std::string core; utf8ToCp1252(relative, core)) {
+            const std::string path = outDirectory + "/" + core;
+            writeWhole(path, content);
+            out << cp1252ToUtf8(path) << '\n';
+        } else {
+            const std::string native = nativePath(outDirectory) + "/" + relative;
+            writeWholeNative(native, content);
+            out << native << '\n';
+        }
         out.flush();
     }
+
+    // A text of the model as UTF-8.
+    std::string text(const std::string& bytes) const { return shownInCodePage(codePage, bytes); }
 
     std::string tree(const PackageEntry& p)
     {
@@ -183,6 +248,7 @@ private:
     std::ostream& err;
     DiagramFiles files;
     std::size_t linked = 0;
+    const int codePage;
 };
 
 }  // namespace
@@ -192,5 +258,5 @@ void writeDiagramFolder(const RoseModel& model, const std::string& folder, const
 {
     DiagramRun run(options, folder, out, err);
     const PackageEntry top = run.drawPackage(model.topPackage(), {});
-    run.writeIndex(top, modelName);
+    run.writeIndex(top, cp1252ToUtf8(modelName));
 }

@@ -18,6 +18,7 @@
 struct DiagramFolderOptions {
     std::string format = "svg";   // or "png"
     bool keepPositions = false;   // the positions the model gives the items
+    int codePage = 1252;          // of the model's texts (basics/codePage.h)
 };
 
 // A picture that cannot be drawn or a file or folder that cannot be written.
@@ -29,7 +30,9 @@ public:
 };
 
 // Writes the pictures and the index below folder (Windows-1252, without a
-// trailing "/"); modelName (Windows-1252) is the index's title. Items left
+// trailing "/"); modelName (Windows-1252) is the index's title. The pictures,
+// the index and the pictures' file names show the texts of the model (the
+// bytes of options.codePage) in their own characters. Items left
 // out are warned about on err. Throws DiagramFolderError and AutomationError, both of the EXroot family
 // (rose/dispatch.h); the files written before stay, each of them whole.
 void writeDiagramFolder(const RoseModel& model, const std::string& folder, const std::string& modelName,

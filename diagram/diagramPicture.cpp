@@ -1,5 +1,6 @@
 #include "diagram/diagramPicture.h"
 
+#include "basics/codePage.h"
 #include "basics/encoding.h"
 #include "layout/graphviz.h"
 #include "rose/iliRepresentation.h"
@@ -16,45 +17,107 @@ const char* const classColour = "#FFFBE8";
 const char* const domainColour = "#EEF6EE";
 const char* const packageColour = "#E8EFFA";
 
-std::string html(const std::string& cp1252)
+// The texts of the model are the bytes of its code page; the labels are
+// made of their UTF-8 forms (Model::text).
+class ModelTexts {
+public:
+    explicit ModelTexts(int codePage) : codePage(codePage) {}
+    std::string operator()(const std::string& bytes) const { return shownInCodePage(codePage, bytes); }
+
+private:
+    int codePage;
+};
+
+std::string html(const std::string& utf8)
 {
-    return layout::htmlText(cp1252ToUtf8(cp1252));
+    return layout::htmlText(utf8);
+}
+
+// The byte offsets at which the characters of utf8 begin, and its end (a
+// byte that is no UTF-8 counts as a character).
+std::vector<std::size_t> characterStarts(const std::string& utf8)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < utf8.size();) {
+        starts.push_back(i);
+        const std::size_t length = utf8SequenceAt(utf8, i);
+        i += length == 0 ? 1 : length;
+    }
+    starts.push_back(utf8.size());
+    return starts;
+}
+
+std::size_t characters(const std::string& utf8)
+{
+    return characterStarts(utf8).size() - 1;
 }
 
 // Graphviz measures text with hinted font metrics, which at small sizes come
 // out up to a tenth narrower than a browser draws the same text; a line gets
 // no-break spaces for that tenth (on both sides when it is centred), so that
 // no text runs over its box.
-std::string padding(const std::string& cp1252, int sides)
+std::string padding(const std::string& utf8, int sides)
 {
     std::string blanks;
-    for (std::size_t i = 0; i < cp1252.size() / (10 * sides) + 1; ++i)
+    for (std::size_t i = 0; i < characters(utf8) / (10 * sides) + 1; ++i)
         blanks += "&#160;";
     return blanks;
 }
 
-std::string padded(const std::string& cp1252)
+// The lines of a name typed with line breaks (LF or CR LF).
+std::vector<std::string> nameLines(const std::string& utf8)
 {
-    return html(cp1252) + padding(cp1252, 1);
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t lf = utf8.find('\n', begin);
+        std::size_t end = lf == std::string::npos ? utf8.size() : lf;
+        if (end > begin && utf8[end - 1] == '\r')
+            --end;
+        lines.push_back(utf8.substr(begin, end - begin));
+        if (lf == std::string::npos)
+            return lines;
+        begin = lf + 1;
+    }
 }
 
-std::string centred(const std::string& cp1252, const char* tag = nullptr)
+// A name (or stereotype) drawn as its lines.
+std::string htmlLines(const std::string& utf8)
 {
-    const std::string text = tag ? "<" + std::string(tag) + ">" + html(cp1252) + "</" + tag + ">" : html(cp1252);
-    return padding(cp1252, 2) + text + padding(cp1252, 2);
+    std::string out;
+    for (const std::string& line : nameLines(utf8))
+        out += (out.empty() ? "" : "<BR/>") + html(line);
+    return out;
 }
 
-// The text in lines of at most longestLine bytes where it can be broken.
+std::string padded(const std::string& utf8)
+{
+    return html(utf8) + padding(utf8, 1);
+}
+
+std::string centred(const std::string& utf8, const char* tag = nullptr)
+{
+    const std::string text = tag ? "<" + std::string(tag) + ">" + htmlLines(utf8) + "</" + tag + ">" : htmlLines(utf8);
+    return padding(utf8, 2) + text + padding(utf8, 2);
+}
+
+// The text in lines of at most longestLine characters where it can be broken.
 std::vector<std::string> brokenLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::string rest = text;
-    while (rest.size() > longestLine) {
-        std::size_t cut = rest.find_last_of(", ", longestLine - 1);
-        if (cut == std::string::npos || cut == 0)
+    for (std::vector<std::size_t> starts = characterStarts(rest); starts.size() - 1 > longestLine;
+         starts = characterStarts(rest)) {
+        std::size_t cut = 0;
+        for (std::size_t i = longestLine; i-- > 0;)
+            if (rest[starts[i]] == ',' || rest[starts[i]] == ' ') {
+                cut = i;
+                break;
+            }
+        if (cut == 0)
             cut = longestLine - 1;
-        lines.push_back(rest.substr(0, cut + 1));
-        rest = rest.substr(cut + 1);
+        lines.push_back(rest.substr(0, starts[cut + 1]));
+        rest = rest.substr(starts[cut + 1]);
     }
     lines.push_back(rest);
     return lines;
@@ -78,13 +141,13 @@ std::string compartment(const std::vector<std::string>& entries)
     return cell + (entries.empty() ? " " : "") + "</TD></TR>";
 }
 
-std::string heading(const RoseElement& element, bool optionalTable)
+std::string heading(const RoseElement& element, bool optionalTable, const ModelTexts& text)
 {
     std::string cell = "<TR><TD>";
-    const std::string stereotype = element.stereotype();
+    const std::string stereotype = text(element.stereotype());
     if (!stereotype.empty())
-        cell += centred("\xAB" + stereotype + "\xBB") + "<BR/>";
-    cell += centred(element.elementName(), "B");
+        cell += centred("\xC2\xAB" + stereotype + "\xC2\xBB") + "<BR/>";
+    cell += centred(text(element.elementName()), "B");
     if (optionalTable)
         cell += "<BR/><I>{optional}</I>";
     return cell + "</TD></TR>";
@@ -97,7 +160,7 @@ std::string table(const std::string& colour, const std::string& rows)
 }
 
 // "name : type" of each attribute in "TablePos" order, "[0..1]" for OPTIONAL.
-std::vector<std::string> attributeLines(const RoseClass& cls)
+std::vector<std::string> attributeLines(const RoseClass& cls, const ModelTexts& text)
 {
     struct Entry {
         int32_t position;
@@ -115,7 +178,11 @@ std::vector<std::string> attributeLines(const RoseClass& cls)
             if (!range.empty())
                 shownType = range;
         }
-        std::string line = a.elementName() + " : " + shownType;
+        // a name typed with line breaks stands on lines of its own
+        std::vector<std::string> name = nameLines(text(a.elementName()));
+        for (std::size_t k = 0; k + 1 < name.size(); ++k)
+            entries.push_back({iliNumber(iliProperty(a, iliprop::TablePos)), name[k]});
+        std::string line = name.back() + " : " + text(shownType);
         if (iliFlag(iliProperty(a, iliprop::Optional)))
             line += " [0..1]";
         entries.push_back({iliNumber(iliProperty(a, iliprop::TablePos)), line});
@@ -134,46 +201,47 @@ void estimateExtent(layout::Box& box, const std::vector<std::string>& lines, dou
 {
     std::size_t longest = 0;
     for (const std::string& line : lines)
-        longest = std::max(longest, std::min(line.size(), longestLine));
+        longest = std::max(longest, std::min(characters(line), longestLine));
     box.width = static_cast<double>(longest) * fontSize * 0.6 + 16;
     box.height = static_cast<double>(lines.size()) * fontSize * 1.3 + 16;
 }
 
-layout::Box classBox(const RoseClass& cls, double fontSize)
+layout::Box classBox(const RoseClass& cls, double fontSize, const ModelTexts& text)
 {
     const bool domain = cls.stereotype() == ilistereo::Domain;
     const bool optional = !domain && iliFlag(iliProperty(cls, iliprop::Optional));
     const std::vector<std::string> lines =
-        domain ? std::vector<std::string>{iliProperty(cls, iliprop::Wertebereich)} : attributeLines(cls);
+        domain ? std::vector<std::string>{text(iliProperty(cls, iliprop::Wertebereich))} : attributeLines(cls, text);
     layout::Box box;
-    box.label = table(domain ? domainColour : classColour, heading(cls, optional) + compartment(lines));
+    box.label = table(domain ? domainColour : classColour, heading(cls, optional, text) + compartment(lines));
     std::vector<std::string> shown = lines;
-    shown.push_back(cls.elementName());
-    shown.push_back(cls.stereotype());
+    shown.push_back(text(cls.elementName()));
+    shown.push_back(text(cls.stereotype()));
     estimateExtent(box, shown, fontSize);
     return box;
 }
 
-layout::Box packageBox(const RosePackage& package, double fontSize)
+layout::Box packageBox(const RosePackage& package, double fontSize, const ModelTexts& text)
 {
     layout::Box box;
     box.shape = "tab";
     std::string label = "<TABLE BORDER=\"0\" CELLPADDING=\"2\">";
-    const std::string stereotype = package.stereotype();
+    const std::string stereotype = text(package.stereotype());
+    const std::string name = text(package.elementName());
     if (!stereotype.empty())
-        label += "<TR><TD>" + centred("\xAB" + stereotype + "\xBB") + "</TD></TR>";
-    label += "<TR><TD>" + centred(package.elementName(), "B") + "</TD></TR></TABLE>";
+        label += "<TR><TD>" + centred("\xC2\xAB" + stereotype + "\xC2\xBB") + "</TD></TR>";
+    label += "<TR><TD>" + centred(name, "B") + "</TD></TR></TABLE>";
     box.label = label;
-    estimateExtent(box, {stereotype, package.elementName()}, fontSize);
+    estimateExtent(box, {stereotype, name}, fontSize);
     box.width += 20;
     return box;
 }
 
 // Role name over multiplicity.
-std::string endLabel(const RoseRelationEnd& end)
+std::string endLabel(const RoseRelationEnd& end, const ModelTexts& text)
 {
-    std::string label = html(end.elementName());
-    const std::string multiplicity = end.endMultiplicity();
+    std::string label = htmlLines(text(end.elementName()));
+    const std::string multiplicity = text(end.endMultiplicity());
     if (!multiplicity.empty())
         label += (label.empty() ? "" : "<BR/>") + html(multiplicity);
     return label;
@@ -184,8 +252,9 @@ std::string endLabel(const RoseRelationEnd& end)
 layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::string& title,
                                   const DiagramPictureOptions& options, std::vector<std::string>& warnings)
 {
+    const ModelTexts text(options.codePage);
     layout::DiagramGraph graph;
-    graph.title = "<B>" + html(title) + "</B>";
+    graph.title = "<B>" + htmlLines(title) + "</B>";
     const RoseList<RoseDiagramItem> items = diagram.diagramItems();
     const int16_t count = items.itemCount();
     std::map<const void*, std::size_t> boxOfClass;
@@ -201,11 +270,11 @@ layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::st
         layout::Box box;
         if (kind == roseid::elementClass::rclass) {
             boxOfClass[element.dispatch()->identity()] = graph.boxes.size();
-            box = classBox(RoseClass(element), graph.fontSize);
+            box = classBox(RoseClass(element), graph.fontSize, text);
         } else if (kind == roseid::elementClass::package) {
-            box = packageBox(RosePackage(element), graph.fontSize);
+            box = packageBox(RosePackage(element), graph.fontSize, text);
         } else {
-            warnings.push_back("diagram \"" + cp1252ToUtf8(title) + "\": item " + std::to_string(i) +
+            warnings.push_back("diagram \"" + title + "\": item " + std::to_string(i) +
                                " shows no class, package or relation; left out");
             continue;
         }
@@ -229,7 +298,7 @@ layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::st
         if (!shown)
             continue;
         graph.lines.push_back(
-            {at[0], at[1], endLabel(ends[0]), endLabel(ends[1]), ends[0].endNavigable(), ends[1].endNavigable()});
+            {at[0], at[1], endLabel(ends[0], text), endLabel(ends[1], text), ends[0].endNavigable(), ends[1].endNavigable()});
     }
     if (graph.boxes.empty()) {
         layout::Box note;

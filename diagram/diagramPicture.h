@@ -12,8 +12,9 @@
 //   end; relations to classes not on the diagram are left out;
 // - a diagram without items says so.
 // The diagram is read through the Rose handles alone (the items, the element
-// each shows and its kind, their geometry). Texts of the model are
-// Windows-1252; the pictures are UTF-8.
+// each shows and its kind, their geometry). Texts of the model are the bytes
+// of its code page (options.codePage); the pictures are UTF-8, a text with a
+// line break drawn as its lines.
 #pragma once
 
 #include "layout/diagramGraph.h"
@@ -25,9 +26,11 @@
 struct DiagramPictureOptions {
     // Keep the positions the model gives the items instead of laying out afresh.
     bool keepPositions = false;
+    // The code page of the model's texts (basics/codePage.h).
+    int codePage = 1252;
 };
 
-// The diagram as a graph to lay out. title (Windows-1252) is drawn above it.
+// The diagram as a graph to lay out. title (UTF-8) is drawn above it.
 // An item that shows no class, package or relation is left out with a
 // warning (UTF-8, without line feed) in warnings.
 layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::string& title,

@@ -15,8 +15,14 @@
 #include "layout/diagramGraph.h"
 #include "layout/graphviz.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +36,56 @@ void writeWhole(const std::string& path, const std::string& content)
                              systemErrorText(lastSystemError()));
     if (const std::string reason = replaceWhole(path, content); !reason.empty())
         throw ModelSiteError("cannot write " + cp1252ToUtf8(path) + ": " + reason);
+}
+
+// The same for a path that has no Windows-1252 form (a page named in the
+// script of the model's code page), given as the system takes it (UTF-8):
+// as `vantrel diagram` writes such a picture, a new temporary file of a name
+// of its own beside it, synced, then renamed over the target.
+void writeWholeNative(const std::string& native, const std::string& content)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(native);
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error)
+        throw ModelSiteError("cannot make the folder " + utf8Safe(target.parent_path().string()) + ": " +
+                             utf8Safe(error.message()));
+    static unsigned serial = 0;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = (target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                                             "-" + std::to_string(++serial)))
+                        .string();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw ModelSiteError("cannot write " + utf8Safe(native) + ": " + utf8Safe(std::strerror(errno)));
+    const auto failed = [&](int number) {
+        ::unlink(temporary.c_str());
+        return ModelSiteError("cannot write " + utf8Safe(native) + ": " + utf8Safe(std::strerror(number)));
+    };
+    for (std::size_t done = 0; done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int number = errno;
+            ::close(fd);
+            throw failed(number);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const int number = errno;
+        ::close(fd);
+        throw failed(number);
+    }
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), native.c_str()) != 0)
+        throw failed(errno);
 }
 
 // "../" for each folder of a path relative to the site's folder.
@@ -53,10 +109,10 @@ std::string pathText(const site::Package& package)
 }  // namespace
 
 void writeModelSite(const RoseModel& roseModel, const std::string& folder, const std::string& modelName,
-                    std::ostream& out, std::ostream& err)
+                    int codePage, std::ostream& out, std::ostream& err)
 {
-    const site::Model model = site::readModel(roseModel);
-    const site::Pages pages(model, modelName);
+    const site::Model model = site::readModel(roseModel, codePage);
+    const site::Pages pages(model, cp1252ToUtf8(modelName));
 
     std::vector<std::pair<std::string, std::string>> files;   // relative path, content
     for (std::size_t p = 0; p < model.packages.size(); ++p) {
@@ -67,21 +123,22 @@ void writeModelSite(const RoseModel& roseModel, const std::string& folder, const
         for (std::size_t k = 0; k < package.diagrams.size(); ++k) {
             const site::Diagram& d = package.diagrams[k];
             // the title and the drawing of `vantrel diagram`
-            const std::string title = pathText(package) + " \x97 " + d.name;
+            const std::string title = pathText(package) + " \xE2\x80\x94 " + d.name;
+            const DiagramPictureOptions options{false, codePage};
             std::vector<std::string> warnings;
-            const layout::DiagramGraph graph = diagramGraph(d.diagram, title, {}, warnings);
+            const layout::DiagramGraph graph = diagramGraph(d.diagram, title, options, warnings);
             for (const std::string& w : warnings)
                 err << "vantrel: warning: " << w << '\n';
             std::string svg;
             try {
-                svg = drawDiagram(graph, "svg", {});
+                svg = drawDiagram(graph, "svg", options);
             } catch (const layout::GraphvizError& e) {
-                throw ModelSiteError("cannot draw diagram \"" + site::shownText(title) + "\": " + e.what());
+                throw ModelSiteError("cannot draw diagram \"" + title + "\": " + e.what());
             }
             const DiagramElements elements = diagramElements(d.diagram);
             const std::string& file = pages.diagramFileOf(p, k);
             SvgLinks onPage = pages.diagramLinks(elements.boxes, elements.lines, p, {});
-            onPage.title = "Class diagram " + site::shownText(title);
+            onPage.title = "Class diagram " + title;
             onPage.idPrefix = "d" + std::to_string(k + 1) + "-";
             SvgLinks full = pages.diagramLinks(elements.boxes, elements.lines, p, upFrom(file));
             full.title = onPage.title;
@@ -95,10 +152,18 @@ void writeModelSite(const RoseModel& roseModel, const std::string& folder, const
     files.emplace_back("diagram.js", site::diagramScript);
     files.emplace_back("index.html", pages.indexPage());
 
+    // A path that the core can hold is written through the file-system seam,
+    // as every file of the core; one in another script by the system's UTF-8 path.
     for (const auto& [relative, content] : files) {
-        const std::string path = folder + "/" + relative;
-        writeWhole(path, content);
-        out << cp1252ToUtf8(path) << '\n';
+        if (std::string core; utf8ToCp1252(relative, core)) {
+            const std::string path = folder + "/" + core;
+            writeWhole(path, content);
+            out << cp1252ToUtf8(path) << '\n';
+        } else {
+            const std::string native = nativePath(folder) + "/" + relative;
+            writeWholeNative(native, content);
+            out << native << '\n';
+        }
         out.flush();
     }
 }

@@ -27,7 +27,9 @@ public:
 };
 
 // Writes the site below folder (Windows-1252, without a trailing "/");
-// modelName (Windows-1252) is its title. Items of a diagram that are left out
-// are warned about on err. Throws ModelSiteError and AutomationError.
+// modelName (Windows-1252) names the model file. The pages, the pictures and
+// the files' names show the texts of the model (the bytes of codePage,
+// basics/codePage.h) in their own characters. Items of a diagram that are
+// left out are warned about on err. Throws ModelSiteError and AutomationError.
 void writeModelSite(const RoseModel& model, const std::string& folder, const std::string& modelName,
-                    std::ostream& out, std::ostream& err);
+                    int codePage, std::ostream& out, std::ostream& err);

@@ -1,6 +1,6 @@
 #include "doc/siteModel.h"
 
-#include "basics/encoding.h"
+#include "basics/codePage.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
@@ -24,6 +24,8 @@ std::size_t lookup(const std::vector<std::pair<const void*, std::size_t>>& index
 
 class Reader {
 public:
+    explicit Reader(int codePage) : codePage(codePage) {}
+
     Model model;
 
     void walk(const RosePackage& package, std::size_t parent, const std::vector<std::string>& path)
@@ -33,9 +35,9 @@ public:
         packageHandles.push_back(package);
         {
             Package& p = model.packages[at];
-            p.name = package.elementName();
-            p.stereotype = package.stereotype();
-            p.documentation = documentationOf(package);
+            p.name = text(package.elementName());
+            p.stereotype = text(package.stereotype());
+            p.documentation = text(documentationOf(package));
             p.path = path;
             p.parent = parent;
         }
@@ -44,11 +46,11 @@ public:
         const int16_t diagramCount = diagrams.itemCount();
         for (int16_t i = 1; i <= diagramCount; ++i) {
             const RoseClassDiagram d = diagrams.itemAt(i);
-            model.packages[at].diagrams.push_back({d.elementName(), d});
+            model.packages[at].diagrams.push_back({text(d.elementName()), d});
         }
         for (const RosePackage& child : orderedSubPackages(package)) {
             std::vector<std::string> below = path;
-            below.push_back(child.elementName());
+            below.push_back(text(child.elementName()));
             const std::size_t childAt = model.packages.size();
             model.packages[at].packages.push_back(childAt);
             walk(child, at, below);
@@ -161,13 +163,13 @@ private:
         classIds[identity] = at;
         classHandles.push_back(cls);
         Class c;
-        c.name = cls.elementName();
-        c.stereotype = cls.stereotype();
-        c.documentation = documentationOf(cls);
-        c.domain = c.stereotype == ilistereo::Domain;
+        c.name = text(cls.elementName());
+        c.stereotype = text(cls.stereotype());
+        c.documentation = text(documentationOf(cls));
+        c.domain = cls.stereotype() == ilistereo::Domain;
         c.optionalTable = !c.domain && iliFlag(iliProperty(cls, iliprop::Optional));
         if (c.domain)
-            c.typeText = iliProperty(cls, iliprop::Wertebereich);
+            c.typeText = text(iliProperty(cls, iliprop::Wertebereich));
         c.package = package->second;
         c.attributes = attributesOf(cls);
         model.classes.push_back(c);
@@ -175,7 +177,7 @@ private:
         model.packages[c.package].classes.push_back(at);
     }
 
-    static std::vector<Attribute> attributesOf(const RoseClass& cls)
+    std::vector<Attribute> attributesOf(const RoseClass& cls) const
     {
         std::vector<std::pair<int32_t, Attribute>> entries;
         const RoseList<RoseAttribute> list = cls.attributeList();
@@ -183,17 +185,18 @@ private:
         for (int16_t i = 1; i <= count; ++i) {
             const RoseAttribute a = list.itemAt(i);
             Attribute attribute;
-            attribute.name = a.elementName();
-            attribute.type = a.attributeType();
+            const std::string type = a.attributeType();
+            attribute.name = text(a.elementName());
+            attribute.type = text(type);
             attribute.typeText = attribute.type;
-            if (isBaseTypeKeyword(attribute.type)) {
+            if (isBaseTypeKeyword(type)) {
                 const std::string range = iliProperty(a, iliprop::Wertebereich);
                 if (!range.empty())
-                    attribute.typeText = range;
+                    attribute.typeText = text(range);
             }
             attribute.optional = iliFlag(iliProperty(a, iliprop::Optional));
-            attribute.ident = iliProperty(a, iliprop::Ident);
-            attribute.documentation = documentationOf(a);
+            attribute.ident = text(iliProperty(a, iliprop::Ident));
+            attribute.documentation = text(documentationOf(a));
             entries.emplace_back(iliNumber(iliProperty(a, iliprop::TablePos)), attribute);
         }
         std::stable_sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
@@ -209,7 +212,7 @@ private:
         if (const auto found = relationIds.find(identity); found != relationIds.end())
             return found->second;
         Relation r;
-        r.name = relation.elementName();
+        r.name = text(relation.elementName());
         const RoseRelationEnd ends[2] = {relation.firstEnd(), relation.secondEnd()};
         for (int e = 0; e < 2; ++e) {
             if (ends[e].empty())
@@ -219,11 +222,11 @@ private:
             if (!cls.empty())
                 addClass(cls);
             end.cls = cls.empty() ? none : indexIn(classIds, identityOf(cls));
-            end.className = cls.empty() ? ends[e].endClassName() : cls.elementName();
-            end.role = ends[e].elementName();
-            end.multiplicity = ends[e].endMultiplicity();
+            end.className = text(cls.empty() ? ends[e].endClassName() : cls.elementName());
+            end.role = text(ends[e].elementName());
+            end.multiplicity = text(ends[e].endMultiplicity());
             end.navigable = ends[e].endNavigable();
-            end.ident = iliProperty(ends[e], iliprop::Ident);
+            end.ident = text(iliProperty(ends[e], iliprop::Ident));
         }
         for (const RelationEnd& end : r.ends)
             if (end.cls != none) {
@@ -244,6 +247,10 @@ private:
         return found == ids.end() ? none : found->second;
     }
 
+    // A text of the model as UTF-8.
+    std::string text(const std::string& bytes) const { return shownInCodePage(codePage, bytes); }
+
+    const int codePage;
     std::vector<RosePackage> packageHandles;
     std::vector<RoseClass> classHandles;
     std::vector<int32_t> topicPos;
@@ -270,19 +277,14 @@ std::size_t Model::relationOf(const void* identity) const
     return lookup(relationIndex, identity);
 }
 
-Model readModel(const RoseModel& roseModel)
+Model readModel(const RoseModel& roseModel, int codePage)
 {
-    Reader reader;
+    Reader reader(codePage);
     reader.walk(roseModel.topPackage(), none, {});
     reader.gatherClasses(roseModel);
     reader.readRelations();
     reader.finish();
     return std::move(reader.model);
-}
-
-std::string shownText(const std::string& modelText)
-{
-    return cp1252ToUtf8(modelText);
 }
 
 std::string documentationOf(const RoseElement&)

@@ -3,8 +3,9 @@
 // position by name, in the places the topics hold among their siblings), the
 // classes of each package (tables by "TopicPos", then the domains), their
 // attributes in "TablePos" order, the relations between classes, and the
-// class diagrams of each package. Texts are Windows-1252, as the core holds
-// them.
+// class diagrams of each package. Texts are UTF-8: the model's bytes read in
+// its code page (basics/codePage.h), so that the pages show the model's own
+// characters.
 //
 // The classes of a package are those assigned to a component and those shown
 // on a class diagram, by the package that owns them.
@@ -88,12 +89,8 @@ struct Model {
     std::vector<std::pair<const void*, std::size_t>> relationIndex;  // sorted
 };
 
-Model readModel(const RoseModel& model);
-
-// The UTF-8 form of a text of the model (its bytes, Windows-1252 in the
-// core): the one conversion of the model's texts for the pages, so that they
-// show the model's own characters.
-std::string shownText(const std::string& modelText);
+// codePage: of the model's texts (basics/codePage.h).
+Model readModel(const RoseModel& model, int codePage);
 
 // The element's documentation text. The Rose handles give none yet: this is
 // the one place that reads it, so that the pages show it once they do.

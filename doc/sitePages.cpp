@@ -12,19 +12,19 @@ namespace site {
 
 namespace {
 
-// A text of the model, escaped for HTML.
+// A text (UTF-8), escaped for HTML.
 std::string html(const std::string& text)
 {
-    return layout::htmlText(shownText(text));
+    return layout::htmlText(text);
 }
 
-// A path as a URL: every byte but letters, digits, "-._~" and "/"
-// percent-encoded (of the UTF-8 form).
-std::string urlOf(const std::string& cp1252)
+// A path (UTF-8) as a URL: every byte but letters, digits, "-._~" and "/"
+// percent-encoded.
+std::string urlOf(const std::string& utf8)
 {
     static const char* const hex = "0123456789ABCDEF";
     std::string url;
-    for (char c : cp1252ToUtf8(cp1252)) {
+    for (char c : utf8) {
         const unsigned char u = static_cast<unsigned char>(c);
         if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
             std::string("-._~/").find(c) != std::string::npos)
@@ -53,10 +53,10 @@ std::string jsString(const std::string& utf8)
 }
 
 // Letters, digits, "-" and "_" of the name, "_" for any other byte.
-std::string slug(const std::string& cp1252)
+std::string slug(const std::string& utf8)
 {
     std::string s;
-    for (char c : cp1252) {
+    for (char c : utf8) {
         const unsigned char u = static_cast<unsigned char>(c);
         s += (std::isalnum(u) && u < 0x80) || c == '-' || c == '_' ? c : '_';
     }
@@ -185,9 +185,9 @@ SvgLinks Pages::diagramLinks(const std::vector<RoseElement>& boxes, const std::v
         if (const std::size_t c = model.classOf(identity); c != none) {
             const Class& cls = model.classes[c];
             links.boxes.push_back(SvgLink{classHref(c, package, prefix),
-                                          std::string(cls.domain ? "Domain " : "Class ") + shownText(cls.name)});
+                                          std::string(cls.domain ? "Domain " : "Class ") + cls.name});
         } else if (const std::size_t p = model.packageOf(identity); p != none) {
-            links.boxes.push_back(SvgLink{packageHref(p, package, prefix), "Package " + shownText(model.packages[p].name)});
+            links.boxes.push_back(SvgLink{packageHref(p, package, prefix), "Package " + model.packages[p].name});
         } else {
             links.boxes.emplace_back();
         }
@@ -200,8 +200,8 @@ SvgLinks Pages::diagramLinks(const std::vector<RoseElement>& boxes, const std::v
             r != none && model.relations[r].package != none) {
             const Relation& rel = model.relations[r];
             line.link = SvgLink{pageUrl(rel.package, package, prefix) + "#" + relationAnchors[r],
-                                "Relation " + shownText(rel.ends[0].className) + " \xE2\x80\x93 " +
-                                    shownText(rel.ends[1].className)};
+                                "Relation " + rel.ends[0].className + " \xE2\x80\x93 " +
+                                    rel.ends[1].className};
         }
         links.lines.push_back(line);
     }
@@ -245,8 +245,8 @@ std::string Pages::indexPage() const
     std::string entries = "window.siteEntries = [\n";
     const auto entry = [&entries](const std::string& name, const char* kind, const std::string& href,
                                   const std::string& where) {
-        entries += "[" + jsString(shownText(name)) + ",\"" + kind + "\"," + jsString(href) + "," +
-                   jsString(shownText(where)) + "],\n";
+        entries += "[" + jsString(name) + ",\"" + kind + "\"," + jsString(href) + "," +
+                   jsString(where) + "],\n";
     };
     for (std::size_t p = 0; p < model.packages.size(); ++p) {
         const Package& package = model.packages[p];

@@ -22,16 +22,16 @@
 
 namespace site {
 
-// A class diagram of a package as the page shows it.
+// A class diagram of a package as the page shows it. Texts are UTF-8.
 struct DrawnDiagram {
-    std::string name;    // Windows-1252
+    std::string name;
     std::string svg;     // UTF-8, with its links, ready to go inline
     std::string file;    // the full-size picture, relative to the site's folder
 };
 
 class Pages {
 public:
-    // modelFile (Windows-1252) names the model file; the site's title is the
+    // modelFile (UTF-8) names the model file; the site's title is the
     // names of the INTERLIS models (packages "ILIMODEL") or, without any, modelFile.
     Pages(const Model& model, std::string modelFile);
 

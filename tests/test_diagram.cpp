@@ -456,7 +456,7 @@ TEST_P(CorpusDiagrams, NoTwoBoxesOverlapInTheStoredPositionsOrTheDrawing)
 
         // the drawing
         std::vector<std::string> warnings;
-        const layout::DiagramGraph graph = diagramGraph(d.diagram, d.title, {}, warnings);
+        const layout::DiagramGraph graph = diagramGraph(d.diagram, cp1252ToUtf8(d.title), {}, warnings);
         EXPECT_TRUE(warnings.empty());
         std::vector<Rect> drawn;
         for (const layout::NodeBox& n : layout::GraphvizGraph(layout::dotText(graph), layout::Engine::dot).nodes())

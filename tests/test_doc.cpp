@@ -129,10 +129,11 @@ struct Written {
     std::string err;
 };
 
-Written writeSite(const RoseApplication& app, const std::string& folder)
+Written writeSite(const standin::Rose& rose, const std::string& folder)
 {
+    const RoseApplication app(RoseHandle::borrowed(rose.application()));
     std::ostringstream out, err;
-    writeModelSite(app.activeModel(), folder, "m.json", out, err);
+    writeModelSite(app.activeModel(), folder, "m.json", rose.codePage(), out, err);
     return {out.str(), err.str()};
 }
 
@@ -154,7 +155,7 @@ std::vector<std::string> corpusFiles()
 // What each package's page must show, read through the handles: the path of
 // every package, the classes of every component by their package.
 struct Expected {
-    std::map<const void*, std::vector<std::string>> pathOf;   // package -> names below the top package
+    std::map<const void*, std::vector<std::string>> pathOf;   // package -> names below the top package (UTF-8)
     std::map<const void*, std::string> topName;
     std::vector<std::pair<RoseClass, std::vector<std::string>>> classes;   // with their package's path
     std::vector<std::pair<RoseClassDiagram, std::vector<std::string>>> diagrams;
@@ -168,7 +169,7 @@ struct Expected {
         const RoseList<RosePackage> subs = package.subPackages();
         for (int16_t i = 1; i <= subs.itemCount(); ++i) {
             std::vector<std::string> below = path;
-            below.push_back(subs.itemAt(i).elementName());
+            below.push_back(cp1252ToUtf8(subs.itemAt(i).elementName()));
             walk(subs.itemAt(i), below);
         }
     }
@@ -196,11 +197,11 @@ TEST_P(CorpusSites, EveryClassAttributeAndDomainIsOnItsPageAndEveryBoxLinksToAnA
     if (report.result != ImportResult::imported)
         GTEST_SKIP() << GetParam() << " does not import";
     const fs::path site = dir.path("site");
-    const Written written = writeSite(app, site.string());
+    const Written written = writeSite(*rose, site.string());
     EXPECT_EQ(written.err, "");
 
     const RoseModel model = app.activeModel();
-    const std::string top = model.topPackage().elementName();
+    const std::string top = cp1252ToUtf8(model.topPackage().elementName());
     Expected expected;
     expected.walk(model.topPackage(), {});
     std::size_t classes = 0, attributes = 0, domains = 0;
@@ -273,11 +274,11 @@ TEST_P(CorpusSites, EveryClassAttributeAndDomainIsOnItsPageAndEveryBoxLinksToAnA
         EXPECT_EQ(firstBrokenLink(site, site / pageName, svg, ids), "");
         EXPECT_NE(svg.find(" id=\"" + prefix + "node1\""), std::string::npos);
 
-        const std::string full = slurp(site / "diagrams" / DiagramFiles().add(path, diagram.elementName(), "svg"));
+        const std::string full = slurp(site / "diagrams" / DiagramFiles().add(path, cp1252ToUtf8(diagram.elementName()), "svg"));
         std::string problem;
         EXPECT_TRUE(wellFormedXml(full, problem)) << problem;
         EXPECT_EQ(count(full, "<a href=\""), count(svg, "<a href=\""));
-        EXPECT_EQ(firstBrokenLink(site, site / "diagrams" / DiagramFiles().add(path, diagram.elementName(), "svg"), full, ids), "");
+        EXPECT_EQ(firstBrokenLink(site, site / "diagrams" / DiagramFiles().add(path, cp1252ToUtf8(diagram.elementName()), "svg"), full, ids), "");
     }
     // every other link of every page, the index's too
     for (const auto& entry : fs::directory_iterator(site)) {
@@ -331,7 +332,7 @@ TEST(DocSite, NamesAreEscapedTopicsComeInModelPosOrderAndTheScriptHoldsNoMarkup)
     dir.write("m.json", oddModel);
     const std::unique_ptr<standin::Rose> rose = standin::loadModel(dir.path("m.json"));
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
-    const Written written = writeSite(app, dir.path("site"));
+    const Written written = writeSite(*rose, dir.path("site"));
     const std::string pageName = "T.M_&_.A_b_&_c\xC3\xBC.html";
     EXPECT_NE(written.out.find(dir.path("site/" + pageName) + "\n"), std::string::npos) << written.out;
     const std::string page = slurp(dir.path("site/" + pageName));
@@ -361,7 +362,7 @@ TEST(DocSite, NamesAreEscapedTopicsComeInModelPosOrderAndTheScriptHoldsNoMarkup)
     ASSERT_NE(script, std::string::npos);
     const std::string entries = index.substr(script, index.find("</script>", script) - script);
     EXPECT_EQ(entries.find_first_of("<>&"), std::string::npos) << entries;
-    EXPECT_NE(entries.find("[\"K\\u003c\xC3\xA4\\u003e\\u0026\\\"\",\"c\",\"T.M_%26_.A_b_%26_c%C3%BC.html#c-K_____\""),
+    EXPECT_NE(entries.find("[\"K\\u003c\xC3\xA4\\u003e\\u0026\\\"\",\"c\",\"T.M_%26_.A_b_%26_c%C3%BC.html#c-K______\""),
               std::string::npos)
         << entries;
 }
@@ -463,7 +464,7 @@ TEST(DocSite, AWriteThatFailsLeavesThatFileAsItWasAndNoTemporaryFile)
     const std::unique_ptr<standin::Rose> rose = standin::loadModel(dir.path("m.json"));
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
     const std::string site = dir.path("site");
-    const Written first = writeSite(app, site);
+    const Written first = writeSite(*rose, site);
     std::vector<std::string> files;
     std::istringstream lines(first.out);
     for (std::string line; std::getline(lines, line);)
@@ -477,7 +478,7 @@ TEST(DocSite, AWriteThatFailsLeavesThatFileAsItWasAndNoTemporaryFile)
         UseFileSystem use(faulty);
         std::ostringstream out, err;
         try {
-            writeModelSite(app.activeModel(), site, "m.json", out, err);
+            writeModelSite(app.activeModel(), site, "m.json", rose->codePage(), out, err);
             ADD_FAILURE() << "no error";
         } catch (const ModelSiteError& e) {
             EXPECT_NE(std::string(e.what()).find("cannot write " + files[2]), std::string::npos) << e.what();
@@ -489,6 +490,36 @@ TEST(DocSite, AWriteThatFailsLeavesThatFileAsItWasAndNoTemporaryFile)
     for (std::size_t i = 2; i < files.size(); ++i)
         EXPECT_EQ(slurp(files[i]), "old") << files[i];
     for (const auto& entry : fs::recursive_directory_iterator(site))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocSite, AModelOfAnotherCodePageShowsItsOwnCharactersInPagesPicturesAndFileNames)
+{
+    // "表格" (table) in a model of the Chinese code page 936: no Windows-1252 form.
+    const std::string name = "\xE8\xA1\xA8\xE6\xA0\xBC";
+    TempDir dir{"doc"};
+    dir.write("m.json", R"({"format": "vantrel-model", "version": 1, "codePage": 936,
+        "logicalView": {"name": "Logical View", "packages": [
+          {"name": ")" + name + R"(", "classes": [{"name": ")" + name + R"(", "attributes": [{"name": ")" + name + R"(", "type": "TEXT"}]}],
+           "classDiagrams": [{"name": "Main", "items": [{"element": ")" + name + "::" + name + R"("}]}]}]},
+        "componentView": {"name": "Component View"}})");
+    const CliRun r = runCliIn(dir, {"doc", "--model", "m.json", "--out", "site"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("site/" + name + ".html\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("site/diagrams/" + name + "/Main.svg\n"), std::string::npos) << r.out;
+    const std::string page = slurp(fs::path(dir.path("site")) / (name + ".html"));
+    EXPECT_NE(page.find("<h3>" + name + "</h3>"), std::string::npos);
+    EXPECT_NE(page.find("<td>" + name + "</td>"), std::string::npos);
+    EXPECT_NE(page.find("<title>Class " + name + "</title>"), std::string::npos);
+    EXPECT_NE(page.find(name + " \xE2\x80\x94 Main</title>"), std::string::npos) << "the drawing's title";
+    const std::string index = slurp(fs::path(dir.path("site")) / "index.html");
+    EXPECT_NE(index.find(">" + name + "</a>"), std::string::npos);
+    EXPECT_NE(index.find("\"" + name + "\",\"c\",\"%E8%A1%A8%E6%A0%BC.html#c-______\""), std::string::npos) << index;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path("site")))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 

@@ -172,7 +172,7 @@ int runDiagram(const std::string& modelFile, const DiagramCommandOptions& option
     std::string outDirectory = options.outDirectory.empty() ? besideModel(modelFile) : options.outDirectory;
     while (outDirectory.size() > 1 && outDirectory.back() == '/')
         outDirectory.pop_back();
-    writeDiagramFolder(app.activeModel(), outDirectory, fileName(modelFile), {options.format, options.keepPositions},
+    writeDiagramFolder(app.activeModel(), outDirectory, fileName(modelFile), {options.format, options.keepPositions, rose->codePage()},
                        out, err);
     return 0;
 }
@@ -188,7 +188,7 @@ int runDoc(const std::string& modelFile, const std::string& outDirectory, std::o
     }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    writeModelSite(app.activeModel(), folder, fileName(modelFile), out, err);
+    writeModelSite(app.activeModel(), folder, fileName(modelFile), rose->codePage(), out, err);
     return 0;
 }
 #endif

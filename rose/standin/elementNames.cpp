@@ -1,5 +1,6 @@
 #include "rose/standin/elementNames.h"
 
+#include "basics/codePage.h"
 #include "basics/encoding.h"
 
 #include <algorithm>
@@ -13,6 +14,12 @@ std::string inQuotes(const std::string& cp1252)
 }
 
 namespace {
+
+// An element's name in messages: in the characters of the model's code page.
+std::string shownName(const Element* e)
+{
+    return shownInCodePage(e->model ? e->model->codePage : windows1252, e->name);
+}
 
 // Names from below the top package (or top component package) down to
 // element, joined with "::"; rawName (UTF-8) stands for the element's own name.
@@ -37,7 +44,7 @@ std::string pathBelowTop(const Element* element, const std::string* rawName = nu
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (!path.empty())
             path += "::";
-        path += (*it == element && rawName) ? *rawName : cp1252ToUtf8((*it)->name);
+        path += (*it == element && rawName) ? *rawName : shownName(*it);
     }
     return path;
 }
@@ -53,7 +60,7 @@ std::size_t positionIn(const std::vector<T*>& list, const T* item)
 std::string describe(const Element* e, const std::string* rawName)
 {
     const auto named = [&](const char* kind) { return std::string(kind) + " \"" + pathBelowTop(e, rawName) + "\""; };
-    const std::string ownName = rawName ? *rawName : cp1252ToUtf8(e->name);
+    const std::string ownName = rawName ? *rawName : shownName(e);
     switch (e->kind) {
     case Kind::Model: return "the model";
     case Kind::Package:

@@ -6,6 +6,7 @@
 #include "rose/standin/modelFileIo.h"
 #include "rose/standin/standinObjects.h"
 
+#include "basics/codePage.h"
 #include "basics/encoding.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ DispatchObject* Rose::application() const { return app.get(); }
 DispatchObject* Rose::model() const { return data.get(); }
 
 const std::string& Rose::path() const { return data->filePath; }
+int Rose::codePage() const { return data->codePage; }
 const std::vector<std::string>& Rose::log() const { return app->log; }
 void Rose::setLogSink(std::function<void(const std::string&)> sink) { app->sink = std::move(sink); }
 std::size_t Rose::liveLists() const { return *data->liveLists; }
@@ -61,14 +63,15 @@ public:
     std::string run()
     {
         visit([this](const Element* e) { numbers.emplace(e, static_cast<int>(numbers.size()) + 1); });
-        line("model \"" + utf8(model.name) + "\" stereotype \"" + utf8(model.stereotype) + "\"");
+        line("model \"" + utf8(model.name) + "\" stereotype \"" + utf8(model.stereotype) + "\"" +
+             (model.codePage == windows1252 ? "" : " code page " + std::to_string(model.codePage)));
         properties(model);
         visit([this](const Element* e) { describe(e); });
         return out.str();
     }
 
 private:
-    static std::string utf8(const std::string& text) { return cp1252ToUtf8(text); }
+    std::string utf8(const std::string& text) const { return shownInCodePage(model.codePage, text); }
 
     std::string ref(const Element* e) const
     {

@@ -77,6 +77,10 @@ public:
     // empty for a new model created without a path.
     const std::string& path() const;
 
+    // The code page of the model's texts (basics/codePage.h): Windows-1252
+    // unless the model file names another. The texts are its bytes.
+    int codePage() const;
+
     // Every logMessage text, in order.
     const std::vector<std::string>& log() const;
     // Called with each logMessage text as it arrives; empty to stop.

@@ -11,6 +11,7 @@
 // reference goes.
 #pragma once
 
+#include "basics/codePage.h"
 #include "rose/dispatch.h"
 
 #include <cstddef>
@@ -299,6 +300,10 @@ public:
     std::string givenFilePath;
     bool hasGivenFilePath = false;
     std::string filePath;
+    // The code page of the model's texts (basics/codePage.h): the stand-in
+    // keeps them as the bytes the file holds; only what leaves it as Unicode
+    // (the JSON model file, pictures, messages) is converted.
+    int codePage = windows1252;
 
     std::shared_ptr<std::size_t> liveLists = std::make_shared<std::size_t>(0);
 

@@ -189,6 +189,29 @@ if [ -f "$ROSE_CORPUS/JDK-12_01.mdl" ]; then
         result FAIL "vantrel.exe loads the units of a Rose file through a path-map variable and saves it unchanged" "$got"
 fi
 
+# Rose files in other code pages (the header's charSet): vantrel.exe converts
+# them to the JSON model file and back with the bytes of the Linux tool
+# (MultiByteToWideChar there, iconv here).
+mkdir -p "$DATA/cli/codepage"
+codepages_ok=1
+# (1258 with its combining marks, as the code page writes them)
+for case in "936|中文表格" "932|日本語の表" "1251|Таблица" $'1258|Tha\xCC\x80nh ph\xC3\xB4\xCC\x81' "1255|טבלה"; do
+    page=${case%%|*} name=${case#*|}
+    dir=$DATA/cli/codepage/$page
+    mkdir -p "$dir"
+    printf '{"format": "vantrel-model", "version": 1, "codePage": %s, "logicalView": {"name": "Logical View", "quid": "3C0000000001", "packages": [{"name": "%s", "quid": "3C0000000002", "classes": [{"name": "%s", "quid": "3C0000000003"}]}]}, "componentView": {"name": "Component View", "quid": "3C0000000004"}}' \
+        "$page" "$name" "$name" >"$dir/m.json"
+    (cd "$dir" && "$CLI" convert m.json m.mdl >/dev/null 2>&1 && "$CLI" convert m.mdl linux.json >/dev/null 2>&1) ||
+        codepages_ok=0
+    (cd "$dir" && wine 60 "$BUILD/app/vantrel.exe" convert m.mdl win.json >/dev/null 2>&1 &&
+        wine 60 "$BUILD/app/vantrel.exe" convert win.json win.mdl >/dev/null 2>&1) || codepages_ok=0
+    { cmp -s "$dir/win.json" "$dir/linux.json" && cmp -s "$dir/win.mdl" "$dir/m.mdl" &&
+        grep -q "\"name\": \"$name\"" "$dir/win.json"; } || codepages_ok=0
+done
+[ "$codepages_ok" = 1 ] &&
+    result ok "vantrel.exe converts Rose files of other code pages to JSON and back with the Linux tool's bytes" ||
+    result FAIL "vantrel.exe converts Rose files of other code pages to JSON and back with the Linux tool's bytes"
+
 # What the Linux tool prints, and its exit status, as "STATUS|OUTPUT".
 linux_says() { local out; out=$(cd "$1" && "$CLI" "${@:2}" 2>/dev/null); echo "$?|$out"; }
 # A start of Wine that fails (seen once on a loaded machine: exit status 1

@@ -6,6 +6,7 @@
 #include "rose/standin/references.h"
 #include "rose/standin/standin.h"
 
+#include "basics/codePage.h"
 #include "basics/encoding.h"
 
 #include <algorithm>
@@ -31,8 +32,8 @@ public:
             fail("not a model file: \"format\" must be \"vantrel-model\"");
         if (!versionValid)
             fail("unsupported model file: \"version\" must be 1");
-        for (Key key : {Key::modelFilePath, Key::name, Key::stereotype, Key::properties, Key::logicalView,
-                        Key::componentView})
+        for (Key key : {Key::codePage, Key::modelFilePath, Key::name, Key::stereotype, Key::properties,
+                        Key::logicalView, Key::componentView})
             check(*model, slotOf(key));
 
         std::vector<Object*> order;   // the objects in the order the model is read
@@ -193,8 +194,11 @@ private:
         if (!ref.isString)
             fail(where() + ": a reference must be a string (a quid or a path)");
         std::string cp1252;
-        if (!utf8ToCp1252(ref.utf8, cp1252))
-            fail(where() + ": reference \"" + ref.utf8 + "\" has no Windows-1252 form");
+        if (!utf8ToCodePage(model->codePage, ref.utf8, cp1252))
+            fail(where() + ": reference \"" + ref.utf8 + "\" has no " +
+                 (model->codePage == windows1252 ? std::string("Windows-1252")
+                                                 : "code page " + std::to_string(model->codePage)) +
+                 " form");
         std::string error;
         Element* element = references.resolve(cp1252, ref.utf8, kinds, view, &error);
         if (!element)

@@ -3,6 +3,7 @@
 #include "rose/modelfile/json/jsonReader.h"
 #include "rose/modelfile/json/jsonWriter.h"
 #include "rose/standin/modelFileIo.h"
+#include "rose/standin/standin.h"
 
 namespace standin::detail::json {
 
@@ -16,7 +17,13 @@ public:
     }
     std::vector<std::string> save(const Model& model, const std::string& path) const override
     {
-        writeWholeFile(path, modelText(model));
+        std::string text;
+        try {
+            text = modelText(model);
+        } catch (const ModelFileError& e) {
+            throw ModelFileError("cannot save model file " + shownPath(path) + ": " + e.what());
+        }
+        writeWholeFile(path, text);
         return {path};
     }
 };

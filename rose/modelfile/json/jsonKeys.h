@@ -44,6 +44,7 @@ enum class Key {
     y,
     width,
     height,
+    codePage,
 };
 
 // The key as it stands in the file.
@@ -51,8 +52,9 @@ const char* text(Key key);
 
 using Keys = std::span<const Key>;
 
-inline constexpr Key modelKeys[] = {Key::format,     Key::version,    Key::modelFilePath, Key::name,
-                                    Key::stereotype, Key::properties, Key::logicalView,   Key::componentView};
+inline constexpr Key modelKeys[] = {Key::format,     Key::version,     Key::codePage,
+                                    Key::modelFilePath, Key::name,   Key::stereotype,
+                                    Key::properties, Key::logicalView, Key::componentView};
 inline constexpr Key packageKeys[] = {Key::name,     Key::quid,    Key::stereotype, Key::properties,
                                       Key::packages, Key::classes, Key::relations,  Key::classDiagrams};
 inline constexpr Key classKeys[] = {Key::name, Key::quid, Key::stereotype, Key::properties, Key::attributes};

@@ -3,6 +3,7 @@
 
 #include "rose/standin/elementNames.h"
 
+#include "basics/codePage.h"
 #include "basics/encoding.h"
 
 #include <nlohmann/json.hpp>
@@ -178,11 +179,18 @@ void inNameOrder(const std::vector<T>& entries, std::size_t count, std::vector<s
     }
 }
 
+// True when n is the number of a known code page (basics/codePage.h).
+bool knownCodePageNumber(long long n)
+{
+    return n >= 0 && n <= 65535 && knownCodePage(static_cast<int>(n));
+}
+
 class Loader : public Json::json_sax_t, private ParsedModel {
 public:
-    explicit Loader(std::string shownPath)
+    Loader(std::string shownPath, int codePage)
     {
         shown = std::move(shownPath);
+        model->codePage = codePage;
         stack.push_back({Context::document});
     }
 
@@ -434,8 +442,22 @@ private:
             versionValid = s && ((s->type == Scalar::unsignedInteger && s->u == 1) ||
                                  (s->type == Scalar::integer && s->i == 1));
             return false;
+        case Key::codePage: {
+            // Taken before the file is read (codePageOf); checked here.
+            long long number = -1;
+            if (s && s->type == Scalar::integer)
+                number = s->i;
+            else if (s && s->type == Scalar::unsignedInteger)
+                number = static_cast<long long>(std::min<std::uint64_t>(s->u, 65536));
+            if (!knownCodePageNumber(number))
+                fault(*model, currentKey, [] {
+                    return std::string("\"codePage\" must be 1252 or the code page of one of Rose's character sets "
+                                       "(874, 932, 936, 949, 950, 1250, 1251, 1253 to 1258)");
+                });
+            return false;
+        }
         case Key::modelFilePath:
-            readText(*model, currentKey, s, model->givenFilePath);
+            readText(*model, currentKey, s, model->givenFilePath, true);
             model->hasGivenFilePath = true;
             return false;
         case Key::name: readText(*model, currentKey, s, model->name); return false;
@@ -510,21 +532,34 @@ private:
             fault(e, Key::name, [p = &e] { return positional(p) + ": \"name\" must be a string"; });
             return;
         }
-        if (!utf8ToCp1252(*s->text, e.name))
-            fault(e, Key::name, [p = &e, raw = *s->text] { return describe(p, &raw) + ": the name has no Windows-1252 form"; });
+        if (!toModel(*s->text, e.name))
+            fault(e, Key::name, [p = &e, raw = *s->text, form = formName()] {
+                return describe(p, &raw) + ": the name has no " + form + " form";
+            });
     }
 
-    // The text of s in target (Windows-1252), or a failed check of key.
-    void readText(Element& e, Key key, const Scalar* s, std::string& target)
+    // utf8 as a text of the model, the bytes of its code page.
+    bool toModel(const std::string& utf8, std::string& bytes) const
+    {
+        return utf8ToCodePage(model->codePage, utf8, bytes);
+    }
+    // The code page as messages name it.
+    std::string formName() const
+    {
+        return model->codePage == windows1252 ? "Windows-1252" : "code page " + std::to_string(model->codePage);
+    }
+
+    // The text of s in target (the model's code page), or a failed check of key.
+    void readText(Element& e, Key key, const Scalar* s, std::string& target, bool core = false)
     {
         target.clear();
         if (!s || !s->isString()) {
             fault(e, key, [p = &e, key] { return describe(p) + ": " + quoted(key) + " must be a string"; });
             return;
         }
-        if (!utf8ToCp1252(*s->text, target))
-            fault(e, key, [p = &e, key, raw = *s->text] {
-                return describe(p) + ": " + quoted(key) + " \"" + raw + "\" has no Windows-1252 form";
+        if (!(core ? utf8ToCp1252(*s->text, target) : toModel(*s->text, target)))
+            fault(e, key, [p = &e, key, raw = *s->text, form = core ? std::string("Windows-1252") : formName()] {
+                return describe(p) + ": " + quoted(key) + " \"" + raw + "\" has no " + form + " form";
             });
     }
 
@@ -850,10 +885,10 @@ private:
     template <class What>
     bool convert(Element& e, const std::string& utf8, const What& what, std::string& cp1252)
     {
-        if (utf8ToCp1252(utf8, cp1252))
+        if (toModel(utf8, cp1252))
             return true;
-        fault(e, Key::properties, [p = &e, what = what(), utf8] {
-            return describe(p) + ": " + what + " \"" + utf8 + "\" has no Windows-1252 form";
+        fault(e, Key::properties, [p = &e, what = what(), utf8, form = formName()] {
+            return describe(p) + ": " + what + " \"" + utf8 + "\" has no " + form + " form";
         });
         return false;
     }
@@ -881,11 +916,75 @@ private:
     std::string name, value;   // of a property, converted
 };
 
+// The code page the file names ("codePage" of the top object, the last one
+// given), Windows-1252 when none or no valid one; the texts are read in it.
+// Only a file that holds the key is parsed for it.
+int codePageOf(const std::string& text)
+{
+    if (text.find("\"codePage\"") == std::string::npos)
+        return windows1252;
+    struct Finder : Json::json_sax_t {
+        int depth = 0;
+        bool atKey = false;
+        int found = windows1252;
+        bool value(long long n)
+        {
+            if (atKey && knownCodePageNumber(n))
+                found = static_cast<int>(n);
+            atKey = false;
+            return true;
+        }
+        bool null() override { return value(-1); }
+        bool boolean(bool) override { return value(-1); }
+        bool number_integer(Json::number_integer_t i) override { return value(i); }
+        bool number_unsigned(Json::number_unsigned_t u) override
+        {
+            return value(u <= 65535 ? static_cast<long long>(u) : -1);
+        }
+        bool number_float(Json::number_float_t, const std::string&) override { return value(-1); }
+        bool string(Json::string_t&) override { return value(-1); }
+        bool binary(Json::binary_t&) override { return value(-1); }
+        bool start_object(std::size_t) override
+        {
+            atKey = false;
+            ++depth;
+            return true;
+        }
+        bool end_object() override
+        {
+            --depth;
+            return true;
+        }
+        bool start_array(std::size_t) override
+        {
+            atKey = false;
+            ++depth;
+            return true;
+        }
+        bool end_array() override
+        {
+            --depth;
+            return true;
+        }
+        bool key(Json::string_t& k) override
+        {
+            atKey = depth == 1 && k == "codePage";
+            return true;
+        }
+        bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+        {
+            return false;
+        }
+    } finder;
+    Json::sax_parse(text, &finder);
+    return finder.found;
+}
+
 }  // namespace
 
 ParsedModel parseModel(const std::string& text, const std::string& shownPath)
 {
-    Loader loader(shownPath);
+    Loader loader(shownPath, codePageOf(text));
     Json::sax_parse(text, &loader);
     return loader.result();
 }

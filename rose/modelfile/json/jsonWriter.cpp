@@ -6,6 +6,9 @@
 
 #include "rose/modelfile/json/jsonKeys.h"
 
+#include "rose/standin/standin.h"
+
+#include "basics/codePage.h"
 #include "basics/encoding.h"
 
 #include <algorithm>
@@ -32,12 +35,28 @@ public:
         out += ": ";
         afterKey = true;
     }
-    void text(const std::string& cp1252) { value(quote(cp1252ToUtf8(cp1252))); }
+    // A text of the model, the bytes of its code page. Throws
+    // ModelFileError for bytes without a Unicode form.
+    void text(const std::string& bytes) { value(quote(unicode(bytes))); }
+    // A text of the core (Windows-1252): the model file's path.
+    void coreText(const std::string& cp1252) { value(quote(cp1252ToUtf8(cp1252))); }
+    // The UTF-8 form of a text of the model.
+    std::string unicode(const std::string& bytes) const
+    {
+        if (codePage == windows1252)
+            return cp1252ToUtf8(bytes);
+        std::string utf8;
+        if (!codePageToUtf8(codePage, bytes, utf8))
+            throw ModelFileError("the text \"" + cp1252ToUtf8(bytes) + "\" has no Unicode form in code page " +
+                                 std::to_string(codePage));
+        return utf8;
+    }
     void boolean(bool b) { value(b ? "true" : "false"); }
     void integer(long long n) { value(std::to_string(n)); }
     void raw(std::string_view json) { value(json); }
 
     std::string out;
+    int codePage = windows1252;
 
 private:
     // A JSON string, escaped as nlohmann's dump escapes it.
@@ -146,10 +165,10 @@ void writeProperties(Writer& w, const Element& e)
     for (const ToolProperties& set : e.properties) {
         if (set.values.empty())
             continue;
-        w.key(cp1252ToUtf8(set.tool));
+        w.key(w.unicode(set.tool));
         w.beginObject();
         for (const auto& [name, value] : set.values) {
-            w.key(cp1252ToUtf8(name));
+            w.key(w.unicode(name));
             w.text(value);
         }
         w.endObject();
@@ -360,6 +379,7 @@ void writePackageTree(Writer& w, const P* top, Keys keys, WriteKey writeKey)
 std::string modelText(const Model& m)
 {
     Writer w;
+    w.codePage = m.codePage;
     w.beginObject();
     for (Key key : modelKeys) {
         switch (key) {
@@ -368,10 +388,14 @@ std::string modelText(const Model& m)
             w.raw("\"vantrel-model\"");
             break;
         case Key::version: writeInteger(w, key, 1); break;
+        case Key::codePage:
+            if (m.codePage != windows1252)
+                writeInteger(w, key, m.codePage);
+            break;
         case Key::modelFilePath:
             if (m.hasGivenFilePath) {
                 w.key(text(key));
-                w.text(m.givenFilePath);
+                w.coreText(m.givenFilePath);
             }
             break;
         case Key::logicalView:

@@ -15,7 +15,9 @@
 // its own tokens, the blanks before its closing parenthesis. writePetal gives
 // those back unchanged; what is made or replaced through the functions here
 // has no source text and is written in Rose's layout (petalWriter.h). Texts
-// are Windows-1252, as petal files are (charSet 0).
+// are the file's bytes, in the code page its header names (charSet; 0 is
+// Windows-1252); a quoted string may hold raw line breaks (CR LF or LF), as
+// Rose writes a name typed with a line break.
 #pragma once
 
 #include <cstdint>

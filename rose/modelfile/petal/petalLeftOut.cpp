@@ -3,6 +3,7 @@
 #include "rose/modelfile/petal/petalStore.h"
 #include "rose/standin/elementNames.h"
 
+#include "basics/codePage.h"
 #include "basics/encoding.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ std::vector<std::string> contentLeftOut(const Model& model)
     for (auto& line : lines)
         out.push_back(std::move(line.second));
     for (const MissingUnit& unit : files->missing)
-        out.push_back("the unit \"" + cp1252ToUtf8(unit.name) + "\", which is not loaded");
+        out.push_back("the unit \"" + shownInCodePage(model.codePage, unit.name) + "\", which is not loaded");
     return out;
 }
 
@@ -120,8 +121,8 @@ std::vector<std::string> unitsNotLoaded(const detail::Model& model)
     std::vector<std::string> lines;
     if (const auto* files = dynamic_cast<const ModelFiles*>(model.stored.get()))
         for (const MissingUnit& unit : files->missing)
-            lines.push_back("unit " + detail::inQuotes(unit.name) + " (file_name " + detail::inQuotes(unit.fileName) +
-                            ") is not loaded: " + unit.problem);
+            lines.push_back("unit \"" + shownInCodePage(model.codePage, unit.name) + "\" (file_name " +
+                            detail::inQuotes(unit.fileName) + ") is not loaded: " + unit.problem);
     return lines;
 }
 

@@ -12,6 +12,7 @@
 #include "rose/standin/references.h"
 #include "rose/standin/standin.h"
 
+#include "basics/codePage.h"
 #include "basics/encoding.h"
 #include "basics/ftools.h"
 
@@ -91,6 +92,10 @@ public:
         files_->folder = folder_;
         PetalFile& main = readFile(path_, {});
         unitsRead_.insert(absolutePath(path_));
+        // The texts of the model are the bytes of the code page the header
+        // names (its units are taken to share it).
+        if (int charSet = 0; integerOf(main.document.objects[0].find("charSet"), &charSet))
+            model_->codePage = codePageOfCharSet(charSet);
         const std::string ext = extensionOf(path_);
         if (ext == "cat" || ext == "sub") {
             loadUnitAlone(main, ext == "cat");
@@ -138,6 +143,12 @@ private:
                              ": " + what);
     }
 
+    // A name of the model in quotes, in its characters.
+    std::string shownName(const std::string& name) const
+    {
+        return "\"" + shownInCodePage(model_->codePage, name) + "\"";
+    }
+
     // ---- files ----
 
     PetalFile& readFile(const std::string& path, const std::string& fileName)
@@ -176,12 +187,12 @@ private:
         }
         const std::string absolute = absolutePath(where.path);
         if (!unitsRead_.insert(absolute).second)
-            fail(file, stub, "the unit " + inQuotes(name) + " (" + inQuotes(fileName) +
+            fail(file, stub, "the unit " + shownName(name) + " (" + inQuotes(fileName) +
                                  ") is read twice: units refer to each other in a loop, or two stubs name one file");
         PetalFile& unit = readFile(absolute, fileName);
         Node& content = unit.document.objects[1];
         if (!content.isObject() || content.name() != className)
-            fail(unit, content, "the unit " + inQuotes(name) + " must hold (object " + className + " ...), not " +
+            fail(unit, content, "the unit " + shownName(name) + " must hold (object " + className + " ...), not " +
                                     inQuotes(std::string(content.name())));
         *unitFile = &unit;
         return &content;

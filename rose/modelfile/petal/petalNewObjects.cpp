@@ -2,6 +2,9 @@
 
 #include "rose/modelfile/petal/petalLoad.h"
 
+#include "basics/codePage.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace standin::petal {
@@ -116,7 +119,7 @@ Document newModelDocument(const Model& model, const QuidSource& quid)
     Node header = Node::object("Petal");
     header.set("version", Node::integer(newestVersion));
     header.setString("_written", "Vantrel " VANTREL_VERSION);
-    header.set("charSet", Node::integer(0));
+    header.set("charSet", Node::integer(std::max(0L, charSetOfCodePage(model.codePage))));
     doc.append(std::move(header));
 
     Node design = Node::object("Design", {"Logical View"});

@@ -151,11 +151,13 @@ private:
     }
 
     // "..." with \" and \\; the content is added to content when given.
+    // The string may hold raw line breaks (LF or CR LF, kept as they are):
+    // Rose writes a name typed with a line break that way.
     void quoted(std::string* content)
     {
         const std::size_t begin = pos_++;
         for (;;) {
-            if (atEnd() || s_[pos_] == '\n' || s_[pos_] == '\r')
+            if (atEnd())
                 failAt(begin, "unterminated string");
             const char c = s_[pos_++];
             if (c == '"')

@@ -5,7 +5,8 @@
 // indented by its level (a tab for two levels, four blanks for one), its name
 // padded with blanks to ten characters, then a blank and a tab before the
 // value; an item of a list on its own line one level deeper than the list's
-// field; strings in double quotes with \ and " escaped; texts with a line
+// field; strings in double quotes with \ and " escaped (a line break in a
+// string stays a raw line break, as Rose writes it); texts with a line
 // break as lines starting with |, followed by a line break and the
 // indentation of the field; ")" right after the last field or item. Line
 // breaks are the document's.
