@@ -75,7 +75,8 @@ print("%.6f %d %d" % (t1 - t0, os.waitstatus_to_exitcode(status), peak))
 """
 
 STATS_LINE = re.compile(rb"\Avantrel: (\d+) Rose calls\n\Z")
-CREATED_LINE = re.compile(rb"\AINTERLIS: erstelle \*(.*)\*\n\Z", re.S)
+# The line of the file written, and the summary line that newer builds add.
+CREATED_LINE = re.compile(rb"\AINTERLIS: erstelle \*(.*?)\*\n(?:generate: [^\n]*\n)?\Z", re.S)
 SUMMARY = re.compile(r": TRANSFER (\S+), MODEL (\S+), topics (\d+), tables (\d+), domains (\d+)$")
 
 

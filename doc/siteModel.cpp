@@ -287,9 +287,16 @@ Model readModel(const RoseModel& roseModel, int codePage)
     return std::move(reader.model);
 }
 
-std::string documentationOf(const RoseElement&)
+std::string documentationOf(const RoseElement& element)
 {
-    return {};
+    // Rose separates the lines by CR LF; a page by LF.
+    const std::string text = element.documentation();
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lines += text[i];
+    return lines;
 }
 
 }  // namespace site

@@ -92,8 +92,8 @@ struct Model {
 // codePage: of the model's texts (basics/codePage.h).
 Model readModel(const RoseModel& model, int codePage);
 
-// The element's documentation text. The Rose handles give none yet: this is
-// the one place that reads it, so that the pages show it once they do.
+// The element's documentation text (Rose's documentation window), its lines
+// separated by LF.
 std::string documentationOf(const RoseElement& element);
 
 }  // namespace site

@@ -310,6 +310,7 @@ void Collection::collectTable(genThema& topic, genTabelle& table)
         checkExplanation(attribute->erlaeuterung, "Attribut <" + table.name + "." + attributeName + ">",
                          iliprop::Konsistenzbedingung);
         attribute->position = iliNumber(iliProperty(roseAttribute, iliprop::TablePos));
+        attribute->documentation.set(Documentation::own, documentationLines(roseAttribute));
         genAttribut& added = *attribute;
         attrdef.add_attribut(attribute.release());
         collectIdents(roseAttribute, added, attrdef, idents);
@@ -371,6 +372,7 @@ void Collection::collectTable(genThema& topic, genTabelle& table)
         checkExplanation(attribute->erlaeuterung, "Beziehungsattribut " + table.name + "->" + other.endClassName(),
                          iliprop::Konsistenzbedingung);
         attribute->position = iliNumber(iliProperty(end, iliprop::TablePos));
+        attribute->documentation.set(Documentation::own, documentationLines(end));
         genAttribut& added = *attribute;
         attrdef.add_attribut(attribute.release());
         collectIdents(end, added, attrdef, idents);

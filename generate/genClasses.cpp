@@ -1,5 +1,6 @@
 #include "generate/genClasses.h"
 
+#include "rose/documentationText.h"
 #include "rose/iliRepresentation.h"
 
 #include <memory>
@@ -15,7 +16,21 @@ int32_t characterCode(const RosePackage& package, const char* property, int32_t 
     return code == 0 ? defaultCode : code;
 }
 
+std::vector<std::string> joined(std::initializer_list<const std::vector<std::string>*> parts)
+{
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>* part : parts)
+        lines.insert(lines.end(), part->begin(), part->end());
+    return lines;
+}
+
 }  // namespace
+
+std::vector<std::string> documentationLines(const RoseElement& element)
+{
+    const DocumentationParts p = documentationParts(element.documentation());
+    return joined({&p.own, &p.ident, &p.format, &p.code, &p.end});
+}
 
 genTransferDef::genTransferDef(const RosePackage& package) : genTransferDef(package, package.elementName()) {}
 
@@ -40,6 +55,12 @@ genTransferDef::genTransferDef(const RosePackage& package, std::string packageNa
     if (transferid->kind == tidkind::Erlaeuterung)
         transferid->erlaeuterung = iliProperty(roseElement, iliprop::CodeTIDErlaeuterung);
 
+    DocumentationParts p = documentationParts(roseElement.documentation());
+    documentation.set(Documentation::own, joined({&p.own, &p.ident}));
+    format->documentation.set(Documentation::own, std::move(p.format));
+    kodierung->documentation.set(Documentation::own, std::move(p.code));
+    kodierung->documentation.set(Documentation::end, std::move(p.end));
+
     attach_format(format.release());
     kodierung->attach_transferid(transferid.release());
     attach_kodierung(kodierung.release());
@@ -52,6 +73,9 @@ genDatenModell::genDatenModell(const RosePackage& package) : genDatenModell(pack
 genDatenModell::genDatenModell(const RosePackage& package, std::string packageName) : roseElement(package)
 {
     name = std::move(packageName);
+    DocumentationParts p = documentationParts(roseElement.documentation());
+    documentation.set(Documentation::own, joined({&p.own, &p.ident, &p.format, &p.code}));
+    documentation.set(Documentation::end, std::move(p.end));
     attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
 }
 
@@ -62,6 +86,9 @@ genThema::genThema(const RosePackage& package) : genThema(package, package.eleme
 genThema::genThema(const RosePackage& package, std::string packageName) : roseElement(package)
 {
     name = std::move(packageName);
+    DocumentationParts p = documentationParts(roseElement.documentation());
+    documentation.set(Documentation::own, joined({&p.own, &p.ident, &p.format, &p.code}));
+    documentation.set(Documentation::end, std::move(p.end));
     position = iliNumber(iliProperty(roseElement, iliprop::ModelPos));
     attach_wertebereichdefmap(std::make_unique<WertebereichDefMap>().release());
 }
@@ -73,6 +100,10 @@ genTabelle::genTabelle(const RoseClass& cls) : roseElement(cls)
     name = roseElement.elementName();
     optional = iliFlag(iliProperty(roseElement, iliprop::Optional)) ? 1 : 0;
     position = iliNumber(iliProperty(roseElement, iliprop::TopicPos));
+    DocumentationParts p = documentationParts(roseElement.documentation());
+    documentation.set(Documentation::own, joined({&p.own, &p.format, &p.code}));
+    documentation.set(Documentation::ident, std::move(p.ident));
+    documentation.set(Documentation::end, std::move(p.end));
 }
 
 genTabelle::~genTabelle() = default;
@@ -86,6 +117,10 @@ genAttributtyp::~genAttributtyp() = default;
 genWertebereichDef::genWertebereichDef(const RoseClass& cls) : roseElement(cls)
 {
     name = roseElement.elementName();
+    const std::string place = iliProperty(roseElement, iliprop::ModelPos);
+    placed = !place.empty();
+    position = iliNumber(place);
+    documentation.set(Documentation::own, documentationLines(roseElement));
 }
 
 genWertebereichDef::~genWertebereichDef() = default;

@@ -8,7 +8,9 @@
 // names the collection has read already), and for a transfer its format and
 // coding, for a topic "ModelPos", for a table "Optional" and "TopicPos".
 // Texts of types are not held here; the writer reads the "Wertebereich"
-// property of roseElement when it writes them.
+// property of roseElement when it writes them. Each reads the element's
+// documentation text into its documentation (rose/documentationText.h): a
+// part the definition has no place for goes with the element's own lines.
 #pragma once
 
 #include "interlis/iliDatDef.h"
@@ -16,6 +18,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// The lines of an element's documentation, all its parts in their order:
+// what an attribute or a domain documents.
+std::vector<std::string> documentationLines(const RoseElement& element);
 
 // TRANSFER, from a package with stereotype "ILITRANSFER". Comes with an empty
 // domain map, its Format and its Kodierung with TransferID, read from the
@@ -80,10 +87,13 @@ public:
     ~genAttributtyp() override;
 };
 
-// DOMAIN entry, from a class with stereotype "type"; no attributtyp.
+// DOMAIN entry, from a class with stereotype "type"; no attributtyp. Its
+// place in its section from "ModelPos" (WertebereichDef::position); placed
+// tells whether the class has that property at all.
 class genWertebereichDef : public WertebereichDef {
 public:
     RoseClass roseElement;
+    bool placed = false;
 
     explicit genWertebereichDef(const RoseClass& cls);
     ~genWertebereichDef() override;

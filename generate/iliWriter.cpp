@@ -63,17 +63,25 @@ std::set<std::string> namesIn(const std::string& text)
 
 }  // namespace
 
-// The domains of one section in the order they are written: by name, except
-// that a domain whose type names another domain of the same section (a VERTEX
-// or a LINEATTR attribute) follows that domain, so that the file reads back.
-// Domains that refer to each other in a circle keep their name order.
+// The domains of one section in the order they are written: by ascending
+// "ModelPos" (those of one place, or a section where no domain has it, by
+// name), except that a domain whose type names another domain of the same
+// section (a VERTEX or a LINEATTR attribute) follows that domain, so that the
+// file reads back. Domains that refer to each other in a circle keep that
+// order.
 std::vector<IliWriter::DomainText> IliWriter::definitionOrder(const WertebereichDefMap& domains)
 {
+    std::vector<const genWertebereichDef*> byPlace;
+    for (const auto& entry : domains.defs)
+        byPlace.push_back(&gen<genWertebereichDef>(entry.second));
+    if (std::any_of(byPlace.begin(), byPlace.end(), [](const genWertebereichDef* d) { return d->placed; }))
+        std::stable_sort(byPlace.begin(), byPlace.end(), [](const genWertebereichDef* a, const genWertebereichDef* b) {
+            return a->position < b->position;
+        });
     std::vector<DomainText> pending;
-    for (const auto& entry : domains.defs) {
-        const genWertebereichDef& domain = gen<genWertebereichDef>(entry.second);
-        pending.push_back({domain.name, iliProperty(domain.roseElement, iliprop::Wertebereich), {}});
-    }
+    for (const genWertebereichDef* domain : byPlace)
+        pending.push_back({domain->name, iliProperty(domain->roseElement, iliprop::Wertebereich), {},
+                           &domain->documentation.lines()});
     for (DomainText& d : pending)
         for (const std::string& name : namesIn(d.text))
             if (name != d.name && domains.defs.count(name))
@@ -112,6 +120,12 @@ void IliWriter::putLine(const std::string& line)
     out += "\r\n";
 }
 
+void IliWriter::putComments(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        putLine(indent() + "!!" + line);
+}
+
 std::string iliText(const genTransferDef& transfer)
 {
     IliWriter writer;
@@ -122,6 +136,7 @@ std::string iliText(const genTransferDef& transfer)
 void IliWriter::writeTransfer(const genTransferDef& transfer)
 {
     depth = 0;
+    putComments(transfer.documentation.lines());
     putLine(indent() + "TRANSFER " + transfer.name + ";");
     {
         Deeper inner(depth);
@@ -139,12 +154,16 @@ void IliWriter::writeDomains(const WertebereichDefMap& domains)
         return;
     putLine(indent() + "DOMAIN");
     Deeper entries(depth);
-    for (const DomainText& domain : definitionOrder(domains))
+    for (const DomainText& domain : definitionOrder(domains)) {
+        if (domain.comments)
+            putComments(*domain.comments);
         putLine(indent() + domain.name + " = " + domain.text + ";");
+    }
 }
 
 void IliWriter::writeModel(const genDatenModell& model)
 {
+    putComments(model.documentation.lines());
     putLine(indent() + "MODEL " + model.name);
     {
         Deeper inner(depth);
@@ -153,11 +172,13 @@ void IliWriter::writeModel(const genDatenModell& model)
         for (const genThema* topic : topicOrder(model))
             writeTopic(*topic);
     }
+    putComments(model.documentation.endLines());
     putLine(indent() + "END " + model.name + ".");
 }
 
 void IliWriter::writeTopic(const genThema& topic)
 {
+    putComments(topic.documentation.lines());
     putLine(indent() + "TOPIC " + topic.name + " =");
     {
         Deeper inner(depth);
@@ -166,11 +187,13 @@ void IliWriter::writeTopic(const genThema& topic)
         for (const Tabelle* table : topic.tabellen)
             writeTable(gen<genTabelle>(table));
     }
+    putComments(topic.documentation.endLines());
     putLine(indent() + "END " + topic.name + ".");
 }
 
 void IliWriter::writeTable(const genTabelle& table)
 {
+    putComments(table.documentation.lines());
     putLine(indent() + (table.optional != 0 ? "OPTIONAL " : "") + "TABLE " + table.name + " =");
     const AttrDef& attrdef = *table.get_attrdef();
     {
@@ -178,6 +201,7 @@ void IliWriter::writeTable(const genTabelle& table)
         for (const Attribut* attribute : attrdef.attribute)
             writeAttribute(gen<genAttribut>(attribute));
     }
+    putComments(table.documentation.identLines());
     if (attrdef.identdefs.empty()) {
         putLine(indent() + "NO IDENT");
     } else {
@@ -186,11 +210,13 @@ void IliWriter::writeTable(const genTabelle& table)
         for (const IdentDef* ident : attrdef.identdefs)
             writeIdent(*ident);
     }
+    putComments(table.documentation.endLines());
     putLine(indent() + "END " + table.name + ";");
 }
 
 void IliWriter::writeAttribute(const genAttribut& attribute)
 {
+    putComments(attribute.documentation.lines());
     std::string line = indent() + attribute.name + " : ";
     if (attribute.optional != 0)
         line += "OPTIONAL ";
@@ -221,6 +247,7 @@ void IliWriter::writeIdent(const IdentDef& ident)
 
 void IliWriter::writeFormat(const Format& format)
 {
+    putComments(format.documentation.lines());
     if (format.free != 0)
         putLine("FORMAT FREE;");
     else
@@ -230,6 +257,7 @@ void IliWriter::writeFormat(const Format& format)
 
 void IliWriter::writeCode(const Kodierung& kodierung)
 {
+    putComments(kodierung.documentation.lines());
     putLine("CODE");
     {
         Deeper inner(depth);
@@ -247,5 +275,6 @@ void IliWriter::writeCode(const Kodierung& kodierung)
         default: break;
         }
     }
+    putComments(kodierung.documentation.endLines());
     putLine("END.");
 }

@@ -1,7 +1,8 @@
 // The INTERLIS 1 writer: the text of a collected definition, exactly the
 // bytes of the file generation writes (Windows-1252 as the core holds it,
 // every line ended by CR LF, a line feed inside a line as well, indented by
-// tabs):
+// tabs; the documentation of each definition as "!!" comment lines directly
+// before it, and a block's end part before its END):
 //     const std::string text = iliText(*definition);
 // The type texts of domains and of keyword-typed attributes are the
 // "Wertebereich" properties of their Rose elements, copied as they are.
@@ -40,6 +41,7 @@ public:
         std::string name;
         std::string text;
         std::set<std::string> uses;
+        const std::vector<std::string>* comments = nullptr;   // its documentation
     };
     static std::vector<DomainText> definitionOrder(const WertebereichDefMap& domains);
 
@@ -55,4 +57,6 @@ private:
 
     // One line, without indentation of its own.
     void putLine(const std::string& line);
+    // Each line as a comment line "!!line" at the current indentation.
+    void putComments(const std::vector<std::string>& lines);
 };

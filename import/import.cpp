@@ -10,6 +10,7 @@
 #include "import/typeText.h"
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
+#include "rose/documentationText.h"
 #include "rose/iliRepresentation.h"
 
 #include <exception>
@@ -57,6 +58,15 @@ std::string identText(const Attribut& attr, int32_t& counter)
         text += ident.identNumber;
     }
     return text;
+}
+
+// The comments of the definition as the element's documentation; an element
+// of a definition without comments is left as it is.
+void document(const RoseElement& element, const DocumentationParts& parts)
+{
+    const std::string text = documentationText(parts);
+    if (!text.empty())
+        element.setDocumentation(text);
 }
 
 // The top package's first class diagram. A model without one gets "Main"
@@ -145,6 +155,9 @@ void Import::import(const std::string& fileName)
     RosePackage transferPackage = top.newSubPackage(transfer->name);
     transferPackage.setStereotype(ilistereo::Transfer);
     writeFormatProperties(transferPackage, *transfer);
+    document(transferPackage, {transfer->documentation.lines(), {}, transfer->get_format()->documentation.lines(),
+                               transfer->get_kodierung()->documentation.lines(),
+                               transfer->get_kodierung()->documentation.endLines()});
     topDiagram.showPackage(transferPackage);
     tidyDiagram(topDiagram, topDrawn, transferPackage);
     topDiagram.redrawDiagram();
@@ -152,6 +165,7 @@ void Import::import(const std::string& fileName)
     DatenModell* definitions = transfer->get_datenmodell();
     RosePackage modelPackage = transferPackage.newSubPackage(definitions->name);
     modelPackage.setStereotype(ilistereo::Model);
+    document(modelPackage, {definitions->documentation.lines(), {}, {}, {}, definitions->documentation.endLines()});
     RoseClassDiagram transferDiagram = transferPackage.newClassDiagram("Main");
     transferDiagram.showPackage(modelPackage);
     RoseClassDiagram modelDiagram = modelPackage.newClassDiagram("Main");
@@ -198,6 +212,7 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
     const RosePackage& pkg = topic.rosePackage;
     pkg.setStereotype(ilistereo::Topic);
     setIliProperty(pkg, iliprop::ModelPos, number(topic.position));
+    document(pkg, {topic.documentation.lines(), {}, {}, {}, topic.documentation.endLines()});
     modelDiagram.showPackage(pkg);
     RoseClassDiagram topicDiagram = pkg.newClassDiagram("Main");
 
@@ -210,6 +225,7 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
         cls.assignToComponent(component);
         setIliProperty(cls, iliprop::Optional, iliFlagText(table.optional != 0));
         setIliProperty(cls, iliprop::TopicPos, number(tablePos++));
+        document(cls, {table.documentation.lines(), table.documentation.identLines(), {}, {}, table.documentation.endLines()});
 
         int32_t attrPos = 0;
         for (Attribut* attr : table.get_attrdef()->attribute) {
@@ -224,6 +240,7 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
             if (local.has_direct())
                 setIliProperty(ra, iliprop::Wertebereich, renderType(local.get_direct()));
             setIliProperty(ra, iliprop::Ident, identText(*attr, identCounter));
+            document(ra, {attr->documentation.lines(), {}, {}, {}, {}});
         }
         topicDiagram.showClass(cls);
     }
@@ -247,6 +264,7 @@ void Import::importTopic(Thema& thema, const RosePackage& modelPackage, const Ro
             targetEnd.setEndMultiplicity(attr->optional ? ilimultiplicity::ZeroOrOne : ilimultiplicity::One);
             setIliProperty(referencing, iliprop::TablePos, number(pos));
             setIliProperty(referencing, iliprop::Ident, identText(*attr, identCounter));
+            document(referencing, {attr->documentation.lines(), {}, {}, {}, {}});
             topicDiagram.showRelation(relation);
         }
     }
@@ -267,6 +285,8 @@ void Import::importDomains(const WertebereichDefMap* domains, const RosePackage&
         cls.assignToComponent(component);
         cls.setStereotype(ilistereo::Domain);
         setIliProperty(cls, iliprop::Wertebereich, renderType(def->get_attributtyp()));
+        setIliProperty(cls, iliprop::ModelPos, number(def->position));
+        document(cls, {def->documentation.lines(), {}, {}, {}, {}});
         diagram.showClass(cls);
     }
 }

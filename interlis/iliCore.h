@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "basics/qvex.h"
+#include "interlis/documentation.h"
 #include "interlis/owned.h"
 
 // Objects of the tree are linked to by back-pointers and by references from
@@ -177,6 +178,9 @@ public:
     Owned<Kodierung> kodierung;
     Owned<WertebereichDefMap> wertebereichdefmap; // domains at transfer level
     std::string name;
+    // The comments before TRANSFER and on its line, and those no definition
+    // took (documentation.h).
+    Documentation documentation;
 
     TransferDef() = default;
     ILI_NONCOPYABLE(TransferDef);
@@ -213,6 +217,7 @@ public:
     Owned<WertebereichDefMap> wertebereichdefmap;
     std::string name;
     SourceLines lines;
+    Documentation documentation;
 
     DatenModell() = default;
     ILI_NONCOPYABLE(DatenModell);
@@ -245,6 +250,7 @@ public:
     // transfer, which the name-ordered map of the model does not keep.
     int32_t position = 0;
     SourceLines lines;
+    Documentation documentation;
 
     Thema() = default;
     ILI_NONCOPYABLE(Thema);
@@ -272,6 +278,7 @@ public:
     std::string name;
     int32_t optional = 0;
     SourceLines lines;
+    Documentation documentation;   // with the comments of its IDENT (or NO IDENT) part
 
     Tabelle() = default;
     ILI_NONCOPYABLE(Tabelle);
@@ -311,6 +318,7 @@ public:
     int32_t optional = 0;
     int32_t line = 0;   // where its name was read; 0 when not read from a file (in the padding after optional)
     std::string erlaeuterung;
+    Documentation documentation;
 
     Attribut() = default;
     ILI_NONCOPYABLE(Attribut);
@@ -349,7 +357,11 @@ public:
     Owned<Attributtyp> attributtyp;
     std::string name;
     int32_t line = 0;   // where its name was read; 0 when not read from a file
-    WertebereichDefMap* map = nullptr;   // the section that owns it, once added
+    // The place of the domain in its DOMAIN section's text, from 0; the order
+    // of the file, which the name-ordered map does not keep.
+    int32_t position = 0;
+    WertebereichDefMap* map = nullptr;
+    Documentation documentation;   // the section that owns it, once added
 
     WertebereichDef() = default;
     ILI_NONCOPYABLE(WertebereichDef);

@@ -16,6 +16,7 @@ public:
     int32_t free = 0;                     // nonzero: FREE
     int32_t linesize = 0;                 // 0 with FREE
     int32_t tidsize = 0;                  // 0 with FREE
+    Documentation documentation;
 
     Format() = default;
     ILI_NONCOPYABLE(Format);
@@ -39,6 +40,7 @@ public:
     int32_t blankCode = 0;
     int32_t undefinedCode = 0;
     int32_t continueCode = 0;
+    Documentation documentation;          // its end: before and on the END of the section
 
     Kodierung() = default;
     ILI_NONCOPYABLE(Kodierung);

@@ -3,6 +3,7 @@
 #include "basics/encoding.h"
 #include "basics/fileSystem.h"
 #include "basics/qvex.h"
+#include "interlis/commentPlacement.h"
 #include "interlis/iliParser.h"
 #include "interlis/parserActions.h"
 #include "interlis/scanner.h"
@@ -138,6 +139,8 @@ std::unique_ptr<TransferDef> IliReader::parse(const std::string& name, TextInput
     }
     std::unique_ptr<TransferDef> transfer(S.currentTransfer);
     S.currentTransfer = nullptr;
+    std::vector<ScannedComment> comments = parts->scanner.takeComments();
+    placeComments(comments, S.commentMarks, parts->scanner.tokens(), transfer->documentation);
     return transfer;
 }
 

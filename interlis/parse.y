@@ -61,6 +61,8 @@ static void yyerror(ParserState& S, const char* text);
     std::string* text;
     nameToken name;
     int32_t line;
+    int32_t pos;
+    endToken end;
     intToken integer;
     numToken decimal;
     int32_t flag;
@@ -84,7 +86,7 @@ static void yyerror(ParserState& S, const char* text);
 
 %token <name> NAME
 %token <text> EXPLANATION
-%token <line> END
+%token <end> END
 %token <integer> INTEGER HEXCODE
 %token <decimal> DECIMAL
 %token BADNUMBER
@@ -114,6 +116,9 @@ static void yyerror(ParserState& S, const char* text);
 %type <text> explanationOpt fontOpt
 %type <decimal> number
 %type <flag> optionalOpt angleUnit count codeValue
+%type <pos> identification identificationOpt
+/* The keywords that start a definition carry their token index. */
+%type <pos> TRANSFER MODEL TOPIC TABLE DOMAIN IDENT NO FORMAT CODE
 
 %destructor { delete $$.text; } <name>
 %destructor { delete $$; } <text> <dmap> <wdef> <type> <surface> <attr> <table> <ident> <aufz>
@@ -129,7 +134,9 @@ transferDef
     ;
 
 transferHead
-    : TRANSFER NAME             { ACT(act_transferHead(S, own($2.text))); }
+    : TRANSFER NAME
+        { ACT(act_transferHead(S, own($2.text));
+              act_documents(S, $1, S.currentTransfer->documentation, Documentation::own)); }
     ;
 
 transferDomains
@@ -138,7 +145,8 @@ transferDomains
     ;
 
 domainSection
-    : DOMAIN domainDefs         { $$ = act_domainSectionEnd(S); }
+    : DOMAIN domainDefs
+        { ACT(act_documents(S, $1, S.firstDomain->documentation, Documentation::own)); $$ = act_domainSectionEnd(S); }
     ;
 
 domainDefs
@@ -147,16 +155,18 @@ domainDefs
     ;
 
 domainDef
-    : NAME '=' typeDef ';'      { ACT($$ = act_domainDef(S, own($1.text), own($3), $1.line)); }
+    : NAME '=' typeDef ';'
+        { ACT($$ = act_domainDef(S, own($1.text), own($3), $1.line); act_documents(S, $1.pos, $$->documentation, Documentation::own)); }
     ;
 
 modelDef
     : modelHead modelDomains topicDefs END NAME '.'
-        { act_modelEnd(S, own($5.text), $4); }
+        { ACT(act_documents(S, $4.pos, S.currentModel->documentation, Documentation::end)); act_modelEnd(S, own($5.text), $4.line); }
     ;
 
 modelHead
-    : MODEL NAME                { ACT(act_modelHead(S, own($2.text), $2.line)); }
+    : MODEL NAME
+        { ACT(act_modelHead(S, own($2.text), $2.line); act_documents(S, $1, S.currentModel->documentation, Documentation::own)); }
     ;
 
 modelDomains
@@ -171,11 +181,12 @@ topicDefs
 
 topicDef
     : topicHead topicItems END NAME '.'
-        { act_topicEnd(S, own($4.text), $3); }
+        { ACT(act_documents(S, $3.pos, S.currentTopic->documentation, Documentation::end)); act_topicEnd(S, own($4.text), $3.line); }
     ;
 
 topicHead
-    : TOPIC NAME '='            { ACT(act_topicHead(S, own($2.text), $2.line)); }
+    : TOPIC NAME '='
+        { ACT(act_topicHead(S, own($2.text), $2.line); act_documents(S, $1, S.currentTopic->documentation, Documentation::own)); }
     ;
 
 topicItems
@@ -190,12 +201,14 @@ topicItem
 
 tableDef
     : tableHead attributeDefs identification END NAME ';'
-        { ACT(act_tableEnd(S, own($1), own($5.text), $4)); }
+        { ACT(act_documents(S, $3, $1->documentation, Documentation::ident); act_documents(S, $4.pos, $1->documentation, Documentation::end);
+              act_tableEnd(S, own($1), own($5.text), $4.line)); }
     ;
 
 tableHead
     : optionalOpt TABLE NAME '='
-        { ACT($$ = act_tableHead(S, $1, own($3.text), $3.line)); }
+        { ACT($$ = act_tableHead(S, $1, own($3.text), $3.line);
+              act_documents(S, $2 - $1, $$->documentation, Documentation::own)); }
     ;
 
 optionalOpt
@@ -204,8 +217,8 @@ optionalOpt
     ;
 
 identification
-    : NO IDENT
-    | IDENT identKeys
+    : NO IDENT                  { $$ = $1; }
+    | IDENT identKeys           { $$ = $1; }
     ;
 
 identKeys
@@ -229,7 +242,8 @@ attributeDefs
 
 attributeDef
     : NAME ':' optionalOpt attrType explanationOpt ';'
-        { ACT(act_attributeDef(S, own($1.text), $3, own($4), own($5), $1.line)); }
+        { ACT(Attribut* attr = $4; act_attributeDef(S, own($1.text), $3, own($4), own($5), $1.line);
+              act_documents(S, $1.pos, attr->documentation, Documentation::own)); }
     ;
 
 explanationOpt
@@ -373,14 +387,14 @@ lineAttrHead
     ;
 
 identificationOpt
-    : %empty
+    : %empty                    { $$ = 0; }
     | identification
     ;
 
 derivativesOpt
     : %empty
     | derivativesHead derivativesDomains topicDefs END NAME '.'
-        { ACT(act_derivativesEnd(S, own($5.text), $4)); }
+        { ACT(act_derivativesEnd(S, own($5.text), $4.line)); }
     ;
 
 derivativesHead
@@ -426,15 +440,17 @@ viewRule
     ;
 
 formatDef
-    : FORMAT FREE ';'           { ACT($$ = act_formatFree(S)); }
+    : FORMAT FREE ';'
+        { ACT($$ = act_formatFree(S); act_documents(S, $1, $$->documentation, Documentation::own)); }
     | FORMAT FIX WITH LINESIZE '=' count ',' TIDSIZE '=' count ';'
-        { ACT($$ = act_formatFix(S, $6, $10)); }
+        { ACT($$ = act_formatFix(S, $6, $10); act_documents(S, $1, $$->documentation, Documentation::own)); }
     ;
 
 codeDef
     : CODE fontOpt BLANK '=' codeValue ',' UNDEFINED '=' codeValue ',' CONTINUE '=' codeValue ';'
       tidDef END '.'
-        { ACT($$ = act_code(S, own($2), $5, $9, $13, own($15))); }
+        { ACT($$ = act_code(S, own($2), $5, $9, $13, own($15)); act_documents(S, $1, $$->documentation, Documentation::own);
+              act_documents(S, $16.pos, $$->documentation, Documentation::end)); }
     ;
 
 fontOpt

@@ -92,6 +92,8 @@ void ParserState::releaseUnattached()
     savedAttrDefs.clear();
     currentIdentDef = nullptr;
     currentForm = nullptr;
+    firstDomain = nullptr;
+    commentMarks.clear();
 }
 
 iliNum toNum(const numToken& t)
@@ -111,6 +113,13 @@ int32_t act_count(const intToken& t)
 }
 
 // ---- transfer, domain sections, model, topics ------------------------------
+
+void act_documents(ParserState& S, int32_t pos, Documentation& documentation, Documentation::Part part)
+{
+    if (S.derivativesModel || !S.savedAttrDefs.empty())
+        return;
+    addMark(S.commentMarks, CommentMark{pos, &documentation, part}, S.scanner->comments());
+}
 
 void act_transferHead(ParserState& S, OwnedText name)
 {
@@ -146,11 +155,13 @@ WertebereichDefMap* act_domainSectionEnd(ParserState& S)
 void act_firstDomainDef(ParserState& S, std::unique_ptr<WertebereichDef> def)
 {
     S.currentDomainMap = factory(S).create_wertebereichdefmap();
+    S.firstDomain = def.get();
     act_nextDomainDef(S, std::move(def));
 }
 
 void act_nextDomainDef(ParserState& S, std::unique_ptr<WertebereichDef> def)
 {
+    def->position = static_cast<int32_t>(S.currentDomainMap->defs.size());
     S.currentDomainMap->add_wertebereichdef(def->name, def.get());
     def.release();
 }

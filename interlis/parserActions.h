@@ -10,6 +10,7 @@
 #pragma once
 
 #include "basics/qvex.h"
+#include "interlis/commentPlacement.h"
 #include "interlis/iliDatDef.h"
 #include "interlis/interlis.h"
 
@@ -20,7 +21,9 @@
 #include <vector>
 
 // Token values of the scanner. They live in the parser's value union, so they
-// are plain records. END has the line it stands on as its value.
+// are plain records. END has the line it stands on and its index among the
+// tokens as its value; the keywords that start a definition (TRANSFER, MODEL,
+// TOPIC, TABLE, DOMAIN, IDENT, NO, FORMAT, CODE) their index.
 struct intToken {      // INTEGER or HEXCODE
     double value;      // the exact value as a number (integers up to 2^53)
     int32_t count;     // the value when it fits a signed 32-bit integer
@@ -30,6 +33,12 @@ struct intToken {      // INTEGER or HEXCODE
 struct nameToken {     // NAME
     std::string* text;  // owned by the parser once scanned
     int32_t line;       // the line it stands on
+    int32_t pos;        // its index among the tokens of the text, from 0
+};
+
+struct endToken {      // END
+    int32_t line;
+    int32_t pos;
 };
 
 struct numToken {      // DECIMAL
@@ -69,6 +78,11 @@ struct ParserState {
     // Sees a DERIVATIVES section of the running read before it is dropped
     // (interlis.h).
     DerivativesSink derivativesSink;
+    // The first entry of the open domain section.
+    WertebereichDef* firstDomain = nullptr;
+    // Where the definitions read so far start and whose comments go where
+    // (commentPlacement.h); the places point into the transfer's objects.
+    std::vector<CommentMark> commentMarks;
 
     // Releases what the state owns and forgets everything else; the
     // transfer is left alone.
@@ -82,6 +96,11 @@ using OwnedText = std::unique_ptr<std::string>;
 
 iliNum toNum(const numToken& t);
 int32_t act_count(const intToken& t);   // throws ParseFailure when it does not fit
+
+// The comments from token `pos` on, up to the next definition's start, go to
+// that part of the documentation (commentPlacement.h); nothing for the definitions of a DERIVATIVES
+// section or of a LINEATTR list, which are not kept as definitions of their own.
+void act_documents(ParserState& S, int32_t pos, Documentation& documentation, Documentation::Part part);
 
 void act_transferHead(ParserState& S, OwnedText name);
 void act_attachTransferDomains(ParserState& S, std::unique_ptr<WertebereichDefMap> map);

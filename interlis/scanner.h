@@ -11,13 +11,26 @@
 
 #include "basics/qvex.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TextInput;
 class yyerr;
 union YYSTYPE;
+
+// A "!!" comment as the scanner met it: the text after "!!" up to the end of
+// its line (a line feed not included), the line it stands on, the number of
+// tokens scanned before it (so the index of the token after it, counting from
+// 0) and whether a token ends on its line before it.
+struct ScannedComment {
+    std::string text;
+    int32_t line = 0;
+    int32_t next = 0;
+    bool trailing = false;
+};
 
 // The scanner cannot go on (the file cannot be read, no memory for its
 // buffer); the message is reported on the reader's error channel.
@@ -61,11 +74,19 @@ public:
     void stop();
 
     // Next token code; 0 at the end of the input. Token values go to value.
-    // Throws ScannerFailure when the input cannot be read.
-    int scan(YYSTYPE& value) { return scanToken(&value, handle); }
+    // Throws ScannerFailure when the input cannot be read. Tokens are
+    // counted from 0 (the index a keyword or name carries as its value).
+    int scan(YYSTYPE& value);
 
     // The line being scanned.
     int line() const;
+
+    // The comments of the read so far, in the order of the text, and the
+    // number of tokens scanned; both start afresh with start().
+    const std::vector<ScannedComment>& comments() const;
+    int32_t tokens() const;
+    // The comments, which the scanner then no longer holds.
+    std::vector<ScannedComment> takeComments();
 
     // Reports text on the channel as "Zeile <line>: text" and a line feed.
     void report(const char* text);

@@ -2,6 +2,11 @@
 
 #include <utility>
 
+int32_t DispatchObject::memberId(const std::string& name)
+{
+    throw AutomationError("no member named " + name);
+}
+
 DispatchRef DispatchRef::adopt(DispatchObject* object)
 {
     DispatchRef r;

@@ -77,6 +77,10 @@ public:
     // Calls a member. A Put passes the new value as the last argument.
     // Throws AutomationError when the call is rejected.
     virtual Variant invoke(int32_t id, CallKind kind, const std::vector<Variant>& args) = 0;
+    // The dispatch id of the member called `name`, for a member whose id is
+    // known only by its name (COM: GetIDsOfNames). Throws AutomationError
+    // when the object has no such member; this default knows none.
+    virtual int32_t memberId(const std::string& name);
     // The same for every reference to one object (COM: its IUnknown).
     virtual const void* identity() = 0;
 };

@@ -36,6 +36,13 @@ Variant RoseHandle::call(int32_t id, CallKind kind, std::vector<Variant> args) c
     return object->invoke(id, kind, args);
 }
 
+int32_t RoseHandle::memberId(const char* name) const
+{
+    if (!object)
+        throw AutomationError(std::string("Aufruf auf ein leeres Rose-Objekt (") + name + ")");
+    return object->memberId(name);
+}
+
 void RoseHandle::put(int32_t id, Variant value) const
 {
     std::vector<Variant> args;
@@ -80,6 +87,16 @@ RoseHandle RoseHandle::objectOf(Variant v) const
 std::string RoseElement::elementName() const { return textOf(get(element::elementName)); }
 std::string RoseElement::stereotype() const { return textOf(get(element::stereotype)); }
 void RoseElement::setStereotype(const std::string& s) const { put(element::stereotype, Variant::ofText(s)); }
+
+std::string RoseElement::documentation() const
+{
+    return textOf(get(memberId(element::documentation)));
+}
+
+void RoseElement::setDocumentation(const std::string& text) const
+{
+    put(memberId(element::documentation), Variant::ofText(text));
+}
 
 bool RoseElement::setToolProperty(const std::string& tool, const std::string& name, const std::string& value) const
 {

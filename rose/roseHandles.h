@@ -30,6 +30,8 @@ protected:
     Variant call(int32_t id, CallKind kind, std::vector<Variant> args = {}) const;
     Variant get(int32_t id) const { return call(id, CallKind::Get); }
     void put(int32_t id, Variant value) const;
+    // The dispatch id of a member known by its name only.
+    int32_t memberId(const char* name) const;
 
     std::string textOf(Variant v) const;
     int32_t numberOf(const Variant& v) const;
@@ -61,6 +63,10 @@ public:
     void setStereotype(const std::string& stereotype) const;
     bool setToolProperty(const std::string& tool, const std::string& name, const std::string& value) const;
     std::string toolProperty(const std::string& tool, const std::string& name) const;
+    // The element's documentation text (Rose's documentation window); lines
+    // are separated by CR LF.
+    std::string documentation() const;
+    void setDocumentation(const std::string& text) const;
     // The kind of element by the name of its class in Rose: "Class",
     // "Category" (a package), "Association" (a relation), ... (roseid::elementClass).
     std::string identifyClass() const;

@@ -13,6 +13,8 @@ constexpr int32_t stereotype = 212;        // get: text; put: text
 constexpr int32_t setToolProperty = 110;   // method (tool, name, value): flag
 constexpr int32_t toolProperty = 119;      // method (tool, name): text
 constexpr int32_t identifyClass = 120;     // method: text, the kind of element (elementClass below)
+// Known by name only: its dispatch id is asked for (DispatchObject::memberId).
+constexpr const char* documentation = "Documentation";   // get: text; put: text
 }
 
 // What identifyClass answers for the kinds of element the system tells apart.

@@ -396,15 +396,17 @@ TEST_F(CliImport, AFileThatCheckStrictRefusesIsNotGenerated)
 TEST_F(CliImport, AnUnchangedSecondGenerationKeepsTheHandWrittenFileInTheBackup)
 {
     // The README's workflow: the model imported in the folder of its file,
-    // generated twice. The first run moves the hand-written file (with its
-    // comments) to bak/; the second, which writes the same text, touches
+    // generated twice. The first run moves the hand-written file to bak/
+    // (its comment after the end, which no definition takes, comes back as
+    // the transfer's); the second, which writes the same text, touches
     // neither the file nor the backup.
     const std::string handWritten = demoText + "!! a comment of the modeller's own\r\n";
     dir.write("work/demo.ili", handWritten);
     ASSERT_EQ(runCli({"import", "demo.ili"}, work).exitCode, 0);
     const CliRun first = runCli({"generate"}, work);
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-    ASSERT_EQ(slurp(work + "/demo.ili"), demoGenerated);
+    const std::string generated = "!! a comment of the modeller's own\r\n" + demoGenerated;
+    ASSERT_EQ(slurp(work + "/demo.ili"), generated);
     ASSERT_EQ(slurp(work + "/bak/demo.ili"), handWritten);
     const auto generatedTime = fs::last_write_time(work + "/demo.ili");
 
@@ -412,7 +414,7 @@ TEST_F(CliImport, AnUnchangedSecondGenerationKeepsTheHandWrittenFileInTheBackup)
     EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_EQ(second.out, "INTERLIS: erstelle *" + work + "/demo.ili*\nINTERLIS: Datei <" + work +
                               "/demo.ili> ist unver\xC3\xA4ndert, nicht ersetzt.\n" + generateSummary(0, 1, 0));
-    EXPECT_EQ(slurp(work + "/demo.ili"), demoGenerated);
+    EXPECT_EQ(slurp(work + "/demo.ili"), generated);
     EXPECT_EQ(fs::last_write_time(work + "/demo.ili"), generatedTime);
     EXPECT_EQ(slurp(work + "/bak/demo.ili"), handWritten);
     EXPECT_EQ(entries(work), (std::set<std::string>{"bak", "demo.ili", "vantrel-model.json"}));
@@ -422,7 +424,7 @@ TEST_F(CliImport, AnUnchangedSecondGenerationKeepsTheHandWrittenFileInTheBackup)
     dir.write("work/demo.ili", demoGenerated + "\r\n");
     const CliRun third = runCli({"generate"}, work);
     EXPECT_EQ(third.out, "INTERLIS: erstelle *" + work + "/demo.ili*\n" + generateSummary(1, 0, 0));
-    EXPECT_EQ(slurp(work + "/demo.ili"), demoGenerated);
+    EXPECT_EQ(slurp(work + "/demo.ili"), generated);
     EXPECT_EQ(slurp(work + "/bak/demo.ili"), demoGenerated + "\r\n");
 }
 
@@ -501,6 +503,8 @@ TEST_F(CliImport, UmlautsSurviveImportModelFileAndGenerate)
     EXPECT_EQ(m["componentView"]["components"][0]["name"], "Gew\xC3\xA4sser");
     const json& transfer = m["logicalView"]["packages"][0];
     EXPECT_EQ(transfer["properties"]["INTERLIS"]["CodeTIDErlaeuterung"], "Nummer f\xC3\xBCr \xE2\x82\xAC und \xC3\x9F");
+    EXPECT_EQ(transfer["documentation"],
+              " Gew\xC3\xA4sser: Kommentar mit Umlauten \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F und \xE2\x82\xAC\r\n");
     const json& fluss = transfer["packages"][0]["packages"][0]["classes"][0];
     ASSERT_EQ(fluss["name"], "Fluss");
     EXPECT_EQ(fluss["attributes"][0]["properties"]["INTERLIS"]["Konsistenzbedingung"],
@@ -513,13 +517,9 @@ TEST_F(CliImport, UmlautsSurviveImportModelFileAndGenerate)
     EXPECT_EQ(generated.out, "INTERLIS: erstelle *" + modelDir + "/Gew\xC3\xA4sser.ili*\n" + generateSummary(1, 0, 0));
     EXPECT_EQ(slurp(model), modelBytes);
 
-    // The generated file is the original without its comment lines.
-    std::string expected;
-    std::istringstream lines(original);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("!!") == std::string::npos)
-            expected += line + "\n";
-    EXPECT_EQ(slurp(modelDir + "/Gew\xC3\xA4sser.ili"), expected);
+    // The generated file is the original, its comments (documentation in
+    // the model file) included.
+    EXPECT_EQ(slurp(modelDir + "/Gew\xC3\xA4sser.ili"), original);
 }
 
 TEST_F(CliImport, UsageErrorsExit2AndTouchNothing)

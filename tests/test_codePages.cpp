@@ -7,6 +7,7 @@
 #include "basics/encoding.h"
 #include "rose/modelfile/petal/petalReader.h"
 
+#include "petalFixture.h"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
@@ -306,20 +307,7 @@ TEST(CodePage, MessagesNameElementsInTheModelsCharacters)
 // file shows the name, and a save without a change gives the same bytes.
 TEST(CodePage, ARoseLayoutFileWithACyrillicTwoLineNameLoadsAndSavesUnchanged)
 {
-    const std::vector<std::string> lines = {
-        "",
-        "(object Petal",
-        "    version    \t45",
-        "    _written   \t\"Rose 2002.05.00\"",
-        "    charSet    \t204)",
-        "",
-        "(object Design \"Logical View\"",
-        "    is_unit    \tTRUE",
-        "    is_loaded  \tTRUE",
-        "    quid       \t\"3C0000000001\"",
-        "    root_category \t(object Class_Category \"Logical View\"",
-        "\tquid       \t\"3C0000000002\"",
-        "\tlogical_models \t(list unit_reference_list",
+    const std::string mdl = petalText({petalHeader(204), designStart(), {
         "\t    (object Class_Category \"\xCF\xEB\xE0\xED\"",
         "\t\tquid       \t\"3C0000000003\"",
         "\t\tlogical_models \t(list unit_reference_list",
@@ -327,10 +315,7 @@ TEST(CodePage, ARoseLayoutFileWithACyrillicTwoLineNameLoadsAndSavesUnchanged)
         "\t\t\tquid       \t\"3C0000000004\")))))",
         "    root_subsystem \t(object SubSystem \"Component View\"",
         "\tquid       \t\"3C0000000005\"))",
-    };
-    std::string mdl;
-    for (const std::string& line : lines)
-        mdl += line + "\r\n";
+    }});
     TempDir dir{"codepage"};
     dir.write("m.mdl", mdl);
     CliRun r = cli(dir, {"convert", "m.mdl", "m.json"});

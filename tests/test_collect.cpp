@@ -895,6 +895,7 @@ public:
             result.object = wrap(seam, result.object);
         return result;
     }
+    int32_t memberId(const std::string& name) override { return inner->memberId(name); }
     const void* identity() override { return inner->identity(); }
 
 private:

@@ -204,7 +204,7 @@ TEST_P(CorpusSites, EveryClassAttributeAndDomainIsOnItsPageAndEveryBoxLinksToAnA
     const std::string top = cp1252ToUtf8(model.topPackage().elementName());
     Expected expected;
     expected.walk(model.topPackage(), {});
-    std::size_t classes = 0, attributes = 0, domains = 0;
+    std::size_t classes = 0, attributes = 0, domains = 0, documented = 0;
     const RoseList<RoseComponent> components = model.allComponents();
     for (int16_t i = 1; i <= components.itemCount(); ++i) {
         const RoseList<RoseClass> list = components.itemAt(i).componentClasses();
@@ -228,12 +228,21 @@ TEST_P(CorpusSites, EveryClassAttributeAndDomainIsOnItsPageAndEveryBoxLinksToAnA
                 at = page.find("<h3>" + h(cls.elementName()), at + 1);
             ASSERT_NE(at, std::string::npos);
             const std::string entry = page.substr(at, page.find("</article>", at) - at);
+            // its documentation, in lines of LF
+            const std::string documentation = std::regex_replace(cls.documentation(), std::regex("\r\n"), "\n");
+            if (!documentation.empty()) {
+                ++documented;
+                EXPECT_NE(entry.find("<p class=\"doc\">" + h(documentation) + "</p>"), std::string::npos) << entry;
+            }
             const RoseList<RoseAttribute> list = cls.attributeList();
             for (int16_t a = 1; a <= list.itemCount(); ++a) {
                 ++attributes;
                 const RoseAttribute attribute = list.itemAt(a);
                 SCOPED_TRACE(attribute.elementName());
-                const std::size_t row = entry.find("\"><td>" + h(attribute.elementName()) + "</td>");
+                // the name, then the cell's end or the attribute's documentation
+                std::size_t row = entry.find("\"><td>" + h(attribute.elementName()) + "</td>");
+                if (row == std::string::npos)
+                    row = entry.find("\"><td>" + h(attribute.elementName()) + "<br><span class=\"doc\">");
                 ASSERT_NE(row, std::string::npos);
                 const std::string cells = entry.substr(row, entry.find("</tr>", row) - row);
                 const std::string range = iliProperty(attribute, iliprop::Wertebereich);
@@ -248,6 +257,9 @@ TEST_P(CorpusSites, EveryClassAttributeAndDomainIsOnItsPageAndEveryBoxLinksToAnA
         }
     }
     EXPECT_GT(classes + domains, 0u);
+    if (GetParam() == "DM01AVLV95LU2401") {
+        EXPECT_GT(documented, 0u) << "the largest corpus model documents some of its tables";
+    }
 
     // Every diagram: inline on its package's page and full size, each box and
     // line a link to an anchor that is there.
@@ -305,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(All, CorpusSites, testing::ValuesIn(corpusFiles()),
 // ---- names, order, the command ----------------------------------------------------------------------
 
 // A topic and table named with < & " and an umlaut, a domain and an attribute
-// of such names, two topics out of their "ModelPos" order, a package "index"
+// of such names, documentation, two topics out of their "ModelPos" order, a package "index"
 // with a class that only a relation of a class on its diagram reaches.
 const char* const oddModel = R"json({"format": "vantrel-model", "version": 1,
   "logicalView": {"name": "Logical View", "packages": [
@@ -314,9 +326,9 @@ const char* const oddModel = R"json({"format": "vantrel-model", "version": 1,
         {"name": "Zweit", "stereotype": "ILITOPIC", "properties": {"INTERLIS": {"ModelPos": "1"}}},
         {"name": "A<b>&\"c\u00fc", "stereotype": "ILITOPIC", "properties": {"INTERLIS": {"ModelPos": "0"}},
          "classes": [
-           {"name": "K<\u00e4>&\"", "attributes": [
+           {"name": "K<\u00e4>&\"", "documentation": "Erste Zeile\r\n<zweite> & Zeile", "attributes": [
              {"name": "x<y>", "type": "TEXT", "properties": {"INTERLIS": {"Wertebereich": "TEXT*10 </script>", "Optional": "True", "Ident": "0"}}},
-             {"name": "d", "type": "D&\"", "properties": {"INTERLIS": {"TablePos": "1"}}}]},
+             {"name": "d", "type": "D&\"", "documentation": "verweist", "properties": {"INTERLIS": {"TablePos": "1"}}}]},
            {"name": "D&\"", "stereotype": "type", "properties": {"INTERLIS": {"Wertebereich": "(a<b, c&d)"}}}],
          "classDiagrams": [{"name": "Main", "items": [{"element": "T::M<&>::A<b>&\"c\u00fc::K<\u00e4>&\""},
                                                      {"element": "T::M<&>::A<b>&\"c\u00fc::D&\""}]}]}]}]},
@@ -341,6 +353,9 @@ TEST(DocSite, NamesAreEscapedTopicsComeInModelPosOrderAndTheScriptHoldsNoMarkup)
     EXPECT_NE(page.find("<td>x&lt;y&gt;</td><td><code>TEXT*10 &lt;/script&gt;</code></td><td>0..1</td><td>OPTIONAL</td><td>IDENT 0</td>"),
               std::string::npos);
     EXPECT_NE(page.find("<code>(a&lt;b, c&amp;d)</code>"), std::string::npos);
+    // documentation in its lines, escaped
+    EXPECT_NE(page.find("</h3>\n<p class=\"doc\">Erste Zeile\n&lt;zweite&gt; &amp; Zeile</p>"), std::string::npos);
+    EXPECT_NE(page.find("<td>d<br><span class=\"doc\">verweist</span></td>"), std::string::npos);
     // the domain's name links to the domain
     EXPECT_NE(page.find("<a href=\"#c-D__\"><code>D&amp;&quot;</code></a>"), std::string::npos);
     EXPECT_NE(page.find("<title>Class K&lt;\xC3\xA4&gt;&amp;&quot;</title>"), std::string::npos);

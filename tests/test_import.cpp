@@ -190,6 +190,7 @@ TEST_F(ImportTest, DemoBuildsTheRoseTree)
               "  property \"INTERLIS\" \"FmtTIDsize\" = \"\"\n"
               "#4 class diagram \"Main\" in #3 stereotype \"\" shows #6 #5\n"
               "#5 class \"Farbe\" in #3 stereotype \"type\"\n"
+              "  property \"INTERLIS\" \"ModelPos\" = \"0\"\n"
               "  property \"INTERLIS\" \"Wertebereich\" = \"(rot,gruen)\"\n"
               "#6 package \"Plan\" in #3 stereotype \"ILIMODEL\"\n"
               "#7 class diagram \"Main\" in #6 stereotype \"\" shows #8\n"
@@ -450,18 +451,19 @@ TEST_F(ImportFeatures, DomainsBecomeTypeClassesOnTheirLevel)
         std::vector<std::string> package;
         const char* name;
         const char* text;
+        const char* position;   // in its DOMAIN section
     } cases[] = {
-        {{"Merkmale"}, "Art", "(a,b (b1,b2),c)"},
-        {{"Merkmale"}, "Kt", "COORD2 480.000 70.000 850.000 310.000"},
-        {{"Merkmale", "Basis"}, "Hoehe", "DIM1 -100.0 4800.0"},
-        {{"Merkmale", "Basis", "Anlagen"}, "Zustand", "(gut,schlecht)"},
-        {{"Merkmale", "Basis", "Leer"}, "Stufe", "[1..9]"},
+        {{"Merkmale"}, "Art", "(a,b (b1,b2),c)", "1"},
+        {{"Merkmale"}, "Kt", "COORD2 480.000 70.000 850.000 310.000", "0"},
+        {{"Merkmale", "Basis"}, "Hoehe", "DIM1 -100.0 4800.0", "0"},
+        {{"Merkmale", "Basis", "Anlagen"}, "Zustand", "(gut,schlecht)", "0"},
+        {{"Merkmale", "Basis", "Leer"}, "Stufe", "[1..9]", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const json& cls = named(listOf(packageAt(m, c.package), "classes"), c.name);
         EXPECT_EQ(core(cls["stereotype"]), "type");
-        EXPECT_EQ(iliProperties(cls), (Properties{{"Wertebereich", c.text}}));
+        EXPECT_EQ(iliProperties(cls), (Properties{{"Wertebereich", c.text}, {"ModelPos", c.position}}));
         EXPECT_TRUE(listOf(cls, "attributes").empty());
     }
     // Written Kt, Art; created in ascending name order.
@@ -538,10 +540,12 @@ TEST_F(ImportFeatures, GeneratesTheSameDefinitionsAgain)
     const std::string target = dir.path("import_features.ili");
     EXPECT_EQ(rose->log(), (std::vector<std::string>{"INTERLIS: erstelle *" + target + "*"}));
     EXPECT_EQ(slurp(target),
+              "!! Merkmale des Imports: Bereiche auf drei Stufen, Beziehungen, IDENT.\r\n"
+              "!! Kommentar mit Umlauten: \xE4\xF6\xFC \xDF \x80 - wird \xFC" "berlesen.\r\n"
               "TRANSFER Merkmale;\r\n"
               "\tDOMAIN\r\n"
-              "\t\tArt = (a,b (b1,b2),c);\r\n"
               "\t\tKt = COORD2 480.000 70.000 850.000 310.000;\r\n"
+              "\t\tArt = (a,b (b1,b2),c);\r\n"
               "\tMODEL Basis\r\n"
               "\t\tDOMAIN\r\n"
               "\t\t\tHoehe = DIM1 -100.0 4800.0;\r\n"
@@ -1055,6 +1059,7 @@ public:
             result.object = wrap(seam, result.object);
         return result;
     }
+    int32_t memberId(const std::string& name) override { return inner->memberId(name); }
     const void* identity() override { return inner->identity(); }
 
 private:

@@ -6,6 +6,7 @@
 #include "rose/roseHandles.h"
 #include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
+#include "petalFixture.h"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,34 +25,13 @@ namespace {
 const fs::path corpus = fs::path(VANTREL_CORPUS) / "mdl";
 
 // Lines joined with CR LF, as Rose writes them.
-std::string crlf(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const std::string& line : lines)
-        out += line + "\r\n";
-    return out;
-}
-
 // A model with a package "Plan" holding the class Punkt (attributes with
 // tool properties of each kind of value), a unit "Bauten" in its own file,
 // a diagram with a view of Punkt and one of a class deleted long ago, and a
 // component of Punkt.
 std::string fixture()
 {
-    return crlf({
-        "",
-        "(object Petal",
-        "    version    \t45",
-        "    _written   \t\"Rose 2002.05.00\"",
-        "    charSet    \t0)",
-        "",
-        "(object Design \"Logical View\"",
-        "    is_unit    \tTRUE",
-        "    is_loaded  \tTRUE",
-        "    quid       \t\"3C0000000001\"",
-        "    root_category \t(object Class_Category \"Logical View\"",
-        "\tquid       \t\"3C0000000002\"",
-        "\tlogical_models \t(list unit_reference_list",
+    return petalText({petalHeader(), designStart(), {
         "\t    (object Class_Category \"Plan\"",
         "\t\tquid       \t\"3C0000000003\"",
         "\t\tlogical_models \t(list unit_reference_list",
@@ -107,19 +87,13 @@ std::string fixture()
         "\t\tquid       \t\"3C0000000020\"",
         "\t\tlanguage   \t\"INTERLIS\"))",
         "\tphysical_presentations \t(list unit_reference_list)))",
-    });
+    }});
 }
 
 // The unit Bauten: the class Haus.
 std::string unitFixture()
 {
-    return crlf({
-        "",
-        "(object Petal",
-        "    version    \t45",
-        "    _written   \t\"Rose 2002.05.00\"",
-        "    charSet    \t0)",
-        "",
+    return petalText({petalHeader(), {
         "(object Class_Category \"Bauten\"",
         "    is_unit    \tTRUE",
         "    is_loaded  \tTRUE",
@@ -130,7 +104,7 @@ std::string unitFixture()
         "\t    module     \t\"Component View::Plan\"",
         "\t    quidu      \t\"3C0000000020\"))",
         "    logical_presentations \t(list unit_reference_list))",
-    });
+    }});
 }
 
 // The classes of the fixture's component: Punkt (of Plan) and Haus (of the unit Bauten).

@@ -1,13 +1,19 @@
 // The round trip on real models: a corpus file imported into a new model and
 // generated; the generated file reads back without a message, with the topics
-// in the order of the file and the same FONT; imported into another new model
-// it gives the same Rose model; generated again it gives the same bytes.
+// in the order of the file (and so are the tables, attributes and domains of
+// each) and the same FONT; imported into another new model
+// it gives the same Rose model; generated again it gives the same bytes. The
+// generated file holds every comment of the source in the source's order,
+// each that stood directly before a definition before the same definition.
 
 #include "generate/generateCommand.h"
 #include "import/import.h"
 #include "import/readTransfer.h"
 #include "interlis/iliDatDef.h"
 #include "interlis/iliParser.h"
+#include "interlis/scanner.h"
+#include "interlis/textInput.h"
+#include "parse.hpp"
 #include "rose/roseHandles.h"
 #include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
@@ -53,16 +59,35 @@ std::unique_ptr<standin::Rose> importAndGenerate(const fs::path& ili, const fs::
     return rose;
 }
 
-// What a read file says of the order of its topics and of its FONT.
+// What a read file says of the order of its topics and of its FONT, and of
+// the order of the definitions in each topic, table and DOMAIN section.
 struct Outline {
     std::vector<std::string> topics;   // in the order of the file
     std::string font;
+    // "TABLE topic.table", "ATTRIBUTE topic.table.name" and "DOMAIN
+    // level.name", each container's in the order of the file.
+    std::vector<std::string> definitions;
     bool operator==(const Outline&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Outline& o)
 {
-    return out << ::testing::PrintToString(o.topics) << " FONT " << ::testing::PrintToString(o.font);
+    return out << ::testing::PrintToString(o.topics) << " FONT " << ::testing::PrintToString(o.font) << " "
+               << ::testing::PrintToString(o.definitions);
+}
+
+// The domains of a section in the order of the file.
+void addDomains(const WertebereichDefMap* domains, const std::string& level, std::vector<std::string>& out)
+{
+    if (!domains)
+        return;
+    std::vector<const WertebereichDef*> defs;
+    for (const auto& entry : domains->defs)
+        defs.push_back(entry.second);
+    std::sort(defs.begin(), defs.end(),
+              [](const WertebereichDef* a, const WertebereichDef* b) { return a->position < b->position; });
+    for (const WertebereichDef* def : defs)
+        out.push_back("DOMAIN " + level + "." + def->name);
 }
 
 // Reads `file`; a failure to read, or any message, fails the test.
@@ -79,14 +104,129 @@ Outline readOutline(const fs::path& file)
             topics.push_back(entry.second);
         std::sort(topics.begin(), topics.end(),
                   [](const Thema* a, const Thema* b) { return a->position < b->position; });
-        for (const Thema* topic : topics)
+        addDomains(t->wertebereichdefmap.get(), t->name, outline.definitions);
+        addDomains(t->get_datenmodell()->wertebereichdefmap.get(), t->get_datenmodell()->name, outline.definitions);
+        for (const Thema* topic : topics) {
             outline.topics.push_back(topic->name);
+            addDomains(topic->wertebereichdefmap.get(), topic->name, outline.definitions);
+            for (const auto& table : topic->tabellen) {
+                outline.definitions.push_back("TABLE " + topic->name + "." + table->name);
+                for (const auto& attribute : table->get_attrdef()->attribute)
+                    outline.definitions.push_back("ATTRIBUTE " + topic->name + "." + table->name + "." +
+                                                  attribute->name);
+            }
+        }
         outline.font = t->get_kodierung()->font;
     } catch (const EXroot& e) {
         ADD_FAILURE() << file << " does not read back: " << e.get_message();
     }
     yyerr::instance().unsubscribe(&listener);
     return outline;
+}
+
+// A comment of a file, and the definition that starts directly after it
+// ("TABLE topic.table", "END name", ...; empty when what follows starts none,
+// or when a token stands before it on its line).
+struct Comment {
+    std::string text;
+    std::string before;
+    bool operator==(const Comment&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Comment& c)
+{
+    return out << ::testing::PrintToString(c.text) << " before " << ::testing::PrintToString(c.before);
+}
+
+// The comments of a file, by its tokens as the scanner cuts them.
+std::vector<Comment> commentsOf(const std::string& bytes)
+{
+    struct Token {
+        int code;
+        std::string name;
+    };
+    std::vector<Token> tokens;
+    IliScanner scanner;
+    scanner.setWarningSink([](int, const std::string&) {});
+    TextInput input(bytes);
+    scanner.start(input);
+    YYSTYPE value;
+    while (const int code = scanner.scan(value)) {
+        std::string name;
+        if (code == TOK_NAME) {
+            name = *value.name.text;
+            delete value.name.text;
+        } else if (code == TOK_EXPLANATION) {
+            delete value.text;
+        }
+        tokens.push_back({code, name});
+    }
+    const std::vector<ScannedComment> scanned = scanner.comments();
+    scanner.stop();
+
+    // What each token starts, with the topic and table it stands in; nothing
+    // inside a LINEATTR list, whose attributes are part of a type.
+    std::vector<std::string> starts(tokens.size() + 1);
+    std::string topic, table;
+    int lineAttributes = 0;
+    const auto at = [&](std::size_t i) { return i < tokens.size() ? tokens[i].code : 0; };
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const int code = tokens[i].code;
+        const std::string next = i + 1 < tokens.size() ? tokens[i + 1].name : std::string();
+        if (code == TOK_LINEATTR) {
+            ++lineAttributes;
+        } else if (lineAttributes > 0) {
+            if (code == TOK_END)
+                --lineAttributes;
+        } else if (code == TOK_TRANSFER || code == TOK_FORMAT || code == TOK_CODE) {
+            starts[i] = code == TOK_TRANSFER ? "TRANSFER" : code == TOK_FORMAT ? "FORMAT" : "CODE";
+        } else if (code == TOK_MODEL) {
+            starts[i] = "MODEL " + next;
+        } else if (code == TOK_TOPIC) {
+            topic = next;
+            starts[i] = "TOPIC " + topic;
+        } else if (code == TOK_TABLE || (code == TOK_OPTIONAL && at(i + 1) == TOK_TABLE)) {
+            if (code == TOK_TABLE && i > 0 && at(i - 1) == TOK_OPTIONAL)
+                continue;
+            table = code == TOK_TABLE ? next : tokens[i + 2].name;
+            starts[i] = "TABLE " + topic + "." + table;
+        } else if (code == TOK_IDENT || (code == TOK_NO && at(i + 1) == TOK_IDENT)) {
+            if (code == TOK_IDENT && i > 0 && at(i - 1) == TOK_NO)
+                continue;
+            starts[i] = "IDENT " + topic + "." + table;
+        } else if (code == TOK_END) {
+            starts[i] = "END " + next;
+        } else if (code == TOK_NAME && at(i + 1) == ':' && !table.empty()) {
+            starts[i] = "ATTRIBUTE " + topic + "." + table + "." + tokens[i].name;
+        } else if (code == TOK_NAME && at(i + 1) == '=' && (i == 0 || (at(i - 1) != TOK_TABLE && at(i - 1) != TOK_TOPIC))) {
+            starts[i] = "DOMAIN " + topic + "." + tokens[i].name;
+        }
+        if (code == TOK_END && next == table)
+            table.clear();
+    }
+    std::vector<Comment> comments;
+    for (const ScannedComment& c : scanned)
+        comments.push_back({c.text, c.trailing ? std::string() : starts[static_cast<std::size_t>(c.next)]});
+    return comments;
+}
+
+// The comments of the generated file are those of the source, in its order,
+// and each that stood directly before a definition stands before it again.
+void expectTheComments(const fs::path& source, const fs::path& generated)
+{
+    const std::vector<Comment> original = commentsOf(slurp(source));
+    const std::vector<Comment> written = commentsOf(slurp(generated));
+    std::vector<std::string> originalTexts, writtenTexts;
+    for (const Comment& c : original)
+        originalTexts.push_back(c.text);
+    for (const Comment& c : written)
+        writtenTexts.push_back(c.text);
+    ASSERT_EQ(writtenTexts, originalTexts);
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        if (!original[i].before.empty()) {
+            EXPECT_EQ(written[i], original[i]) << "comment " << i + 1 << " of " << original.size();
+        }
+    }
 }
 
 void roundTrip(const fs::path& source)
@@ -103,6 +243,7 @@ void roundTrip(const fs::path& source)
     // The generated file reads without a message, its topics in the order of
     // the source and with its FONT.
     EXPECT_EQ(readOutline(first), readOutline(source));
+    expectTheComments(source, first);
 
     auto rose2 = importAndGenerate(first, work / "second", second);
     ASSERT_FALSE(second.empty());

@@ -5,6 +5,7 @@
 #include "rose/roseHandles.h"
 #include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
+#include "petalFixture.h"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,32 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string crlf(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const std::string& line : lines)
-        out += line + "\r\n";
-    return out;
-}
-
 // A model whose package "Bauten" is a unit named fileName (as written in
 // the file, backslashes doubled), with the two diagrams "Main".
 std::string modelWithUnit(const std::string& fileName)
 {
-    return crlf({
-        "",
-        "(object Petal",
-        "    version    \t45",
-        "    _written   \t\"Rose 2002.05.00\"",
-        "    charSet    \t0)",
-        "",
-        "(object Design \"Logical View\"",
-        "    is_unit    \tTRUE",
-        "    is_loaded  \tTRUE",
-        "    quid       \t\"3C0000000001\"",
-        "    root_category \t(object Class_Category \"Logical View\"",
-        "\tquid       \t\"3C0000000002\"",
-        "\tlogical_models \t(list unit_reference_list",
+    return petalText({petalHeader(), designStart(), {
         "\t    (object Class_Category \"Bauten\"",
         "\t\tis_unit    \tTRUE",
         "\t\tis_loaded  \tFALSE",
@@ -59,19 +39,13 @@ std::string modelWithUnit(const std::string& fileName)
         "\tphysical_presentations \t(list unit_reference_list",
         "\t    (object Module_Diagram \"Main\"",
         "\t\tquid       \t\"3C0000000011\"))))",
-    });
+    }});
 }
 
 // The unit Bauten (the package of that quid) holding the class.
 std::string unitFile(const std::string& quid = "3C0000000006", const std::string& className = "Haus")
 {
-    return crlf({
-        "",
-        "(object Petal",
-        "    version    \t45",
-        "    _written   \t\"Rose 2002.05.00\"",
-        "    charSet    \t0)",
-        "",
+    return petalText({petalHeader(), {
         "(object Class_Category \"Bauten\"",
         "    is_unit    \tTRUE",
         "    is_loaded  \tTRUE",
@@ -80,7 +54,7 @@ std::string unitFile(const std::string& quid = "3C0000000006", const std::string
         "\t(object Class \"" + className + "\"",
         "\t    quid       \t\"3C0000000008\"))",
         "    logical_presentations \t(list unit_reference_list))",
-    });
+    }});
 }
 
 // Every entry below root by its path relative to it: a file's content, a

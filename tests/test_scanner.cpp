@@ -128,7 +128,7 @@ Scanned scan(const std::string& bytes)
             r.linesAtEnd = scanner.line();
             break;
         }
-        r.valueLines.push_back(code == TOK_NAME ? yylval.name.line : code == TOK_END ? yylval.line : 0);
+        r.valueLines.push_back(code == TOK_NAME ? yylval.name.line : code == TOK_END ? yylval.end.line : 0);
         r.tokens.push_back(render(code));
         r.lines.push_back(scanner.line());
     }

@@ -350,6 +350,37 @@ const Section sections[] = {
          "\t\tEND N.",
          "\tEND M.",
      } + fixedTail},
+    {"domains by ModelPos (missing reads as 0, one place by name), a domain still after those it names",
+     [](Drawing& d) {
+         setIliProperty(d.domain(d.transfer, "Linie", "POLYLINE WITH (STRAIGHTS) VERTEX Punkt"), "ModelPos", "0");
+         setIliProperty(d.domain(d.transfer, "Punkt", "COORD2 0 0 9 9"), "ModelPos", "1");
+         setIliProperty(d.domain(d.transfer, "Zahl", "[1 .. 9]"), "ModelPos", "2");
+         setIliProperty(d.domain(d.transfer, "Art", "(x)"), "ModelPos", "2");
+         d.domain(d.transfer, "Ohne", "DATE");
+         setIliProperty(d.domain(d.datenmodell, "Zweite", "(b)"), "ModelPos", "1");
+         setIliProperty(d.domain(d.datenmodell, "Erste", "(a)"), "ModelPos", "0");
+         d.filledTable(d.topic, "P");
+     },
+     std::vector<std::string>{
+         "TRANSFER T;",
+         "\tDOMAIN",
+         "\t\tOhne = DATE;",
+         "\t\tPunkt = COORD2 0 0 9 9;",
+         "\t\tLinie = POLYLINE WITH (STRAIGHTS) VERTEX Punkt;",
+         "\t\tArt = (x);",
+         "\t\tZahl = [1 .. 9];",
+         "\tMODEL M",
+         "\t\tDOMAIN",
+         "\t\t\tErste = (a);",
+         "\t\t\tZweite = (b);",
+         "\t\tTOPIC N =",
+         "\t\t\tTABLE P =",
+         "\t\t\t\ta : TEXT*1;",
+         "\t\t\tNO IDENT",
+         "\t\t\tEND P;",
+         "\t\tEND N.",
+         "\tEND M.",
+     } + fixedTail},
     {"domains that name each other in a circle keep their name order",
      [](Drawing& d) {
          d.domain(d.transfer, "B", "POLYLINE WITH (STRAIGHTS) VERTEX A");

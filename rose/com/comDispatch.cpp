@@ -1,6 +1,7 @@
 #include "rose/com/comDispatch.h"
 
 #include <cstdio>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     }
 
     Variant invoke(int32_t id, CallKind kind, const std::vector<Variant>& args) override;
+    int32_t memberId(const std::string& name) override;
     const void* identity() override;
 
     IDispatch* const object;
@@ -175,6 +177,41 @@ Variant ComDispatch::invoke(int32_t id, CallKind kind, const std::vector<Variant
         throw AutomationError(invokeErrorText(status, info));
     }
     return fromVariant(result);
+}
+
+// Rose's members have one dispatch id on every kind of element, so each name
+// is asked for once (GetIDsOfNames) and its id kept for the process.
+// (The win32 thread model of the toolchain has no std::mutex: a slim
+// reader/writer lock of Windows guards the ids.)
+class KnownIdsLock {
+public:
+    KnownIdsLock() { AcquireSRWLockExclusive(&lock); }
+    ~KnownIdsLock() { ReleaseSRWLockExclusive(&lock); }
+    KnownIdsLock(const KnownIdsLock&) = delete;
+    KnownIdsLock& operator=(const KnownIdsLock&) = delete;
+
+private:
+    static inline SRWLOCK lock = SRWLOCK_INIT;
+};
+
+int32_t ComDispatch::memberId(const std::string& name)
+{
+    static std::map<std::string, DISPID> known;
+    {
+        const KnownIdsLock guard;
+        const auto found = known.find(name);
+        if (found != known.end())
+            return found->second;
+    }
+    std::wstring wide = toWide(name);
+    LPOLESTR names[] = {wide.data()};
+    DISPID id = DISPID_UNKNOWN;
+    const HRESULT status = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(status))
+        throw AutomationError(name + ": " + hresultText(status));
+    const KnownIdsLock guard;
+    known.emplace(name, id);
+    return id;
 }
 
 const void* ComDispatch::identity()

@@ -83,8 +83,16 @@ private:
 
     void line(const std::string& text) { out << text << '\n'; }
 
+    // The documentation (when there is one, its line breaks as \r and \n)
+    // and the tool properties.
     void properties(const Element& e)
     {
+        if (!e.documentation.empty()) {
+            std::string text;
+            for (const char c : utf8(e.documentation))
+                text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+            line("  documentation \"" + text + "\"");
+        }
         std::vector<std::tuple<std::string, std::string, std::string>> all;
         for (const ToolProperties& set : e.properties)
             for (const auto& [name, value] : set.values)

@@ -106,7 +106,7 @@ private:
 // line of outline() that differs.
 bool sameModel(const Rose& a, const Rose& b, std::string* difference = nullptr);
 
-// The model as lines of text (UTF-8), one per element, tool property and
+// The model as lines of text (UTF-8), one per element, documentation, tool property and
 // diagram, in model order; elements are numbered in that order and referred
 // to by their numbers. What sameModel compares.
 std::string outline(const Rose& rose);

@@ -11,7 +11,9 @@
 #include "rose/roseIds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -490,7 +492,17 @@ const char* roseClassName(Kind kind)
 
 // ---- member tables --------------------------------------------------------------
 
+// The stand-in's id of Rose's "Documentation", which callers ask for by name.
+constexpr int32_t documentationId = 13000;
+
 const std::vector<Member> elementMembers = {
+    {documentationId, "Documentation", CallKind::Get, "",
+     [](Object& o, const Args&) { return Variant::ofText(as<Element>(o).documentation); }},
+    {documentationId, "Documentation", CallKind::Put, "T",
+     [](Object& o, const Args& a) {
+         as<Element>(o).documentation = a[0].text;
+         return nothing();
+     }},
     {roseid::element::elementName, "elementName", CallKind::Get, "",
      [](Object& o, const Args&) { return Variant::ofText(as<Element>(o).name); }},
     {roseid::element::stereotype, "stereotype", CallKind::Get, "",
@@ -757,6 +769,20 @@ std::vector<const std::vector<Member>*> tablesOf(Kind kind)
 }
 
 }  // namespace
+
+int32_t Object::memberId(const std::string& name)
+{
+    const auto sameName = [&](const char* member) {
+        return std::equal(name.begin(), name.end(), member, member + std::strlen(member), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+    };
+    for (const std::vector<Member>* table : tablesOf(kind))
+        for (const Member& m : *table)
+            if (m.id == documentationId && sameName(m.name))
+                return m.id;
+    throw AutomationError(capitalised(withArticle(kind)) + " has no member named " + name);
+}
 
 Variant Object::invoke(int32_t id, CallKind call, const std::vector<Variant>& args)
 {

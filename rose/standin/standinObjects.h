@@ -57,6 +57,9 @@ public:
     void addRef() override { ++references; }
     void release() override { --references; }
     Variant invoke(int32_t id, CallKind kind, const std::vector<Variant>& args) override;
+    // The members that are known by name only (Rose's "Documentation"),
+    // compared without regard to case as COM does.
+    int32_t memberId(const std::string& name) override;
     const void* identity() override { return this; }
 
     const Kind kind;
@@ -90,6 +93,7 @@ public:
 
     std::string name;
     std::string stereotype;
+    std::string documentation;   // Rose's documentation text; lines separated by CR LF
     std::string quid;   // empty for the model and relation ends, which have none
     std::vector<ToolProperties> properties;
     mutable std::unique_ptr<FormatData> stored;

@@ -163,6 +163,9 @@ private:
     int64_t start;
 };
 
+// How often the add-in asked for the dispatch id of each name.
+std::map<std::string, int> namesAsked;
+
 class HostObject final : public IDispatch {
 public:
     explicit HostObject(DispatchRef target) : target(std::move(target)), key(this->target->identity())
@@ -207,12 +210,22 @@ public:
             *info = nullptr;
         return E_NOTIMPL;
     }
-    // Rose is called by dispatch id only.
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override
+    // Rose is called by dispatch id; the members whose id is not known
+    // (Documentation) are asked for by name, one name a call.
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         for (UINT i = 0; ids && i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
+        if (!names || !ids || count != 1)
+            return DISP_E_UNKNOWNNAME;
+        const std::string name = rosecom::fromWide(names[0]);
+        ++namesAsked[name];
+        try {
+            ids[0] = target->memberId(name);
+        } catch (const AutomationError&) {
+            return DISP_E_UNKNOWNNAME;
+        }
+        return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -797,6 +810,7 @@ void checkImport(IDispatch* addin, const std::string& name)
     std::unique_ptr<standin::Rose> reference = loadReference(name);
     HostedRose rose(standin::Rose::create());
     const uint64_t callsBefore = incomingCalls;
+    const int documentationAsked = namesAsked["Documentation"];
     const ULONGLONG start = GetTickCount64();
     const CallResult r = command(addin, addinid::importIli, rose);
     const ULONGLONG took = GetTickCount64() - start;
@@ -805,6 +819,13 @@ void checkImport(IDispatch* addin, const std::string& name)
     std::string difference;
     check(reference && standin::sameModel(*reference, *rose.rose, &difference),
           "importIli of " + name + ".ili builds the model the Linux tool builds", difference);
+    // The file's comments are the elements' documentation, set through COM
+    // with the dispatch id asked for by name at most once.
+    check(standin::outline(*rose.rose).find("\n  documentation \"") != std::string::npos,
+          "importIli of " + name + ".ili sets the documentation of its elements");
+    check(namesAsked["Documentation"] - documentationAsked <= 1,
+          "importIli of " + name + ".ili asks for the dispatch id of Documentation at most once",
+          std::to_string(namesAsked["Documentation"] - documentationAsked) + " times");
     std::printf("     (%llu calls into Rose in %llu ms)\n",
                 static_cast<unsigned long long>(incomingCalls - callsBefore), static_cast<unsigned long long>(took));
     check(liveObjects.size() == 1, "importIli of " + name + ".ili released every Rose object it got",
@@ -851,6 +872,9 @@ void checkGeneration(IDispatch* addin, const std::string& round)
     check(!written.empty() && written == reference,
           "OnGenerateCode " + round + "writes the bytes the Linux tool writes",
           std::to_string(written.size()) + " bytes against " + std::to_string(reference.size()));
+    // The comments come from the documentation, read through COM.
+    check(written.rfind("!! Wanderwege: ", 0) == 0,
+          "OnGenerateCode " + round + "writes the documentation as comments");
     check(isDirectory(workPath("gen\\bak")), "OnGenerateCode " + round + "made the bak directory");
     check(liveObjects.size() == 1, "OnGenerateCode " + round + "released every Rose object it got",
           std::to_string(liveObjects.size() - 1) + " still referenced");

@@ -32,8 +32,8 @@ public:
             fail("not a model file: \"format\" must be \"vantrel-model\"");
         if (!versionValid)
             fail("unsupported model file: \"version\" must be 1");
-        for (Key key : {Key::codePage, Key::modelFilePath, Key::name, Key::stereotype, Key::properties,
-                        Key::logicalView, Key::componentView})
+        for (Key key : {Key::codePage, Key::modelFilePath, Key::name, Key::stereotype, Key::documentation,
+                        Key::properties, Key::logicalView, Key::componentView})
             check(*model, slotOf(key));
 
         std::vector<Object*> order;   // the objects in the order the model is read
@@ -100,6 +100,7 @@ private:
                 fail("duplicate quid " + inQuotes(e.quid) + ": " + describe(other) + " and " + describe(&e));
         }
         check(e, Key::stereotype);
+        check(e, Key::documentation);
         check(e, Key::properties);
     }
 

@@ -38,13 +38,14 @@ const char* text(Key key)
     case Key::width: return "width";
     case Key::height: return "height";
     case Key::codePage: return "codePage";
+    case Key::documentation: return "documentation";
     }
     return "";
 }
 
 bool keyOf(std::string_view text, Key* key)
 {
-    constexpr int count = static_cast<int>(Key::codePage) + 1;   // the last key
+    constexpr int count = static_cast<int>(Key::documentation) + 1;   // the last key
     static const std::array<std::string_view, count> spelled = [] {
         std::array<std::string_view, count> all;
         for (int k = 0; k < count; ++k)

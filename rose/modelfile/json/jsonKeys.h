@@ -45,6 +45,7 @@ enum class Key {
     width,
     height,
     codePage,
+    documentation,   // the last key
 };
 
 // The key as it stands in the file.
@@ -53,22 +54,22 @@ const char* text(Key key);
 using Keys = std::span<const Key>;
 
 inline constexpr Key modelKeys[] = {Key::format,     Key::version,     Key::codePage,
-                                    Key::modelFilePath, Key::name,   Key::stereotype,
+                                    Key::modelFilePath, Key::name,   Key::stereotype, Key::documentation,
                                     Key::properties, Key::logicalView, Key::componentView};
-inline constexpr Key packageKeys[] = {Key::name,     Key::quid,    Key::stereotype, Key::properties,
+inline constexpr Key packageKeys[] = {Key::name,     Key::quid,    Key::stereotype, Key::documentation, Key::properties,
                                       Key::packages, Key::classes, Key::relations,  Key::classDiagrams};
-inline constexpr Key classKeys[] = {Key::name, Key::quid, Key::stereotype, Key::properties, Key::attributes};
+inline constexpr Key classKeys[] = {Key::name, Key::quid, Key::stereotype, Key::documentation, Key::properties, Key::attributes};
 inline constexpr Key attributeKeys[] = {Key::name,         Key::quid,       Key::type,
-                                        Key::initialValue, Key::stereotype, Key::properties};
-inline constexpr Key relationKeys[] = {Key::name, Key::quid, Key::stereotype, Key::properties, Key::ends};
+                                        Key::initialValue, Key::stereotype, Key::documentation, Key::properties};
+inline constexpr Key relationKeys[] = {Key::name, Key::quid, Key::stereotype, Key::documentation, Key::properties, Key::ends};
 inline constexpr Key endKeys[] = {Key::name,         Key::endClass,   Key::navigable,
-                                  Key::multiplicity, Key::stereotype, Key::properties};
-inline constexpr Key componentPackageKeys[] = {Key::name,       Key::quid,     Key::stereotype,
+                                  Key::multiplicity, Key::stereotype, Key::documentation, Key::properties};
+inline constexpr Key componentPackageKeys[] = {Key::name,       Key::quid,     Key::stereotype, Key::documentation,
                                                Key::properties, Key::packages, Key::components,
                                                Key::componentDiagrams};
-inline constexpr Key componentKeys[] = {Key::name,       Key::quid,     Key::stereotype,
+inline constexpr Key componentKeys[] = {Key::name,       Key::quid,     Key::stereotype, Key::documentation,
                                         Key::properties, Key::language, Key::classes};
-inline constexpr Key diagramKeys[] = {Key::name, Key::quid, Key::stereotype, Key::properties, Key::items};
+inline constexpr Key diagramKeys[] = {Key::name, Key::quid, Key::stereotype, Key::documentation, Key::properties, Key::items};
 inline constexpr Key itemKeys[] = {Key::element, Key::x, Key::y, Key::width, Key::height};
 
 // True when key is one of keys.

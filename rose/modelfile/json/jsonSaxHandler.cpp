@@ -462,6 +462,7 @@ private:
             return false;
         case Key::name: readText(*model, currentKey, s, model->name); return false;
         case Key::stereotype: readText(*model, currentKey, s, model->stereotype); return false;
+        case Key::documentation: readText(*model, currentKey, s, model->documentation); return false;
         case Key::properties: return openProperties(*model, s, isObject);
         case Key::logicalView:
             if (repeated)
@@ -498,6 +499,7 @@ private:
                 fault(e, Key::quid, [p = &e] { return describe(p) + ": \"quid\" is empty"; });
             return false;
         case Key::stereotype: readText(e, currentKey, s, e.stereotype); return false;
+        case Key::documentation: readText(e, currentKey, s, e.documentation); return false;
         case Key::properties: return openProperties(e, s, isObject);
         case Key::type: readText(e, currentKey, s, static_cast<Attribute&>(e).type); return false;
         case Key::initialValue: readText(e, currentKey, s, static_cast<Attribute&>(e).initialValue); return false;

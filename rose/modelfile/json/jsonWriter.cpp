@@ -186,7 +186,7 @@ void optionalText(Writer& w, Key key, const std::string& value)
 }
 
 // The keys that every element has the same way: the name (always, or only
-// when it is not empty), quid, stereotype and properties. False for any other key.
+// when it is not empty), quid, stereotype, documentation and properties. False for any other key.
 bool writeElementKey(Writer& w, const Element& e, Key key, bool nameAlways)
 {
     switch (key) {
@@ -200,6 +200,7 @@ bool writeElementKey(Writer& w, const Element& e, Key key, bool nameAlways)
         return true;
     case Key::quid: optionalText(w, key, e.quid); return true;
     case Key::stereotype: optionalText(w, key, e.stereotype); return true;
+    case Key::documentation: optionalText(w, key, e.documentation); return true;
     case Key::properties: writeProperties(w, e); return true;
     default: return false;
     }

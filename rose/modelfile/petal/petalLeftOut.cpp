@@ -32,7 +32,7 @@ bool isFrame(std::string_view className)
 // only place and draw it.
 bool isHeld(std::string_view className, std::string_view field)
 {
-    static const std::set<std::string_view> common = {"quid", "stereotype", "attributes", "is_unit", "is_loaded",
+    static const std::set<std::string_view> common = {"quid", "stereotype", "documentation", "attributes", "is_unit", "is_loaded",
                                                       "file_name"};
     static const std::map<std::string_view, std::set<std::string_view>> byClass = {
         {"Class_Category", {"logical_models", "logical_presentations", "exportControl", "global", "subsystem", "quidu"}},

@@ -3,6 +3,7 @@
 // components, the elements of diagram items) are resolved once every element
 // is there, by quid first and else by qualified name.
 #include "rose/modelfile/petal/petalLoad.h"
+#include "rose/modelfile/petal/petalDocumentation.h"
 
 #include "rose/standin/elementNames.h"
 #include "rose/standin/modelFormat.h"
@@ -225,12 +226,13 @@ private:
 
     // ---- elements ----
 
-    // Name, quid, stereotype and tool properties; the slot.
+    // Name, quid, stereotype, documentation and tool properties; the slot.
     void readElement(Element& e, Node& node, PetalFile& file)
     {
         const std::string label = node.labels().empty() ? std::string() : node.labels()[0];
         e.name = isUnnamed(label) ? std::string() : label;
         e.stereotype = node.fieldText("stereotype");
+        e.documentation = documentationOfField(node.fieldText("documentation"));
         readToolProperties(e, node);
         e.stored = std::make_unique<NodeSlot>(&node, &file);
         if (e.kind == detail::Kind::RelationEnd)

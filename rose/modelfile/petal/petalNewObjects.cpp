@@ -1,4 +1,5 @@
 #include "rose/modelfile/petal/petalNewObjects.h"
+#include "rose/modelfile/petal/petalDocumentation.h"
 
 #include "rose/modelfile/petal/petalLoad.h"
 
@@ -33,12 +34,15 @@ Node emptyList(const char* name = "unit_reference_list")
     return Node::list(name);
 }
 
-// Quid, stereotype and tool properties, as Rose begins every element.
+// Quid, documentation, stereotype and tool properties, as Rose begins every
+// element.
 void beginElement(Node& n, const Element& e)
 {
     if (!e.properties.empty())
         n.add("attributes", propertiesNode(e.properties));
     n.setString("quid", e.quid);
+    if (!e.documentation.empty())
+        n.set("documentation", Node::string(fieldOfDocumentation(e.documentation)));
     if (!e.stereotype.empty())
         n.setString("stereotype", e.stereotype);
 }
@@ -261,6 +265,8 @@ Node relationNode(const Relation& r, const QuidSource& quid, const std::function
         if (!end->properties.empty())
             role.add("attributes", propertiesNode(end->properties));
         role.setString("quid", quid());
+        if (!end->documentation.empty())
+            role.set("documentation", Node::string(fieldOfDocumentation(end->documentation)));
         if (!end->stereotype.empty())
             role.setString("stereotype", end->stereotype);
         if (!end->name.empty())

@@ -6,6 +6,7 @@
 // pass brings the diagrams' items up to date, once every element it refers
 // to has its object.
 #include "rose/modelfile/petal/petalSave.h"
+#include "rose/modelfile/petal/petalDocumentation.h"
 
 #include "rose/standin/classesByName.h"
 #include "rose/standin/elementNames.h"
@@ -298,6 +299,21 @@ private:
         file.changed = true;
     }
 
+    // Rose writes the documentation after the quid; a field that is there
+    // already keeps its place, also when the documentation is emptied.
+    void syncDocumentation(const Element& e, Node& node, PetalFile& file)
+    {
+        if (documentationOfField(node.fieldText("documentation")) == e.documentation)
+            return;
+        const std::string text = fieldOfDocumentation(e.documentation);
+        if (node.find("documentation"))
+            node.set("documentation", Node::string(text));
+        else
+            node.insert(std::min(fieldIndex(node, {"quid"}) + 1, node.fields().size()), "documentation",
+                        Node::string(text));
+        file.changed = true;
+    }
+
     void syncProperties(const Element& e, Node& node, PetalFile& file)
     {
         Element read(detail::Kind::Class, nullptr);
@@ -328,6 +344,7 @@ private:
     void syncBasics(const Element& e, Node& node, PetalFile& file)
     {
         syncStereotype(e, node, file);
+        syncDocumentation(e, node, file);
         syncProperties(e, node, file);
     }
 
