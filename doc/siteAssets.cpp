@@ -15,6 +15,7 @@ a { color: #0645ad; }
 a:visited { color: #4b2a8c; }
 .stereotype { color: #555; font-weight: normal; font-size: 0.9em; }
 .doc { white-space: pre-wrap; margin: 0.3rem 0 0.6rem; }
+td .doc { display: block; margin: 0.1rem 0 0; color: #444; font-size: 0.9em; }
 code { font-family: "DejaVu Sans Mono", monospace; font-size: 0.92em; overflow-wrap: anywhere; }
 ul.tree, ul.tree ul { list-style: none; padding-left: 1.3rem; margin: 0.1rem 0; }
 ul.tree { padding-left: 0; }
