@@ -8,6 +8,8 @@
 #   ./dev.sh test    build and run every test, then again under ASan + UBSan,
 #                    then the Windows build with its COM tests under Wine,
 #                    then Umbrello opening the Rose files we write,
+#                    then Neovim's LSP client talking to `vantrel lsp`,
+#                    then the VS Code extension built and packaged,
 #                    then the pages of `vantrel doc` in Chromium,
 #                    then a bounded fuzzing run
 #   ./dev.sh build   build only (into build/)
@@ -20,10 +22,11 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
           nlohmann-json3-dev libcli11-dev libgraphviz-dev libexpat1-dev)
 # Only for the tests: the Windows cross build and Wine, clang's libFuzzer,
-# Umbrello run headless (X server, session bus) to read the Rose files we write,
-# and Chromium with Node.js and npm to drive the pages of `vantrel doc`.
+# Umbrello run headless (X server, session bus) to read the Rose files we
+# write, Neovim, whose LSP client tests the language server, and Chromium,
+# which shows the pages of `vantrel doc` (driven from Node.js; npm below).
 TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev
-               umbrello xvfb xauth dbus python3 chromium nodejs npm)
+               umbrello xvfb xauth dbus python3 neovim chromium)
 
 install_missing() {
     local missing=() p
@@ -78,6 +81,9 @@ case "$cmd" in
         ;;
     test)
         install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        # npm builds the VS Code extension. A Node.js that brings its own npm
+        # (as NodeSource's does, which conflicts with Debian's npm) is kept.
+        command -v npm >/dev/null || install_missing npm
         echo "== build and test"
         build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
         run_tests build
@@ -90,6 +96,10 @@ case "$cmd" in
         tests/wine/run.sh --cli build/app/vantrel
         echo "== Umbrello reads the Rose files we write"
         tests/umbrello/run.sh --cli build/app/vantrel
+        echo "== Neovim's LSP client against vantrel lsp"
+        tests/neovim/run.sh --cli build/app/vantrel
+        echo "== the VS Code extension, packaged with vsce"
+        tests/vscode/run.sh
         echo "== the site of vantrel doc in Chromium"
         tests/browser/run.sh --cli build/app/vantrel
         echo "== fuzzing (60 s per target)"

@@ -3,8 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/, prepares
 # their seed corpora there and runs each target for SECONDS (default 60).
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: fuzz_reader fuzz_import fuzz_modelfile fuzz_petal
-#                                         (default all four, one after another;
+#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: fuzz_reader fuzz_import fuzz_modelfile fuzz_petal fuzz_lsp
+#                                         (default all five, one after another;
 #                                         FUZZ_PARALLEL=1 runs them at the same time)
 #
 # Prints one line per target (executions per second, coverage, corpus) and
@@ -20,7 +20,8 @@
 # seeds (build-fuzz/seeds/TARGET) are made anew each time from examples/*.ili,
 # tests/data/*.ili, ../shared/corpus/ili1/*.ili when present, tests/data/*.json,
 # tests/data/fuzz/*, the Rose files of ../shared/corpus/mdl and model files (JSON
-# and Rose's) made by importing a few of them.
+# and Rose's) made by importing a few of them; for fuzz_lsp, sessions of a
+# client on the small .ili files (fuzz/lspSeeds.py, which needs python3).
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 2
 ROOT=$PWD
@@ -32,7 +33,7 @@ if ! [[ $SECONDS_PER_TARGET =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 shift $(($# > 0 ? 1 : 0))
-ALL_TARGETS=(fuzz_reader fuzz_import fuzz_modelfile fuzz_petal)
+ALL_TARGETS=(fuzz_reader fuzz_import fuzz_modelfile fuzz_petal fuzz_lsp)
 TARGETS=("$@")
 ((${#TARGETS[@]})) || TARGETS=("${ALL_TARGETS[@]}")
 for t in "${TARGETS[@]}"; do
@@ -66,12 +67,14 @@ ninja -C "$BUILD" "${ALL_TARGETS[@]}" vantrel >"$BUILD/build.log" 2>&1 ||
 # ---- seed corpora ------------------------------------------------------------
 SEEDS=$BUILD/seeds
 rm -rf "$SEEDS"
-mkdir -p "$SEEDS"/fuzz_reader "$SEEDS"/fuzz_import "$SEEDS"/fuzz_modelfile "$SEEDS"/fuzz_petal "$BUILD/artifacts"
+mkdir -p "$SEEDS"/fuzz_reader "$SEEDS"/fuzz_import "$SEEDS"/fuzz_modelfile "$SEEDS"/fuzz_petal "$SEEDS"/fuzz_lsp "$BUILD/artifacts"
 shopt -s nullglob
 for f in examples/*.ili tests/data/*.ili ../shared/corpus/ili1/*.ili tests/data/fuzz/*.ili; do
     cp "$f" "$SEEDS/fuzz_reader/"
     cp "$f" "$SEEDS/fuzz_import/"
 done
+python3 fuzz/lspSeeds.py "$SEEDS/fuzz_lsp" examples/*.ili tests/data/*.ili tests/data/fuzz/*.ili ||
+    die "making the seeds of fuzz_lsp failed"
 for f in tests/data/*.json tests/data/fuzz/*.json; do
     cp "$f" "$SEEDS/fuzz_modelfile/"
 done
@@ -96,11 +99,12 @@ shopt -u nullglob
 # Per target: longest input, and the options that differ. The reader's scanner
 # writes a line to stderr for every character it skips: the reader targets run
 # with the process's stderr closed (libFuzzer and the sanitizers keep their own).
-declare -A MAXLEN=([fuzz_reader]=65536 [fuzz_import]=32768 [fuzz_modelfile]=65536 [fuzz_petal]=262144)
+declare -A MAXLEN=([fuzz_reader]=65536 [fuzz_import]=32768 [fuzz_modelfile]=65536 [fuzz_petal]=262144 [fuzz_lsp]=65536)
 declare -A EXTRA=([fuzz_reader]="-dict=fuzz/interlis.dict -close_fd_mask=2"
                   [fuzz_import]="-dict=fuzz/interlis.dict -close_fd_mask=2"
                   [fuzz_modelfile]=""
-                  [fuzz_petal]="-dict=fuzz/petal.dict")
+                  [fuzz_petal]="-dict=fuzz/petal.dict"
+                  [fuzz_lsp]="-dict=fuzz/lsp.dict")
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 # What Graphviz's libraries keep allocated to the exit (the import lays its

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TextInput;
@@ -80,6 +81,11 @@ public:
 
     // The line being scanned.
     int line() const;
+
+    // The characters of the token that scan() returned last, as read (the
+    // carriage returns of CR LF line ends dropped); for an explanation, only
+    // its closing "//". Valid until the next scan.
+    std::string_view text() const;
 
     // The comments of the read so far, in the order of the text, and the
     // number of tokens scanned; both start afresh with start().

@@ -463,7 +463,8 @@ TEST(CliDoc, WritesTheSiteBesideTheModelOrIntoOutAndNamesEachFile)
     EXPECT_NE(help.out.find("--out"), std::string::npos);
     const CliRun unknown = runCliIn(dir, {"docs"});
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_NE(unknown.err.find("diagram, doc and help"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("the commands are check, import, generate, convert, diagram, doc"), std::string::npos)
+        << unknown.err;
     // a folder that cannot be made: a file stands in its place
     dir.write("file", "x");
     const CliRun blocked = runCliIn(dir, {"doc", "--out", "file/site"});

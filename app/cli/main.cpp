@@ -5,6 +5,9 @@
 #include "app/cli/commandError.h"
 #include "app/cli/modelCommands.h"
 #include "app/cli/paths.h"
+#ifdef VANTREL_LSP
+#include "app/lsp/languageServer.h"
+#endif
 
 #include "basics/encoding.h"
 #include "basics/runTemporaries.h"
@@ -81,10 +84,27 @@ const char* const generateNotes =
     "and prints the system's log lines; the model file is never written. Exit status 0 when no error\n"
     "line was logged and no error ended the run, 1 otherwise.";
 
-#ifdef VANTREL_GRAPHVIZ
+#if defined(VANTREL_GRAPHVIZ) && defined(VANTREL_LSP)
+const char* const commandNames = "check, import, generate, convert, diagram, doc, lsp";
+#elif defined(VANTREL_GRAPHVIZ)
 const char* const commandNames = "check, import, generate, convert, diagram, doc";
+#elif defined(VANTREL_LSP)
+const char* const commandNames = "check, import, generate, convert, lsp";
 #else
 const char* const commandNames = "check, import, generate, convert";
+#endif
+
+#ifdef VANTREL_LSP
+const char* const lspNotes =
+    "Speaks the Language Server Protocol (3.17) on standard input and output, for an editor that\n"
+    "starts it: diagnostics as the text changes (the reader's messages, the --strict checks and the\n"
+    "warnings of check), outline, definition, references, hover, completion, rename, folding,\n"
+    "semantic tokens"
+#ifdef VANTREL_GRAPHVIZ
+    ", and the command vantrel.diagram, which draws the class diagrams of a document"
+#endif
+    ".\nNothing but the protocol's messages is written to standard output; the server's own notes go to\n"
+    "standard error. Exit status 0 after shutdown and exit, 1 otherwise.";
 #endif
 
 #ifdef VANTREL_GRAPHVIZ
@@ -233,6 +253,13 @@ int runCommand(int argc, char** argv)
     doc->add_option("--out", docOut, "folder of the site; default: doc beside the model file");
 #endif
 
+#ifdef VANTREL_LSP
+    CLI::App* lsp = app.add_subcommand("lsp", "run the INTERLIS 1 language server on standard input and output");
+    lsp->footer(lspNotes);
+    bool lspStdio = false;
+    lsp->add_flag("--stdio", lspStdio, "talk on standard input and output (the only way; for clients that ask so)");
+#endif
+
     std::vector<std::string> helpTopic;
     CLI::App* help = app.add_subcommand("help", "print this text, or the text of COMMAND (as COMMAND --help)");
     help->add_option("COMMAND", helpTopic, commandNames + std::string(" or help"))->expected(0, 1);
@@ -310,6 +337,13 @@ int runCommand(int argc, char** argv)
         if (!docOut.empty() && !modelPath(docOut, folder))
             return failed;
         return commandStatus(std::cerr, [&] { return runDoc(model, folder, std::cout, std::cerr); });
+    }
+#endif
+#ifdef VANTREL_LSP
+    if (lsp->parsed()) {
+        LanguageServerOptions lspOptions;
+        lspOptions.version = VANTREL_VERSION;
+        return commandStatus(std::cerr, [&] { return runLanguageServer(std::cin, std::cout, std::cerr, lspOptions); });
     }
 #endif
     if (generate->parsed()) {

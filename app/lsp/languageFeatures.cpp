@@ -1,0 +1,605 @@
+#include "app/lsp/languageFeatures.h"
+
+#include "basics/encoding.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <set>
+#include <string_view>
+
+using nlohmann::json;
+
+namespace features {
+namespace {
+
+json positionJson(const Position& p)
+{
+    return {{"line", p.line}, {"character", p.character}};
+}
+
+json rangeJson(const Range& r)
+{
+    return {{"start", positionJson(r.start)}, {"end", positionJson(r.end)}};
+}
+
+Range tokenRange(const DocumentAnalysis& a, uint32_t token, PositionEncoding encoding)
+{
+    const Token& t = a.tokens[token];
+    return a.text.range(t.start, t.end, encoding);
+}
+
+Range symbolRange(const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
+{
+    return a.text.range(a.tokens[s.firstToken].start, a.tokens[s.lastToken].end, encoding);
+}
+
+const Symbol& symbolOf(const DocumentAnalysis& a, int s)
+{
+    return a.outline.symbols[static_cast<std::size_t>(s)];
+}
+
+// The symbol named by the token at the index, or -1.
+int symbolAt(const DocumentAnalysis& a, uint32_t index)
+{
+    const int t = a.tokenAt(index);
+    if (t < 0 || a.tokens[static_cast<std::size_t>(t)].kind != TokenKind::name)
+        return -1;
+    return a.outline.tokenSymbol[static_cast<std::size_t>(t)];
+}
+
+// Every token that names the symbol: its definition first, then the uses.
+std::vector<uint32_t> namesOf(const DocumentAnalysis& a, int s, bool withDefinition)
+{
+    std::vector<uint32_t> tokens;
+    const uint32_t definition = symbolOf(a, s).nameToken;
+    const bool named = a.tokens[definition].kind == TokenKind::name;
+    if (withDefinition && named)
+        tokens.push_back(definition);
+    for (uint32_t t = 0; t < a.outline.tokenSymbol.size(); ++t)
+        if (a.outline.tokenSymbol[t] == s && t != definition)
+            tokens.push_back(t);
+    return tokens;
+}
+
+const char* keywordOf(SymbolKind kind)
+{
+    switch (kind) {
+    case SymbolKind::transfer: return "TRANSFER";
+    case SymbolKind::model: return "MODEL";
+    case SymbolKind::derivatives: return "DERIVATIVES";
+    case SymbolKind::topic: return "TOPIC";
+    case SymbolKind::table: return "TABLE";
+    case SymbolKind::attribute: return "attribute";
+    case SymbolKind::domain: return "DOMAIN";
+    case SymbolKind::element: return "element";
+    case SymbolKind::view: return "VIEW";
+    }
+    return "";
+}
+
+// SymbolKind of the protocol.
+int protocolKind(const DocumentAnalysis& a, const Symbol& s)
+{
+    switch (s.kind) {
+    case SymbolKind::transfer: return 4;      // Package
+    case SymbolKind::model: return 2;         // Module
+    case SymbolKind::derivatives: return 2;   // Module
+    case SymbolKind::topic: return 3;         // Namespace
+    case SymbolKind::table: return 23;        // Struct
+    case SymbolKind::attribute: return 8;     // Field
+    case SymbolKind::domain:
+        // An enumeration is an Enum, any other type a TypeParameter.
+        return s.typeFirst < a.tokens.size() && a.textOf(a.tokens[s.typeFirst]) == "(" ? 10 : 26;
+    case SymbolKind::element: return 22;      // EnumMember
+    case SymbolKind::view: return 11;         // Interface
+    }
+    return 13;
+}
+
+std::string nameOf(const Symbol& s)
+{
+    return s.name.empty() ? std::string("(unnamed)") : cp1252ToUtf8(s.name);
+}
+
+// The type of an attribute or domain as written, on one line: blanks, line
+// ends and comments between its tokens become one blank where there were any.
+std::string typeText(const DocumentAnalysis& a, const Symbol& s)
+{
+    std::string text;
+    const Token* previous = nullptr;
+    for (uint32_t t = s.typeFirst; t < s.typeEnd && t < a.tokens.size(); ++t) {
+        const Token& token = a.tokens[t];
+        if (!token.significant())
+            continue;
+        if (previous && previous->end != token.start)
+            text += ' ';
+        // A token of ASCII characters reads the same in both encodings.
+        const std::string_view cp = a.textOf(token);
+        std::string wide;
+        const bool ascii = std::all_of(cp.begin(), cp.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii)
+            wide = a.utf8Of(token);
+        const std::string_view piece = ascii ? cp : std::string_view(wide);
+        if (token.kind != TokenKind::explanation) {
+            text += piece;
+            previous = &token;
+            continue;
+        }
+        bool blank = false;
+        for (char c : piece) {
+            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (space && !blank)
+                text += ' ';
+            else if (!space)
+                text += c;
+            blank = space;
+        }
+        previous = &token;
+    }
+    return text;
+}
+
+std::string definitionText(const DocumentAnalysis& a, const Symbol& s)
+{
+    const std::string name = nameOf(s);
+    switch (s.kind) {
+    case SymbolKind::attribute:
+        return name + ": " + (s.optional ? "OPTIONAL " : "") + typeText(a, s) + ";";
+    case SymbolKind::domain:
+        return name + " = " + typeText(a, s) + ";";
+    case SymbolKind::table: {
+        std::string text = std::string(s.optional ? "OPTIONAL " : "") + "TABLE " + name + " =";
+        for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
+            const Symbol& attribute = symbolOf(a, c);
+            if (attribute.kind == SymbolKind::attribute)
+                text += "\n  " + definitionText(a, attribute);
+        }
+        return text + "\nEND " + name + ";";
+    }
+    case SymbolKind::topic:
+    case SymbolKind::model:
+    case SymbolKind::derivatives: {
+        std::string text = std::string(keywordOf(s.kind)) + " " + name + (s.kind == SymbolKind::topic ? " =" : "");
+        for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
+            const Symbol& child = symbolOf(a, c);
+            if (child.kind == SymbolKind::table || child.kind == SymbolKind::topic)
+                text += std::string("\n  ") + (child.optional ? "OPTIONAL " : "") + keywordOf(child.kind) + " " + nameOf(child);
+        }
+        return text;
+    }
+    default:
+        return std::string(keywordOf(s.kind)) + " " + name;
+    }
+}
+
+std::string kindWord(SymbolKind kind)
+{
+    switch (kind) {
+    case SymbolKind::transfer: return "transfer";
+    case SymbolKind::model: return "model";
+    case SymbolKind::derivatives: return "derivatives section";
+    case SymbolKind::topic: return "topic";
+    case SymbolKind::table: return "table";
+    case SymbolKind::attribute: return "attribute";
+    case SymbolKind::domain: return "domain";
+    case SymbolKind::element: return "enumeration element";
+    case SymbolKind::view: return "view";
+    }
+    return "";
+}
+
+// Where a definition stands: "table T of topic X" and the like.
+std::string placeOf(const DocumentAnalysis& a, const Symbol& s)
+{
+    std::string place;
+    for (int p = s.parent; p >= 0; p = symbolOf(a, p).parent) {
+        const Symbol& owner = symbolOf(a, p);
+        if (owner.kind == SymbolKind::transfer)
+            break;
+        place += (place.empty() ? "" : ", ") + kindWord(owner.kind) + " " + nameOf(owner);
+    }
+    return place;
+}
+
+void appendNumber(std::string& out, uint32_t n)
+{
+    char digits[16];
+    const auto [end, problem] = std::to_chars(digits, digits + sizeof digits, n);
+    (void)problem;
+    out.append(digits, end);
+}
+
+void appendString(std::string& out, std::string_view text)
+{
+    out += '"';
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (plain) {
+        out += text;
+        out += '"';
+        return;
+    }
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendRange(std::string& out, const Range& r)
+{
+    out += "{\"start\":{\"line\":";
+    appendNumber(out, r.start.line);
+    out += ",\"character\":";
+    appendNumber(out, r.start.character);
+    out += "},\"end\":{\"line\":";
+    appendNumber(out, r.end.line);
+    out += ",\"character\":";
+    appendNumber(out, r.end.character);
+    out += "}}";
+}
+
+void appendSymbol(std::string& out, const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
+{
+    out += "{\"name\":";
+    appendString(out, nameOf(s));
+    out += ",\"kind\":";
+    appendNumber(out, static_cast<uint32_t>(protocolKind(a, s)));
+    out += ",\"range\":";
+    appendRange(out, symbolRange(a, s, encoding));
+    out += ",\"selectionRange\":";
+    appendRange(out, tokenRange(a, s.nameToken, encoding));
+    if (s.kind == SymbolKind::attribute || s.kind == SymbolKind::domain) {
+        out += ",\"detail\":";
+        appendString(out, typeText(a, s));
+    }
+    bool first = true;
+    for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
+        // The elements of enumerations are left out of the outline: a large
+        // model has tens of thousands; the type in `detail` shows them.
+        if (symbolOf(a, c).kind == SymbolKind::element)
+            continue;
+        if (first)
+            out += ",\"children\":[";
+        else
+            out += ',';
+        first = false;
+        appendSymbol(out, a, symbolOf(a, c), encoding);
+    }
+    if (!first)
+        out += ']';
+    out += '}';
+}
+
+bool isKeyword(std::string_view word)
+{
+    static const std::set<std::string_view> keywords = {
+#define ILI_KEYWORD(word) #word,
+#include "interlis/iliKeywordList.h"
+#undef ILI_KEYWORD
+    };
+    return keywords.count(word) != 0;
+}
+
+bool isName(std::string_view word)
+{
+    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0])) || static_cast<unsigned char>(word[0]) > 0x7F)
+        return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+bool renamable(SymbolKind kind)
+{
+    return kind == SymbolKind::domain || kind == SymbolKind::table || kind == SymbolKind::topic ||
+           kind == SymbolKind::model || kind == SymbolKind::attribute || kind == SymbolKind::transfer ||
+           kind == SymbolKind::derivatives;
+}
+
+json keywordItem(const char* word)
+{
+    return {{"label", word}, {"kind", 14}};
+}
+
+const char* const typeWords[] = {"TEXT", "DATE", "DIM1", "DIM2", "COORD2", "COORD3", "RADIANS", "DEGREES",
+                                 "GRADS", "HALIGNMENT", "VALIGNMENT", "POLYLINE", "SURFACE", "AREA"};
+
+// The previous significant token before token t (exclusive), or -1.
+int significantBefore(const DocumentAnalysis& a, int t)
+{
+    for (--t; t >= 0; --t)
+        if (a.tokens[static_cast<std::size_t>(t)].significant())
+            return t;
+    return -1;
+}
+
+} // namespace
+
+std::string documentSymbols(const DocumentAnalysis& a, PositionEncoding encoding)
+{
+    std::string out = "[";
+    out.reserve(a.outline.symbols.size() * 160);
+    for (int r : a.outline.roots) {
+        if (out.size() > 1)
+            out += ',';
+        appendSymbol(out, a, symbolOf(a, r), encoding);
+    }
+    return out + "]";
+}
+
+json definition(const DocumentAnalysis& a, uint32_t index, const std::string& uri, PositionEncoding encoding)
+{
+    const int s = symbolAt(a, index);
+    if (s < 0)
+        return nullptr;
+    return {{"uri", uri}, {"range", rangeJson(tokenRange(a, symbolOf(a, s).nameToken, encoding))}};
+}
+
+json references(const DocumentAnalysis& a, uint32_t index, bool withDefinition, const std::string& uri,
+                PositionEncoding encoding)
+{
+    const int s = symbolAt(a, index);
+    if (s < 0)
+        return nullptr;
+    json locations = json::array();
+    for (uint32_t t : namesOf(a, s, withDefinition))
+        locations.push_back({{"uri", uri}, {"range", rangeJson(tokenRange(a, t, encoding))}});
+    return locations;
+}
+
+json hover(const DocumentAnalysis& a, uint32_t index, bool markdown, PositionEncoding encoding)
+{
+    const int s = symbolAt(a, index);
+    if (s < 0)
+        return nullptr;
+    const Symbol& symbol = symbolOf(a, s);
+    std::string heading = kindWord(symbol.kind) + " " + nameOf(symbol);
+    const std::string place = placeOf(a, symbol);
+    if (!place.empty())
+        heading += " (" + place + ")";
+    const std::string code = definitionText(a, symbol);
+    const std::string documentation = a.commentsBefore(symbol.firstToken);
+    std::string value;
+    if (markdown) {
+        value = heading + "\n\n```interlis\n" + code + "\n```";
+        if (!documentation.empty())
+            value += "\n\n---\n\n" + documentation;
+    } else {
+        value = heading + "\n\n" + code;
+        if (!documentation.empty())
+            value += "\n\n" + documentation;
+    }
+    const int t = a.tokenAt(index);
+    return {{"contents", {{"kind", markdown ? "markdown" : "plaintext"}, {"value", value}}},
+            {"range", rangeJson(tokenRange(a, static_cast<uint32_t>(t), encoding))}};
+}
+
+json completion(const DocumentAnalysis& a, uint32_t index)
+{
+    json items = json::array();
+    // The word being typed is not the context: the token before it is.
+    int t = a.tokenBefore(index);
+    const int at = a.tokenAt(index);
+    if (at >= 0 && a.tokens[static_cast<std::size_t>(at)].start < index &&
+        (a.tokens[static_cast<std::size_t>(at)].kind == TokenKind::name ||
+         a.tokens[static_cast<std::size_t>(at)].kind == TokenKind::keyword))
+        t = significantBefore(a, at);
+    else if (t >= 0 && !a.tokens[static_cast<std::size_t>(t)].significant())
+        t = significantBefore(a, t);
+    const std::string_view previous = t >= 0 ? a.textOf(a.tokens[static_cast<std::size_t>(t)]) : std::string_view();
+    const TokenKind previousKind = t >= 0 ? a.tokens[static_cast<std::size_t>(t)].kind : TokenKind::punctuation;
+    const int beforePrevious = t >= 0 ? significantBefore(a, t) : -1;
+    const Scope scope = t >= 0 ? scopeAt(a.outline, static_cast<uint32_t>(t), true) : Scope{};
+
+    const auto addDomains = [&] {
+        for (int d : visibleDomains(a.outline, scope)) {
+            const Symbol& domain = symbolOf(a, d);
+            items.push_back({{"label", nameOf(domain)}, {"kind", 25}, {"detail", "DOMAIN " + typeText(a, domain)}});
+        }
+    };
+    const auto addTypes = [&] {
+        for (const char* w : typeWords)
+            items.push_back(keywordItem(w));
+    };
+    if (previousKind == TokenKind::punctuation && previous == "->") {
+        for (int table : tablesOf(a.outline, scope.topic))
+            items.push_back({{"label", nameOf(symbolOf(a, table))}, {"kind", 7}, {"detail", "TABLE"}});
+        return items;
+    }
+    const bool afterColon = previousKind == TokenKind::punctuation && previous == ":";
+    const bool afterOptional = previous == "OPTIONAL" && beforePrevious >= 0 &&
+                               a.textOf(a.tokens[static_cast<std::size_t>(beforePrevious)]) == ":";
+    const bool domainType = previousKind == TokenKind::punctuation && previous == "=" && beforePrevious >= 0 &&
+                            a.outline.defines(static_cast<uint32_t>(beforePrevious)) &&
+                            symbolOf(a, a.outline.tokenSymbol[static_cast<std::size_t>(beforePrevious)]).kind ==
+                                SymbolKind::domain;
+    if (afterColon || afterOptional || domainType) {
+        addDomains();
+        addTypes();
+        if (afterColon)
+            items.push_back(keywordItem("OPTIONAL"));
+        if (!domainType)
+            items.push_back(keywordItem("->"));
+        return items;
+    }
+    if (previous == "VERTEX") {
+        addDomains();
+        items.push_back(keywordItem("COORD2"));
+        items.push_back(keywordItem("COORD3"));
+        return items;
+    }
+    if (scope.table >= 0) {
+        for (const char* w : {"NO IDENT", "IDENT", "END"})
+            items.push_back(keywordItem(w));
+    } else if (scope.topic >= 0) {
+        for (const char* w : {"TABLE", "OPTIONAL TABLE", "DOMAIN", "END"})
+            items.push_back(keywordItem(w));
+    } else if (scope.model >= 0) {
+        for (const char* w : {"TOPIC", "DOMAIN", "END"})
+            items.push_back(keywordItem(w));
+    } else {
+        for (const char* w : {"TRANSFER", "DOMAIN", "MODEL", "DERIVATIVES", "VIEW", "FORMAT", "CODE", "END"})
+            items.push_back(keywordItem(w));
+    }
+    return items;
+}
+
+json prepareRename(const DocumentAnalysis& a, uint32_t index, PositionEncoding encoding)
+{
+    const int s = symbolAt(a, index);
+    if (s < 0 || !renamable(symbolOf(a, s).kind))
+        return nullptr;
+    const int t = a.tokenAt(index);
+    return {{"range", rangeJson(tokenRange(a, static_cast<uint32_t>(t), encoding))},
+            {"placeholder", nameOf(symbolOf(a, s))}};
+}
+
+json rename(const DocumentAnalysis& a, uint32_t index, const std::string& newName, const std::string& uri,
+            PositionEncoding encoding, std::string& refusal)
+{
+    refusal.clear();
+    const int s = symbolAt(a, index);
+    if (s < 0 || !renamable(symbolOf(a, s).kind))
+        return nullptr;
+    if (!isName(newName)) {
+        refusal = "\"" + newName + "\" is not an INTERLIS name (a letter, then letters, digits or \"_\")";
+        return nullptr;
+    }
+    if (isKeyword(newName)) {
+        refusal = "\"" + newName + "\" is a keyword of INTERLIS 1";
+        return nullptr;
+    }
+    json edits = json::array();
+    for (uint32_t t : namesOf(a, s, true))
+        edits.push_back({{"range", rangeJson(tokenRange(a, t, encoding))}, {"newText", newName}});
+    return {{"changes", {{uri, edits}}}};
+}
+
+json foldingRanges(const DocumentAnalysis& a)
+{
+    json ranges = json::array();
+    const auto add = [&](uint32_t first, uint32_t last, const char* kind) {
+        const uint32_t from = a.text.lineOf(a.tokens[first].start);
+        const uint32_t to = a.text.lineOf(a.tokens[last].end > 0 ? a.tokens[last].end - 1 : 0);
+        if (to <= from)
+            return;
+        json r = {{"startLine", from}, {"endLine", to}};
+        if (kind)
+            r["kind"] = kind;
+        ranges.push_back(std::move(r));
+    };
+    for (const Symbol& s : a.outline.symbols)
+        if (s.kind != SymbolKind::transfer && s.kind != SymbolKind::element)
+            add(s.firstToken, s.lastToken, nullptr);
+    for (const auto& [first, last] : a.outline.sections)
+        add(first, last, nullptr);
+    // Runs of comment lines.
+    for (uint32_t t = 0; t < a.tokens.size(); ++t) {
+        if (a.tokens[t].kind != TokenKind::comment)
+            continue;
+        uint32_t last = t;
+        while (last + 1 < a.tokens.size() && a.tokens[last + 1].kind == TokenKind::comment &&
+               a.text.lineOf(a.tokens[last + 1].start) == a.text.lineOf(a.tokens[last].start) + 1)
+            ++last;
+        add(t, last, "comment");
+        t = last;
+    }
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const json& x, const json& y) { return x["startLine"] < y["startLine"]; });
+    return ranges;
+}
+
+namespace {
+
+enum TokenType { tNamespace, tClass, tProperty, tType, tEnumMember, tKeyword, tNumber, tString, tComment, tVariable, tInterface };
+
+} // namespace
+
+json semanticTokensLegend()
+{
+    return {{"tokenTypes", {"namespace", "class", "property", "type", "enumMember", "keyword", "number", "string",
+                            "comment", "variable", "interface"}},
+            {"tokenModifiers", {"declaration"}}};
+}
+
+json semanticTokens(const DocumentAnalysis& a, PositionEncoding encoding)
+{
+    std::vector<uint32_t> data;
+    data.reserve(a.tokens.size() * 5);
+    Position last;
+    const auto emit = [&](uint32_t from, uint32_t to, int type, int modifiers) {
+        const Position start = a.text.position(from, encoding);
+        const Position end = a.text.position(to, encoding);
+        if (end.line != start.line || end.character <= start.character)
+            return;
+        data.push_back(start.line - last.line);
+        data.push_back(start.line == last.line ? start.character - last.character : start.character);
+        data.push_back(end.character - start.character);
+        data.push_back(static_cast<uint32_t>(type));
+        data.push_back(static_cast<uint32_t>(modifiers));
+        last = start;
+    };
+    for (uint32_t t = 0; t < a.tokens.size(); ++t) {
+        const Token& token = a.tokens[t];
+        int type = -1;
+        int modifiers = 0;
+        switch (token.kind) {
+        case TokenKind::keyword: type = tKeyword; break;
+        case TokenKind::number: type = tNumber; break;
+        case TokenKind::explanation: type = tString; break;
+        case TokenKind::comment: type = tComment; break;
+        case TokenKind::name: {
+            const int s = a.outline.tokenSymbol[t];
+            if (s < 0) {
+                type = tVariable;
+                break;
+            }
+            switch (symbolOf(a, s).kind) {
+            case SymbolKind::transfer:
+            case SymbolKind::model:
+            case SymbolKind::derivatives:
+            case SymbolKind::topic: type = tNamespace; break;
+            case SymbolKind::table: type = tClass; break;
+            case SymbolKind::attribute: type = tProperty; break;
+            case SymbolKind::domain: type = tType; break;
+            case SymbolKind::element: type = tEnumMember; break;
+            case SymbolKind::view: type = tInterface; break;
+            }
+            if (a.outline.defines(t))
+                modifiers = 1;
+            break;
+        }
+        default: break;
+        }
+        if (type < 0)
+            continue;
+        // A token over several lines (an explanation) is given line by line.
+        uint32_t from = token.start;
+        while (from < token.end) {
+            const uint32_t line = a.text.lineOf(from);
+            const uint32_t to = std::min(token.end, a.text.lineEnd(line));
+            if (to > from)
+                emit(from, to, type, modifiers);
+            const uint32_t next = a.text.lineStart(line + 1);
+            if (next <= from)
+                break;
+            from = next;
+        }
+    }
+    return {{"data", data}};
+}
+
+} // namespace features
