@@ -5,10 +5,13 @@
 DiagramElements diagramElements(const RoseClassDiagram& diagram)
 {
     // The same walk as diagramGraph: boxes for class and package items in item
-    // order, then a line for each relation item whose two classes are boxes.
+    // order, then a line for each relation item whose two classes are boxes,
+    // then a generalization for each inheritance or realization item whose
+    // two classes are boxes.
     DiagramElements elements;
     std::map<const void*, std::size_t> boxOfClass;
     std::vector<RoseRelation> relations;
+    std::vector<RoseGeneralization> generalizations;
     const RoseList<RoseDiagramItem> items = diagram.diagramItems();
     const int16_t count = items.itemCount();
     for (int16_t i = 1; i <= count; ++i) {
@@ -16,6 +19,8 @@ DiagramElements diagramElements(const RoseClassDiagram& diagram)
         const std::string kind = element.empty() ? std::string() : element.identifyClass();
         if (kind == roseid::elementClass::relation) {
             relations.push_back(RoseRelation(element));
+        } else if (kind == roseid::elementClass::inheritance || kind == roseid::elementClass::realization) {
+            generalizations.push_back(RoseGeneralization(element));
         } else if (kind == roseid::elementClass::rclass) {
             boxOfClass[element.dispatch()->identity()] = elements.boxes.size();
             elements.boxes.push_back(element);
@@ -23,14 +28,18 @@ DiagramElements diagramElements(const RoseClassDiagram& diagram)
             elements.boxes.push_back(element);
         }
     }
+    const auto hasBox = [&boxOfClass](const RoseClass& cls) {
+        return !cls.empty() && boxOfClass.count(cls.dispatch()->identity()) != 0;
+    };
     for (const RoseRelation& relation : relations) {
         bool shown = true;
-        for (const RoseRelationEnd& end : {relation.firstEnd(), relation.secondEnd()}) {
-            const RoseClass cls = end.endClass();
-            shown = shown && !cls.empty() && boxOfClass.count(cls.dispatch()->identity()) != 0;
-        }
+        for (const RoseRelationEnd& end : {relation.firstEnd(), relation.secondEnd()})
+            shown = shown && hasBox(end.endClass());
         if (shown)
             elements.lines.push_back(relation);
     }
+    for (const RoseGeneralization& g : generalizations)
+        if (hasBox(g.supplierClass()) && hasBox(g.contextClass()))
+            elements.generalizations.push_back(g);
     return elements;
 }

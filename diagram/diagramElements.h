@@ -1,7 +1,9 @@
 // What the boxes and lines of a diagram's graph (diagramGraph,
-// diagram/diagramPicture.h) show: the class or package of each box and the
-// relation of each line, in the graph's order, so that a page can make box i
-// (layout::boxName(i) in the drawing) and line k a link to their entries.
+// diagram/diagramPicture.h) show: the class or package of each box, the
+// relation of each line and the inheritance or realization of each
+// generalization, in the graph's order, so that a page can make box i
+// (layout::boxName(i) in the drawing), line k and generalization k links to
+// their entries.
 // Read through the Rose handles alone.
 #pragma once
 
@@ -15,6 +17,8 @@ struct DiagramElements {
     std::vector<RoseElement> boxes;
     // The relation of each line.
     std::vector<RoseRelation> lines;
+    // The inheritance or realization of each generalization.
+    std::vector<RoseGeneralization> generalizations;
 };
 
 DiagramElements diagramElements(const RoseClassDiagram& diagram);

@@ -2,22 +2,14 @@
 
 #include "diagram/diagramFiles.h"
 #include "diagram/diagramPicture.h"
+#include "diagram/folderFile.h"
 
 #include "basics/codePage.h"
 #include "basics/encoding.h"
-#include "basics/fileSystem.h"
-#include "basics/ftools.h"
-#include "basics/wholeFile.h"
 #include "layout/diagramGraph.h"
 #include "layout/graphviz.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,64 +33,6 @@ struct PackageEntry {
         return pictures.empty();
     }
 };
-
-// Writes content to path (a core path) whole: a temporary file beside it,
-// synced, then put in its place. Throws DiagramFolderError.
-void writeWhole(const std::string& path, const std::string& content)
-{
-    const std::string folder = ftools::splitdir(path);
-    if (!folder.empty() && !fileSystem().createDirectories(folder))
-        throw DiagramFolderError("cannot make the folder " + cp1252ToUtf8(folder) + ": " +
-                                 systemErrorText(lastSystemError()));
-    if (const std::string reason = replaceWhole(path, content); !reason.empty())
-        throw DiagramFolderError("cannot write " + cp1252ToUtf8(path) + ": " + reason);
-}
-
-// The same for a path that has no Windows-1252 form (a picture named in the
-// script of the model's code page), given as the system takes it (UTF-8).
-void writeWholeNative(const std::string& native, const std::string& content)
-{
-    namespace fs = std::filesystem;
-    const fs::path target(native);
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    if (error)
-        throw DiagramFolderError("cannot make the folder " + utf8Safe(target.parent_path().string()) + ": " +
-                                 utf8Safe(error.message()));
-    // A new file of a name of its own (one left by an earlier run of this
-    // process number is skipped), as the core's temporary files are.
-    static unsigned serial = 0;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = (target.parent_path() / ("." + target.filename().string() + ".tmp-" +
-                                             std::to_string(::getpid()) + "-" + std::to_string(++serial)))
-                        .string();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    const auto failed = [&](const std::string& reason) {
-        ::unlink(temporary.c_str());
-        return DiagramFolderError("cannot write " + utf8Safe(native) + ": " + utf8Safe(reason));
-    };
-    if (fd < 0)
-        throw DiagramFolderError("cannot write " + utf8Safe(native) + ": " + utf8Safe(std::strerror(errno)));
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            throw failed(reason);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), native.c_str()) != 0)
-        throw failed(std::strerror(errno));
-}
 
 std::string joined(const std::vector<std::string>& names, const std::string& separator)
 {
@@ -205,15 +139,10 @@ private:
     // (a model of another code page) by the system's UTF-8 path.
     void write(const std::string& relative, const std::string& content)
     {
-        if (std::string core; utf8ToCp1252(relative, core)) {
-            const std::string path = outDirectory + "/" + core;
-            writeWhole(path, content);
-            out << cp1252ToUtf8(path) << '\n';
-        } else {
-            const std::string native = nativePath(outDirectory) + "/" + relative;
-            writeWholeNative(native, content);
-            out << native << '\n';
-        }
+        std::string written;
+        if (const std::string problem = writeFolderFile(outDirectory, relative, content, written); !problem.empty())
+            throw DiagramFolderError(problem);
+        out << written << '\n';
         out.flush();
     }
 

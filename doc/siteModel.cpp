@@ -80,6 +80,35 @@ public:
                         diagramRelations.push_back(RoseRelation(element));
                 }
             }
+        for (const RosePackage& package : packageHandles) {
+            const RoseList<RoseClass> classes = package.packageClasses();
+            const int16_t count = classes.itemCount();
+            for (int16_t k = 1; k <= count; ++k)
+                addClass(classes.itemAt(k));
+        }
+    }
+
+    // The inheritances and realizations of every class whose general class
+    // the site has too.
+    void readGeneralizations()
+    {
+        for (std::size_t c = 0; c < classHandles.size(); ++c)
+            for (const RoseList<RoseGeneralization>& list :
+                 {classHandles[c].inheritRelations(), classHandles[c].realizeRelations()}) {
+                const int16_t count = list.itemCount();
+                for (int16_t i = 1; i <= count; ++i) {
+                    const RoseGeneralization g = list.itemAt(i);
+                    const RoseClass general = g.supplierClass();
+                    const std::size_t to = general.empty() ? none : indexIn(classIds, identityOf(general));
+                    if (to == none)
+                        continue;
+                    const std::size_t at = model.generalizations.size();
+                    generalizationIds[identityOf(g)] = at;
+                    model.generalizations.push_back({to, c, g.identifyClass() == roseid::elementClass::realization});
+                    model.classes[c].generalizations.push_back(at);
+                    model.classes[to].specializations.push_back(at);
+                }
+            }
     }
 
     // The relations of every class, and the classes they reach that neither
@@ -110,6 +139,8 @@ public:
             model.packageIndex.emplace_back(identity, at);
         for (auto& [identity, at] : relationIds)
             model.relationIndex.emplace_back(identity, at);
+        for (auto& [identity, at] : generalizationIds)
+            model.generalizationIndex.emplace_back(identity, at);
         // Tables by "TopicPos", then domains, each in the order met.
         for (Package& p : model.packages)
             std::stable_sort(p.classes.begin(), p.classes.end(), [this](std::size_t a, std::size_t b) {
@@ -258,6 +289,7 @@ private:
     std::map<const void*, std::size_t> packageIds;
     std::map<const void*, std::size_t> classIds;
     std::map<const void*, std::size_t> relationIds;
+    std::map<const void*, std::size_t> generalizationIds;
 };
 
 }  // namespace
@@ -277,12 +309,18 @@ std::size_t Model::relationOf(const void* identity) const
     return lookup(relationIndex, identity);
 }
 
+std::size_t Model::generalizationOf(const void* identity) const
+{
+    return lookup(generalizationIndex, identity);
+}
+
 Model readModel(const RoseModel& roseModel, int codePage)
 {
     Reader reader(codePage);
     reader.walk(roseModel.topPackage(), none, {});
     reader.gatherClasses(roseModel);
     reader.readRelations();
+    reader.readGeneralizations();
     reader.finish();
     return std::move(reader.model);
 }

@@ -7,8 +7,9 @@
 // its code page (basics/codePage.h), so that the pages show the model's own
 // characters.
 //
-// The classes of a package are those assigned to a component and those shown
-// on a class diagram, by the package that owns them.
+// Every class of the model is listed by the package that owns it: first those
+// assigned to a component and those shown on a class diagram (in that order),
+// then the others of each package in model order.
 #pragma once
 
 #include "rose/roseHandles.h"
@@ -46,6 +47,13 @@ struct Relation {
     std::size_t package = none;   // where it is listed: the package of its first end that the site has
 };
 
+// An inheritance or a realization between two classes of the site.
+struct Generalization {
+    std::size_t general = none;    // the superclass or the interface
+    std::size_t specific = none;   // the class that inherits or realizes
+    bool realization = false;
+};
+
 struct Class {
     std::string name;
     std::string stereotype;
@@ -55,6 +63,10 @@ struct Class {
     std::string typeText;         // the "Wertebereich" text of a domain
     std::vector<Attribute> attributes;
     std::vector<std::size_t> relations;   // in the order of its relation ends
+    // Generalizations: its own (superclasses, then interfaces, each in model
+    // order), and those of the classes that inherit from it or realize it.
+    std::vector<std::size_t> generalizations;
+    std::vector<std::size_t> specializations;
     std::size_t package = none;
 };
 
@@ -79,14 +91,17 @@ struct Model {
     std::vector<Package> packages;   // [0] is the top package
     std::vector<Class> classes;
     std::vector<Relation> relations;
+    std::vector<Generalization> generalizations;
     // The index of the class or package of that identity (DispatchObject::identity).
     std::size_t classOf(const void* identity) const;
     std::size_t packageOf(const void* identity) const;
     std::size_t relationOf(const void* identity) const;
+    std::size_t generalizationOf(const void* identity) const;
 
     std::vector<std::pair<const void*, std::size_t>> classIndex;     // sorted
     std::vector<std::pair<const void*, std::size_t>> packageIndex;   // sorted
     std::vector<std::pair<const void*, std::size_t>> relationIndex;  // sorted
+    std::vector<std::pair<const void*, std::size_t>> generalizationIndex;  // sorted
 };
 
 // codePage: of the model's texts (basics/codePage.h).

@@ -175,7 +175,8 @@ std::string Pages::pathText(std::size_t package) const
 }
 
 SvgLinks Pages::diagramLinks(const std::vector<RoseElement>& boxes, const std::vector<RoseRelation>& lines,
-                             std::size_t package, const std::string& prefix) const
+                             const std::vector<RoseGeneralization>& generalizations, std::size_t package,
+                             const std::string& prefix) const
 {
     SvgLinks links;
     std::map<const void*, std::size_t> boxOf;
@@ -202,6 +203,20 @@ SvgLinks Pages::diagramLinks(const std::vector<RoseElement>& boxes, const std::v
             line.link = SvgLink{pageUrl(rel.package, package, prefix) + "#" + relationAnchors[r],
                                 "Relation " + rel.ends[0].className + " \xE2\x80\x93 " +
                                     rel.ends[1].className};
+        }
+        links.lines.push_back(line);
+    }
+    for (const RoseGeneralization& shown : generalizations) {
+        SvgLineLink line;
+        line.generalization = true;
+        line.from = boxOf[shown.supplierClass().dispatch()->identity()];
+        line.to = boxOf[shown.contextClass().dispatch()->identity()];
+        if (const std::size_t g = model.generalizationOf(shown.dispatch()->identity()); g != none) {
+            const Generalization& generalization = model.generalizations[g];
+            line.link = SvgLink{classHref(generalization.specific, package, prefix),
+                                std::string(generalization.realization ? "Realization " : "Inheritance ") +
+                                    model.classes[generalization.specific].name + " \xE2\x86\x92 " +
+                                    model.classes[generalization.general].name};
         }
         links.lines.push_back(line);
     }
@@ -302,6 +317,38 @@ std::string Pages::relationText(std::size_t relation, std::size_t from) const
     return text;
 }
 
+// The classes it inherits from and the interfaces it realizes, and those
+// that inherit from it or realize it, each a link to its entry.
+std::string Pages::generalizationList(std::size_t c) const
+{
+    const Class& cls = model.classes[c];
+    struct Kind {
+        const char* label;
+        const std::vector<std::size_t>* list;
+        bool realization;
+        bool own;
+    };
+    const Kind kinds[] = {{"Inherits from", &cls.generalizations, false, true},
+                          {"Realizes", &cls.generalizations, true, true},
+                          {"Inherited by", &cls.specializations, false, false},
+                          {"Realized by", &cls.specializations, true, false}};
+    std::string text;
+    for (const Kind& kind : kinds) {
+        std::string items;
+        for (std::size_t g : *kind.list) {
+            const Generalization& generalization = model.generalizations[g];
+            if (generalization.realization != kind.realization)
+                continue;
+            const std::size_t other = kind.own ? generalization.general : generalization.specific;
+            items += std::string(items.empty() ? "" : ", ") + "<a href=\"" + classHref(other, cls.package) + "\">" +
+                     html(model.classes[other].name) + "</a>";
+        }
+        if (!items.empty())
+            text += "<p class=\"generalizations\">" + std::string(kind.label) + ": " + items + "</p>\n";
+    }
+    return text;
+}
+
 std::string Pages::classEntry(std::size_t c) const
 {
     const Class& cls = model.classes[c];
@@ -309,6 +356,7 @@ std::string Pages::classEntry(std::size_t c) const
     std::string entry = "<article class=\"class\" id=\"" + classAnchors[c] + "\">\n<h3>" + html(cls.name) +
                         stereotypeSpan(cls.stereotype) + (cls.optionalTable ? " <em>OPTIONAL</em>" : "") + "</h3>\n";
     entry += documentationBlock(cls.documentation);
+    entry += generalizationList(c);
     if (cls.attributes.empty()) {
         entry += "<p>No attributes.</p>\n";
     } else {

@@ -40,12 +40,15 @@ public:
     // The file of the package's diagram number `diagram` (from 0).
     const std::string& diagramFileOf(std::size_t package, std::size_t diagram) const;
 
-    // The links of the boxes and lines of a drawn diagram (its elements as
-    // diagram/diagramElements.h gives them), for the page of `package`;
+    // The links of the boxes, lines and generalizations of a drawn diagram
+    // (its elements as diagram/diagramElements.h gives them), for the page of
+    // `package`: a box to its class's entry, a line to its relation's, a
+    // generalization to the entry of the class that inherits or realizes;
     // prefix goes before every link that leaves the page (for a picture in a
     // folder below the site's, "../"s).
     SvgLinks diagramLinks(const std::vector<RoseElement>& boxes, const std::vector<RoseRelation>& lines,
-                          std::size_t package, const std::string& prefix) const;
+                          const std::vector<RoseGeneralization>& generalizations, std::size_t package,
+                          const std::string& prefix) const;
 
     std::string indexPage() const;
     std::string packagePage(std::size_t package, const std::vector<DrawnDiagram>& diagrams) const;
@@ -58,6 +61,7 @@ private:
     std::string tree(std::size_t package) const;
     std::string classEntry(std::size_t cls) const;
     std::string relationText(std::size_t relation, std::size_t from) const;
+    std::string generalizationList(std::size_t cls) const;
     std::string typeCell(const Attribute& attribute, std::size_t cls) const;
 
     const Model& model;

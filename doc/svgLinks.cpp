@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -118,9 +119,10 @@ std::string linkedSvg(const std::string& svg, const SvgLinks& links)
     std::map<std::string, std::size_t> boxOfName;
     for (std::size_t i = 0; i < links.boxes.size(); ++i)
         boxOfName[layout::boxName(i)] = i;
-    std::map<std::pair<std::size_t, std::size_t>, std::deque<std::size_t>> linesBetween;
+    // by the two boxes and whether a generalization
+    std::map<std::tuple<std::size_t, std::size_t, bool>, std::deque<std::size_t>> linesBetween;
     for (std::size_t k = 0; k < links.lines.size(); ++k)
-        linesBetween[{links.lines[k].from, links.lines[k].to}].push_back(k);
+        linesBetween[{links.lines[k].from, links.lines[k].to, links.lines[k].generalization}].push_back(k);
 
     // from <svg> on, without Graphviz's comments (they name the boxes as the DOT text does)
     const std::size_t start = svg.find("<svg");
@@ -179,8 +181,10 @@ std::string linkedSvg(const std::string& svg, const SvgLinks& links)
                 arrow = title.find("--");
             const auto from = boxOfName.find(title.substr(0, arrow == std::string::npos ? 0 : arrow));
             const auto to = boxOfName.find(arrow == std::string::npos ? std::string() : title.substr(arrow + 2));
+            const bool generalization = group.find("<polygon fill=\"none\"") != std::string::npos;
             if (from != boxOfName.end() && to != boxOfName.end()) {
-                for (const auto& key : {std::pair{from->second, to->second}, std::pair{to->second, from->second}}) {
+                for (const auto& key : {std::tuple{from->second, to->second, generalization},
+                                        std::tuple{to->second, from->second, generalization}}) {
                     const auto queue = linesBetween.find(key);
                     if (queue == linesBetween.end() || queue->second.empty())
                         continue;

@@ -4,10 +4,13 @@
 //
 // Graphviz writes a box as <g class="node"> titled by its name in the DOT
 // text (layout::boxName) and a line as <g class="edge"> titled "FROM->TO";
-// a group whose box or line has no link is left as it is. Lines between the
-// same two boxes are matched in the order given (the order of the graph's
-// lines). Every id of the drawing gets prefix, so that several drawings can
-// share one page. Texts are UTF-8.
+// a group whose box or line has no link is left as it is. A generalization
+// is told from a relation by its hollow triangle (the only unfilled
+// arrowhead a diagram draws), so that the two are never taken for each
+// other; lines of one kind between the same two boxes are matched in the
+// order given (the order of the graph's lines, then its generalizations).
+// Every id of the drawing gets prefix, so that several drawings can share one
+// page. Texts are UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -21,14 +24,15 @@ struct SvgLink {
 };
 
 struct SvgLineLink {
-    std::size_t from = 0;   // box indices, as in layout::Line
+    std::size_t from = 0;   // box indices, as in layout::Line (a generalization's general box first)
     std::size_t to = 0;
     std::optional<SvgLink> link;
+    bool generalization = false;   // an inheritance or realization (layout::Generalization)
 };
 
 struct SvgLinks {
     std::vector<std::optional<SvgLink>> boxes;   // by box index
-    std::vector<SvgLineLink> lines;              // in the graph's order
+    std::vector<SvgLineLink> lines;              // in the graph's order: lines, then generalizations
     std::string title;                           // of the whole drawing, plain text
     std::string idPrefix;
 };

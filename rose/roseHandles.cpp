@@ -143,6 +143,11 @@ RoseList<RosePackage> RosePackage::subPackages() const
     return RoseList<RosePackage>(objectOf(get(package::subPackages)));
 }
 
+RoseList<RoseClass> RosePackage::packageClasses() const
+{
+    return RoseList<RoseClass>(objectOf(call(package::packageClasses, CallKind::Method)));
+}
+
 RoseComponent RoseComponentPackage::newComponent(const std::string& name) const
 {
     return RoseComponent(objectOf(call(componentPackage::newComponent, CallKind::Method, {Variant::ofText(name)})));

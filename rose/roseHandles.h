@@ -89,6 +89,8 @@ public:
     RoseList<RoseClassDiagram> classDiagramList() const;
     RosePackage owningPackage() const;
     RoseList<RosePackage> subPackages() const;
+    // The classes directly inside, in model order (answered by the stand-in).
+    RoseList<RoseClass> packageClasses() const;
 };
 
 class RoseComponentPackage : public RoseElement {

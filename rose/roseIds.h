@@ -50,6 +50,9 @@ constexpr int32_t newClassDiagram = 422;   // method (name): class diagram
 constexpr int32_t classDiagramList = 416;  // get: list
 constexpr int32_t owningPackage = 415;     // get: package (empty for the top package)
 constexpr int32_t subPackages = 419;       // get: list, the packages directly inside, in model order
+// The stand-in's own id, in the range of the generalizations' (see there):
+// Rose offers the classes of a category as its Classes collection.
+constexpr int32_t packageClasses = 90021;  // method: list, the classes directly inside, in model order
 }
 
 namespace componentPackage {

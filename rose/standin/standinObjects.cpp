@@ -603,6 +603,8 @@ const std::vector<Member> packageMembers = {
      [](Object& o, const Args&) { return objectResult(as<Package>(o).owner); }},
     {roseid::package::subPackages, "subPackages", CallKind::Get, "",
      [](Object& o, const Args&) { return listResult(o.model, as<Package>(o).packages); }},
+    {roseid::package::packageClasses, "packageClasses", CallKind::Method, "",
+     [](Object& o, const Args&) { return listResult(o.model, as<Package>(o).classes); }},
 };
 
 const std::vector<Member> componentPackageMembers = {
