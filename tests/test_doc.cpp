@@ -277,7 +277,7 @@ TEST_P(CorpusSites, EveryClassAttributeAndDomainIsOnItsPageAndEveryBoxLinksToAnA
         const std::string prefix = "d" + std::to_string(number + 1) + "-";
         EXPECT_EQ(count(svg, "class=\"node\""), std::max<std::size_t>(elements.boxes.size(), 1));
         EXPECT_EQ(count(svg, "\" class=\"node\""), count(svg, "<a href=\"") - count(svg, "class=\"edge\"")) << "a box without link";
-        EXPECT_EQ(count(svg, "class=\"edge\""), elements.lines.size());
+        EXPECT_EQ(count(svg, "class=\"edge\""), elements.lines.size() + elements.generalizations.size());
         for (const RoseElement& box : elements.boxes)
             EXPECT_NE(svg.find("<title>" + std::string(box.identifyClass() == roseid::elementClass::package ? "Package " : box.stereotype() == ilistereo::Domain ? "Domain " : "Class ") +
                                h(box.elementName()) + "</title>"),
@@ -382,6 +382,90 @@ TEST(DocSite, NamesAreEscapedTopicsComeInModelPosOrderAndTheScriptHoldsNoMarkup)
         << entries;
 }
 
+// Classes and domains that no component holds and no diagram shows, in a
+// package with a diagram and in one without any.
+const char* const looseModel = R"json({"format": "vantrel-model", "version": 1,
+  "logicalView": {"name": "Logical View", "packages": [
+    {"name": "Gezeichnet", "classes": [
+       {"name": "Gezeigt"},
+       {"name": "Ungezeigt", "attributes": [{"name": "breite", "type": "NUMERIC"}]},
+       {"name": "Farbe", "stereotype": "type", "properties": {"INTERLIS": {"Wertebereich": "(rot, gruen)"}}}],
+     "classDiagrams": [{"name": "Main", "items": [{"element": "Gezeichnet::Gezeigt"}]}]},
+    {"name": "Lose", "classes": [
+       {"name": "Allein", "attributes": [{"name": "hoehe", "type": "TEXT"}]},
+       {"name": "Groesse", "stereotype": "type", "properties": {"INTERLIS": {"Wertebereich": "[1 .. 9]"}}}]}]},
+  "componentView": {"name": "Component View"}})json";
+
+TEST(DocSite, EveryClassAndDomainIsOnItsPackagesPageAlsoWithoutComponentOrDiagram)
+{
+    TempDir dir{"doc"};
+    dir.write("m.json", looseModel);
+    const std::unique_ptr<standin::Rose> rose = standin::loadModel(dir.path("m.json"));
+    const Written written = writeSite(*rose, dir.path("site"));
+    EXPECT_EQ(written.err, "");
+    const std::string drawn = slurp(dir.path("site/Gezeichnet.html"));
+    EXPECT_NE(drawn.find("<h3>Gezeigt</h3>"), std::string::npos);
+    EXPECT_NE(drawn.find("<h3>Ungezeigt</h3>"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("\"><td>breite</td><td><code>NUMERIC</code>"), std::string::npos);
+    EXPECT_NE(drawn.find("<dt id=\"c-Farbe\">Farbe</dt>\n<dd><code>(rot, gruen)</code>"), std::string::npos);
+    EXPECT_EQ(inlineSvgs(drawn).size(), 1u);
+    // the package without a diagram: a page of its own, without a drawing, listed in the index
+    const std::string loose = slurp(dir.path("site/Lose.html"));
+    ASSERT_FALSE(loose.empty()) << written.out;
+    EXPECT_NE(loose.find("<h3>Allein</h3>"), std::string::npos);
+    EXPECT_NE(loose.find("\"><td>hoehe</td><td><code>TEXT</code>"), std::string::npos);
+    EXPECT_NE(loose.find("<dt id=\"c-Groesse\">Groesse</dt>\n<dd><code>[1 .. 9]</code>"), std::string::npos);
+    EXPECT_EQ(loose.find("<svg"), std::string::npos);
+    EXPECT_EQ(loose.find("diagram.js"), std::string::npos);
+    const std::string index = slurp(dir.path("site/index.html"));
+    EXPECT_NE(index.find("<a href=\"Lose.html\">Lose</a>"), std::string::npos) << index;
+    for (const char* entry : {"[\"Ungezeigt\",\"c\",\"Gezeichnet.html#c-Ungezeigt\"", "[\"Farbe\",\"d\",\"Gezeichnet.html#c-Farbe\"",
+                              "[\"Allein\",\"c\",\"Lose.html#c-Allein\"", "[\"hoehe\",\"a\",\"Lose.html#c-Allein.hoehe\"",
+                              "[\"Groesse\",\"d\",\"Lose.html#c-Groesse\""})
+        EXPECT_NE(index.find(entry), std::string::npos) << entry;
+    std::map<fs::path, std::set<std::string>> ids;
+    const fs::path site = dir.path("site");
+    for (const char* page : {"index.html", "Gezeichnet.html", "Lose.html"})
+        EXPECT_EQ(firstBrokenLink(site, site / page, slurp(site / page), ids), "");
+}
+
+// A relation and an inheritance between the same two classes, drawn: each
+// line of the drawing links to its own entry.
+const char* const sameBoxesModel = R"json({"format": "vantrel-model", "version": 1,
+  "logicalView": {"name": "Logical View", "packages": [
+    {"name": "P", "classes": [
+       {"name": "A", "quid": "Q-A"},
+       {"name": "B", "quid": "Q-B", "superclasses": [{"quid": "Q-G", "class": "P::A"}]}],
+     "relations": [{"name": "r", "quid": "Q-R",
+                    "ends": [{"class": "P::A", "navigable": false, "multiplicity": "1"},
+                             {"name": "zuB", "class": "P::B", "navigable": true, "multiplicity": "0..1"}]}],
+     "classDiagrams": [{"name": "Main", "items": [{"element": "Q-A"}, {"element": "Q-B"},
+                                                  {"element": "Q-R"}, {"element": "Q-G"}]}]}]},
+  "componentView": {"name": "Component View"}})json";
+
+TEST(DocSite, ARelationAndAnInheritanceBetweenTheSameClassesLinkToTheirOwnEntries)
+{
+    TempDir dir{"doc"};
+    dir.write("m.json", sameBoxesModel);
+    const std::unique_ptr<standin::Rose> rose = standin::loadModel(dir.path("m.json"));
+    const Written written = writeSite(*rose, dir.path("site"));
+    EXPECT_EQ(written.err, "");
+    const std::string page = slurp(dir.path("site/P.html"));
+    const std::vector<std::string> svgs = inlineSvgs(page);
+    ASSERT_EQ(svgs.size(), 1u);
+    // each edge's link and whether it draws the hollow triangle
+    std::map<std::string, bool> hollowOf;
+    static const std::regex edge("<a href=\"([^\"]*)\"[^>]*><title>([^<]*)</title><g id=\"d1-edge[0-9]+\" class=\"edge\">([^]*?)</g></a>");
+    for (auto m = std::sregex_iterator(svgs[0].begin(), svgs[0].end(), edge); m != std::sregex_iterator(); ++m)
+        hollowOf[std::string((*m)[1]) + " " + std::string((*m)[2])] = std::string((*m)[3]).find("<polygon fill=\"none\"") != std::string::npos;
+    EXPECT_EQ(hollowOf, (std::map<std::string, bool>{{"#c-B Inheritance B \xE2\x86\x92 A", true},
+                                                     {"#r-1 Relation A \xE2\x80\x93 B", false}}))
+        << svgs[0];
+    EXPECT_NE(page.find("<li id=\"r-1\">"), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"generalizations\">Inherits from: <a href=\"#c-A\">A</a></p>"), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"generalizations\">Inherited by: <a href=\"#c-B\">B</a></p>"), std::string::npos);
+}
+
 TEST(SvgLinks, BoxesAndLinesBecomeLinksMatchedByNameAndOrderIdsGetThePrefix)
 {
     const std::string svg =
@@ -411,6 +495,52 @@ TEST(SvgLinks, BoxesAndLinesBecomeLinksMatchedByNameAndOrderIdsGetThePrefix)
     EXPECT_LT(linked.find("#r-2"), linked.find("M2,2"));
     EXPECT_NE(linked.find("stroke=\"transparent\" stroke-width=\"8\" d=\"M1,1\""), std::string::npos);
     EXPECT_EQ(linked.find(" id=\"node"), std::string::npos);
+}
+
+// A generalization and a relation between the same two boxes, in either
+// order in the drawing: each gets its own link, the generalization told by
+// its hollow triangle; lines of a kind keep their order.
+TEST(SvgLinks, AGeneralizationAndARelationBetweenTheSameBoxesKeepTheirOwnLinks)
+{
+    const auto edge = [](int id, const char* title, const char* path, bool hollow) {
+        return "<g id=\"edge" + std::to_string(id) + "\" class=\"edge\">\n<title>" + title +
+               "</title>\n<path fill=\"none\" stroke=\"black\" d=\"" + path + "\"/>\n" +
+               (hollow ? "<polygon fill=\"none\" stroke=\"black\" points=\"0,0 1,1 2,0 0,0\"/>\n"
+                       : "<polygon fill=\"black\" stroke=\"black\" points=\"0,0 1,1 2,0 0,0\"/>\n") +
+               "</g>\n";
+    };
+    const std::string start = "<svg viewBox=\"0 0 10 10\">\n<g id=\"graph0\" class=\"graph\">\n<title>%3</title>\n"
+                              "<g id=\"node1\" class=\"node\">\n<title>n0</title>\n</g>\n"
+                              "<g id=\"node2\" class=\"node\">\n<title>n1</title>\n</g>\n";
+    SvgLinks links;
+    links.boxes = {SvgLink{"#a", "Class A"}, SvgLink{"#b", "Class B"}};
+    links.lines = {{0, 1, SvgLink{"#r-1", "Relation A \xE2\x80\x93 B"}},
+                   {1, 0, SvgLink{"#r-2", "Relation B \xE2\x80\x93 A"}},
+                   {0, 1, SvgLink{"#c-b", "Inheritance B \xE2\x86\x92 A"}, true}};
+    struct Case {
+        std::vector<std::string> edges;   // in the drawing's order
+        std::vector<std::string> hrefs;   // of the edges, in that order
+    };
+    const Case cases[] = {
+        {{edge(1, "n0&#45;&gt;n1", "M1,1", true), edge(2, "n0&#45;&gt;n1", "M2,2", false),
+          edge(3, "n1&#45;&gt;n0", "M3,3", false)},
+         {"#c-b", "#r-1", "#r-2"}},
+        {{edge(1, "n1&#45;&gt;n0", "M1,1", false), edge(2, "n0&#45;&gt;n1", "M2,2", false),
+          edge(3, "n0&#45;&gt;n1", "M3,3", true)},
+         {"#r-2", "#r-1", "#c-b"}},
+    };
+    for (const Case& c : cases) {
+        std::string svg = start;
+        for (const std::string& e : c.edges)
+            svg += e;
+        svg += "</g>\n</svg>\n";
+        const std::string linked = linkedSvg(svg, links);
+        std::vector<std::string> hrefs;
+        static const std::regex link("<a href=\"(#[a-z0-9-]+)\"[^>]*><title>[^<]*</title><g id=\"edge");
+        for (auto m = std::sregex_iterator(linked.begin(), linked.end(), link); m != std::sregex_iterator(); ++m)
+            hrefs.push_back((*m)[1]);
+        EXPECT_EQ(hrefs, c.hrefs) << linked;
+    }
 }
 
 TEST(DiagramElements, BoxesAndLinesComeInTheOrderOfTheDiagramsGraph)

@@ -400,6 +400,62 @@ TEST(Generalization, TheyAreDrawnWithAHollowTriangleAtTheGeneralClassAboveTheSpe
         EXPECT_TRUE(e.hollow) << name;
 }
 
+// The site lists at each class what it inherits and realizes and what
+// inherits from it or realizes it, each a link to the class's entry on its
+// package's page; the diagram's generalization lines link to the entry of the
+// class that inherits or realizes.
+TEST(Generalization, TheSiteListsThemAtEachClassAndLinksTheirLines)
+{
+    TempDir dir{"generalization"};
+    dir.write("tiere.mdl", fixture());
+    const CliRun r = runCliIn(dir, {"doc", "--model", "tiere.mdl", "--out", "site"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string tiere = slurp(dir.path("site/Tiere.html"));
+    const std::string dienste = slurp(dir.path("site/Dienste.html"));
+    // the part of a page from the class's entry to the end of its lists
+    const auto lists = [](const std::string& page, const std::string& cls) {
+        const std::size_t at = page.find("<article class=\"class\" id=\"c-" + cls + "\">");
+        if (at == std::string::npos)
+            return std::string("no entry of ") + cls;
+        std::string text;
+        static const std::regex line("<p class=\"generalizations\">[^\n]*</p>");
+        const std::string entry = page.substr(at, page.find("</article>", at) - at);
+        for (auto m = std::sregex_iterator(entry.begin(), entry.end(), line); m != std::sregex_iterator(); ++m)
+            text += m->str() + "\n";
+        return text;
+    };
+    const auto p = [](const std::string& text) { return "<p class=\"generalizations\">" + text + "</p>\n"; };
+    EXPECT_EQ(lists(tiere, "Tier"), p("Inherited by: <a href=\"#c-Hund\">Hund</a>"));
+    EXPECT_EQ(lists(tiere, "Bellend"), p("Realized by: <a href=\"#c-Hund\">Hund</a>"));
+    EXPECT_EQ(lists(tiere, "Hund"), p("Inherits from: <a href=\"#c-Tier\">Tier</a>") +
+                                        p("Realizes: <a href=\"#c-Bellend\">Bellend</a>") +
+                                        p("Inherited by: <a href=\"#c-Wachhund\">Wachhund</a>"));
+    // the class the model does not hold is left out
+    EXPECT_EQ(lists(tiere, "Wachhund"),
+              p("Inherits from: <a href=\"#c-Hund\">Hund</a>, <a href=\"Dienste.html#c-Waechter\">Waechter</a>"));
+    EXPECT_EQ(lists(dienste, "Waechter"), p("Inherited by: <a href=\"Tiere.html#c-Wachhund\">Wachhund</a>"));
+
+    // the lines of the diagram (the top package's): a link each, dashed for the realization
+    const std::string top = slurp(dir.path("site/Logical View.html"));
+    std::map<std::string, std::string> lines;
+    static const std::regex edge("<a href=\"([^\"]*)\"[^>]*><title>([^<]*)</title><g id=\"d1-edge[0-9]+\" class=\"edge\">([^]*?)</g></a>");
+    for (auto m = std::sregex_iterator(top.begin(), top.end(), edge); m != std::sregex_iterator(); ++m) {
+        const std::string body = (*m)[3];
+        EXPECT_NE(body.find("<polygon fill=\"none\""), std::string::npos) << (*m)[2];
+        lines[(*m)[2]] = std::string((*m)[1]) + (body.find("stroke-dasharray") != std::string::npos ? " dashed" : "");
+    }
+    EXPECT_EQ(lines, (std::map<std::string, std::string>{
+                         {"Inheritance Hund \xE2\x86\x92 Tier", "Tiere.html#c-Hund"},
+                         {"Realization Hund \xE2\x86\x92 Bellend", "Tiere.html#c-Hund dashed"},
+                         {"Inheritance Wachhund \xE2\x86\x92 Waechter", "Tiere.html#c-Wachhund"}}))
+        << top;
+    // the full-size picture links from its folder
+    const std::string full = slurp(dir.path("site/diagrams/Main.svg"));
+    EXPECT_NE(full.find("<a href=\"../Tiere.html#c-Wachhund\" xlink:href=\"../Tiere.html#c-Wachhund\"><title>Inheritance Wachhund"),
+              std::string::npos);
+}
+
 const fs::path corpus = fs::path(VANTREL_CORPUS) / "mdl";
 
 // uni.mdl: Student and Professor inherit from Person, Professor realizes
@@ -421,6 +477,16 @@ TEST(Generalization, TheCorpusModelDrawsItsInheritanceAndKeepsItThroughJson)
     EXPECT_TRUE(standin::sameModel(*read, *written, &difference)) << difference;
     EXPECT_EQ(drawnGeneralizations(drawnMain(dir, "new.mdl")),
               (std::vector<std::string>{"Mentor <- - Professor", "Person <-- Professor", "Person <-- Student"}));
+
+    // and its site lists them at the classes and links the lines
+    const CliRun r = runCliIn(dir, {"doc", "--model", "uni.mdl", "--out", "site"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string page = slurp(dir.path("site/Logical View.html"));
+    for (const char* part : {"<p class=\"generalizations\">Inherited by: <a href=\"#c-Student\">Student</a>, <a href=\"#c-Professor\">Professor</a></p>",
+                             "<p class=\"generalizations\">Realized by: <a href=\"#c-Professor\">Professor</a></p>",
+                             "<a href=\"#c-Student\" xlink:href=\"#c-Student\"><title>Inheritance Student \xE2\x86\x92 Person</title>",
+                             "<a href=\"#c-Professor\" xlink:href=\"#c-Professor\"><title>Realization Professor \xE2\x86\x92 Mentor</title>"})
+        EXPECT_NE(page.find(part), std::string::npos) << part;
 }
 
 }  // namespace
