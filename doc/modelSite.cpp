@@ -74,7 +74,11 @@ void writeModelSite(const RoseModel& roseModel, const std::string& folder, const
                 pages.diagramLinks(elements.boxes, elements.lines, elements.generalizations, p, upFrom(file));
             full.title = onPage.title;
             files.emplace_back(file, linkedSvg(svg, full));
-            drawn.push_back({d.name, linkedSvg(svg, onPage), file});
+            std::vector<std::size_t> shown;
+            for (const RoseElement& box : elements.boxes)
+                if (const std::size_t c = model.classOf(box.dispatch()->identity()); c != site::none)
+                    shown.push_back(c);
+            drawn.push_back({d.name, linkedSvg(svg, onPage), file, shown});
         }
         files.emplace_back(pages.pageOf(p), pages.packagePage(p, drawn));
     }

@@ -21,10 +21,17 @@ ul.tree, ul.tree ul { list-style: none; padding-left: 1.3rem; margin: 0.1rem 0; 
 ul.tree { padding-left: 0; }
 .search { margin: 1rem 0; }
 .search input { font-size: 1rem; padding: 0.3rem 0.5rem; width: min(30rem, 90%); }
-#hits { list-style: none; padding-left: 0; max-height: 24rem; overflow-y: auto; }
+#hits { list-style: none; padding-left: 0; }
 #hits li { padding: 0.1rem 0; }
 .kind { display: inline-block; min-width: 5.5rem; color: #555; font-size: 0.85em; }
 .where { color: #555; font-size: 0.85em; }
+.count { color: #555; font-size: 0.85em; }
+nav.contents { margin: 0.8rem 0; padding: 0.4rem 0.9rem; border: 1px solid #ddd; border-radius: 4px; background: #f8f9fa; }
+nav.contents p { margin: 0.25rem 0; }
+nav.contents .label { font-weight: bold; }
+.diagram .tools .hint { color: #555; font-size: 0.85em; }
+p.shown { float: right; margin: 0 0 0.3rem 1rem; font-size: 0.9em; }
+article.class, dt, li, tr, h2 { scroll-margin-top: 0.5rem; }
 .diagram .tools { margin: 0.4rem 0; display: flex; gap: 0.4rem; align-items: center; flex-wrap: wrap; }
 .diagram .tools button { font-size: 0.95rem; min-width: 2.2rem; padding: 0.15rem 0.5rem; }
 .diagram .view { overflow: auto; border: 1px solid #bbb; max-height: 80vh; cursor: grab; background: #fff; }
@@ -50,7 +57,9 @@ dl.domains dd { margin-left: 1.5rem; }
 )css";
 
 const char* const searchScript = R"js(// Finds classes, attributes, domains and packages by part of their name as one
-// types; Enter follows the first hit.
+// types: names that begin with it first, then the others; within each,
+// packages, classes and domains before attributes, each in the model's
+// order. Enter follows the first hit.
 (function () {
   'use strict';
   var input = document.getElementById('q');
@@ -64,12 +73,12 @@ const char* const searchScript = R"js(// Finds classes, attributes, domains and 
     var query = input.value.trim().toLowerCase();
     list.textContent = '';
     if (!query) { status.textContent = ''; return; }
-    var first = [], other = [];
+    var groups = [[], [], [], []];
     for (var i = 0; i < names.length; ++i) {
       var at = names[i].indexOf(query);
-      if (at === 0) first.push(i); else if (at > 0) other.push(i);
+      if (at >= 0) groups[(at === 0 ? 0 : 2) + (entries[i][1] === 'a' ? 1 : 0)].push(i);
     }
-    var hits = first.concat(other);
+    var hits = groups[0].concat(groups[1], groups[2], groups[3]);
     status.textContent = hits.length === 0 ? 'Nothing found.' :
       hits.length + (hits.length === 1 ? ' hit' : ' hits') + (hits.length > most ? ', the first ' + most + ' shown' : '');
     hits.slice(0, most).forEach(function (i) {
@@ -116,8 +125,9 @@ const char* const diagramScript = R"js(// Zoom and pan of the diagrams of a page
     var shown = figure.querySelector('.zoom');
     var scale = 1;
     function fit() { return Math.min(1, Math.max(0.05, (view.clientWidth - 2) / width)); }
-    // a wide diagram starts at three quarters of its size, where its text is still readable
-    function start() { return Math.max(fit(), 0.75); }
+    // a wide diagram starts at its full size, where its text is readable
+    // (Fit shows it whole); one that fits the page, as it is
+    function start() { return 1; }
     function apply(next, x, y) {
       next = Math.min(8, Math.max(0.05, next));
       var px = x === undefined ? view.clientWidth / 2 : x;

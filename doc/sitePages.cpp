@@ -182,11 +182,15 @@ SvgLinks Pages::diagramLinks(const std::vector<RoseElement>& boxes, const std::v
     std::map<const void*, std::size_t> boxOf;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const void* identity = boxes[i].dispatch()->identity();
+        const bool first = boxOf.emplace(identity, i).second;
         boxOf[identity] = i;
         if (const std::size_t c = model.classOf(identity); c != none) {
             const Class& cls = model.classes[c];
             links.boxes.push_back(SvgLink{classHref(c, package, prefix),
                                           std::string(cls.domain ? "Domain " : "Class ") + cls.name});
+            links.boxIds.resize(i + 1);
+            if (first)
+                links.boxIds[i] = boxId(c);
         } else if (const std::size_t p = model.packageOf(identity); p != none) {
             links.boxes.push_back(SvgLink{packageHref(p, package, prefix), "Package " + model.packages[p].name});
         } else {
@@ -230,6 +234,18 @@ std::string Pages::tree(std::size_t package) const
     item += pageFiles[package].empty() ? html(p.name)
                                        : "<a href=\"" + urlOf(pageFiles[package]) + "\">" + html(p.name) + "</a>";
     item += stereotypeSpan(p.stereotype);
+    std::size_t tables = 0;
+    std::size_t domains = 0;
+    for (std::size_t c : p.classes)
+        ++(model.classes[c].domain ? domains : tables);
+    if (tables + domains > 0) {
+        std::string counts;
+        if (tables > 0)
+            counts = std::to_string(tables) + (tables == 1 ? " class" : " classes");
+        if (domains > 0)
+            counts += (counts.empty() ? "" : ", ") + std::to_string(domains) + (domains == 1 ? " domain" : " domains");
+        item += " <span class=\"count\">" + counts + "</span>";
+    }
     if (!p.packages.empty()) {
         item += "\n<ul>\n";
         for (std::size_t child : p.packages)
@@ -349,12 +365,17 @@ std::string Pages::generalizationList(std::size_t c) const
     return text;
 }
 
-std::string Pages::classEntry(std::size_t c) const
+std::string Pages::classEntry(std::size_t c, const std::pair<std::string, std::string>& shownIn) const
 {
     const Class& cls = model.classes[c];
     const std::size_t p = cls.package;
-    std::string entry = "<article class=\"class\" id=\"" + classAnchors[c] + "\">\n<h3>" + html(cls.name) +
-                        stereotypeSpan(cls.stereotype) + (cls.optionalTable ? " <em>OPTIONAL</em>" : "") + "</h3>\n";
+    std::string entry = "<article class=\"class\" id=\"" + classAnchors[c] + "\">\n";
+    // beside the heading: back to the class's box
+    if (!shownIn.first.empty())
+        entry += "<p class=\"shown noprint\"><a href=\"" + shownIn.first + "\">Show in the diagram " +
+                 html(shownIn.second) + "</a></p>\n";
+    entry += "<h3>" + html(cls.name) + stereotypeSpan(cls.stereotype) + (cls.optionalTable ? " <em>OPTIONAL</em>" : "") +
+             "</h3>\n";
     entry += documentationBlock(cls.documentation);
     entry += generalizationList(c);
     if (cls.attributes.empty()) {
@@ -410,6 +431,35 @@ std::string Pages::classEntry(std::size_t c) const
     return entry + "</article>\n";
 }
 
+// What the page holds, each a link: its diagrams, its classes and domains by
+// name, its relations.
+std::string Pages::contents(std::size_t package, const std::vector<DrawnDiagram>& diagrams) const
+{
+    const Package& p = model.packages[package];
+    std::string lists;
+    const auto list = [&lists](const std::string& label, const std::string& items) {
+        if (!items.empty())
+            lists += "<p><span class=\"label\">" + label + ":</span> " + items + "</p>\n";
+    };
+    std::string drawings;
+    for (std::size_t k = 0; k < diagrams.size(); ++k)
+        drawings += std::string(k ? ", " : "") + "<a href=\"#diagram-" + std::to_string(k + 1) + "\">" +
+                    html(diagrams[k].name) + "</a>";
+    std::string tables;
+    std::string domains;
+    for (std::size_t c : p.classes) {
+        std::string& items = model.classes[c].domain ? domains : tables;
+        items += std::string(items.empty() ? "" : ", ") + "<a href=\"#" + classAnchors[c] + "\">" +
+                 html(model.classes[c].name) + "</a>";
+    }
+    list(diagrams.size() == 1 ? "Class diagram" : "Class diagrams", drawings);
+    list("Classes", tables);
+    list("Domains", domains);
+    if (!p.relations.empty())
+        list("Relations", "<a href=\"#relations\">" + std::to_string(p.relations.size()) + "</a>");
+    return lists.empty() ? lists : "<nav class=\"contents noprint\" aria-label=\"On this page\">\n" + lists + "</nav>\n";
+}
+
 std::string Pages::packagePage(std::size_t package, const std::vector<DrawnDiagram>& diagrams) const
 {
     const Package& p = model.packages[package];
@@ -432,6 +482,7 @@ std::string Pages::packagePage(std::size_t package, const std::vector<DrawnDiagr
         }
         page += "</p>\n";
     }
+    page += contents(package, diagrams);
     for (std::size_t k = 0; k < diagrams.size(); ++k) {
         const std::string id = "diagram-" + std::to_string(k + 1);
         page += "<section class=\"diagram\" aria-labelledby=\"" + id + "\">\n<h2 id=\"" + id + "\">Class diagram " +
@@ -441,7 +492,8 @@ std::string Pages::packagePage(std::size_t package, const std::vector<DrawnDiagr
                 "<button type=\"button\" data-zoom=\"fit\">Fit</button>"
                 "<button type=\"button\" data-zoom=\"one\">100 %</button>"
                 "<span class=\"zoom\" aria-live=\"polite\"></span>"
-                "<a href=\"" + urlOf(diagrams[k].file) + "\">Full size</a></div>\n"
+                "<a href=\"" + urlOf(diagrams[k].file) + "\">Full size</a>"
+                "<span class=\"hint\">Drag to pan, Ctrl and the wheel to zoom; a box or line leads to its entry.</span></div>\n"
                 "<div class=\"view\" tabindex=\"0\" role=\"region\" aria-label=\"Diagram " + html(diagrams[k].name) +
                 " (drag to pan, Ctrl and the wheel or + and - to zoom)\">\n" + diagrams[k].svg + "</div>\n</section>\n";
     }
@@ -449,10 +501,17 @@ std::string Pages::packagePage(std::size_t package, const std::vector<DrawnDiagr
     std::vector<std::size_t> domains;
     for (std::size_t c : p.classes)
         (model.classes[c].domain ? domains : tables).push_back(c);
+    // the first drawing of the page that shows a class's box
+    std::map<std::size_t, std::pair<std::string, std::string>> shownIn;
+    for (std::size_t k = 0; k < diagrams.size(); ++k)
+        for (std::size_t c : diagrams[k].classes)
+            shownIn.emplace(c, std::pair{"#d" + std::to_string(k + 1) + "-" + boxId(c), diagrams[k].name});
     if (!tables.empty()) {
         page += "<section aria-labelledby=\"classes\">\n<h2 id=\"classes\">Classes</h2>\n";
-        for (std::size_t c : tables)
-            page += classEntry(c);
+        for (std::size_t c : tables) {
+            const auto shown = shownIn.find(c);
+            page += classEntry(c, shown == shownIn.end() ? std::pair<std::string, std::string>{} : shown->second);
+        }
         page += "</section>\n";
     }
     if (!domains.empty()) {

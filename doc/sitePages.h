@@ -27,6 +27,7 @@ struct DrawnDiagram {
     std::string name;
     std::string svg;     // UTF-8, with its links, ready to go inline
     std::string file;    // the full-size picture, relative to the site's folder
+    std::vector<std::size_t> classes;   // the classes it shows a box of
 };
 
 class Pages {
@@ -42,13 +43,17 @@ public:
 
     // The links of the boxes, lines and generalizations of a drawn diagram
     // (its elements as diagram/diagramElements.h gives them), for the page of
-    // `package`: a box to its class's entry, a line to its relation's, a
+    // `package`: a box to its class's entry (the link's id boxId of the
+    // class, for the first box of a class), a line to its relation's, a
     // generalization to the entry of the class that inherits or realizes;
     // prefix goes before every link that leaves the page (for a picture in a
     // folder below the site's, "../"s).
     SvgLinks diagramLinks(const std::vector<RoseElement>& boxes, const std::vector<RoseRelation>& lines,
                           const std::vector<RoseGeneralization>& generalizations, std::size_t package,
                           const std::string& prefix) const;
+
+    // The id of the link of a class's box in a drawing (before the drawing's idPrefix).
+    std::string boxId(std::size_t cls) const { return "box-" + classAnchors[cls]; }
 
     std::string indexPage() const;
     std::string packagePage(std::size_t package, const std::vector<DrawnDiagram>& diagrams) const;
@@ -59,7 +64,9 @@ private:
     std::string pageUrl(std::size_t package, std::size_t from, const std::string& prefix) const;
     std::string pathText(std::size_t package) const;
     std::string tree(std::size_t package) const;
-    std::string classEntry(std::size_t cls) const;
+    // shownIn: the link to the class's box in a drawing of the page, and the drawing's name; empty for none.
+    std::string classEntry(std::size_t cls, const std::pair<std::string, std::string>& shownIn) const;
+    std::string contents(std::size_t package, const std::vector<DrawnDiagram>& diagrams) const;
     std::string relationText(std::size_t relation, std::size_t from) const;
     std::string generalizationList(std::size_t cls) const;
     std::string typeCell(const Attribute& attribute, std::size_t cls) const;

@@ -75,7 +75,7 @@ std::string withTitle(const std::string& group, const std::string& title)
 
 // The link's name is its title (the tooltip, too); a line also gets a wide
 // transparent copy of its path, so that it is not only a hair to hit.
-std::string wrapped(const std::string& group, const SvgLink& link, bool line)
+std::string wrapped(const std::string& group, const SvgLink& link, bool line, const std::string& id = {})
 {
     std::string inner = withTitle(group, link.label);
     if (line) {
@@ -90,8 +90,9 @@ std::string wrapped(const std::string& group, const SvgLink& link, bool line)
             }
         }
     }
-    return "<a href=\"" + link.href + "\" xlink:href=\"" + link.href + "\"><title>" + layout::htmlText(link.label) +
-           "</title>" + inner + "</a>";
+    return "<a href=\"" + link.href + "\" xlink:href=\"" + link.href + "\"" +
+           (id.empty() ? std::string() : " id=\"" + id + "\"") + "><title>" + layout::htmlText(link.label) + "</title>" +
+           inner + "</a>";
 }
 
 std::string prefixedIds(const std::string& svg, const std::string& prefix)
@@ -172,9 +173,13 @@ std::string linkedSvg(const std::string& svg, const SvgLinks& links)
         const std::string group = drawing.substr(g, end - g);
         const std::string title = titleOf(group);
         const SvgLink* link = nullptr;
+        std::string id;
         if (node) {
-            if (const auto found = boxOfName.find(title); found != boxOfName.end() && links.boxes[found->second])
+            if (const auto found = boxOfName.find(title); found != boxOfName.end() && links.boxes[found->second]) {
                 link = &*links.boxes[found->second];
+                if (found->second < links.boxIds.size())
+                    id = links.boxIds[found->second];
+            }
         } else {
             std::size_t arrow = title.find("->");
             if (arrow == std::string::npos)
@@ -196,7 +201,7 @@ std::string linkedSvg(const std::string& svg, const SvgLinks& links)
                 }
             }
         }
-        out += link ? wrapped(group, *link, edge) : group;
+        out += link ? wrapped(group, *link, edge, id) : group;
         i = end;
     }
     out += drawing.substr(i);

@@ -32,6 +32,9 @@ struct SvgLineLink {
 
 struct SvgLinks {
     std::vector<std::optional<SvgLink>> boxes;   // by box index
+    // The id of a box's link by box index, so that a page can point at the
+    // box (idPrefix before it); "" or missing for none.
+    std::vector<std::string> boxIds;
     std::vector<SvgLineLink> lines;              // in the graph's order: lines, then generalizations
     std::string title;                           // of the whole drawing, plain text
     std::string idPrefix;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The site of `vantrel doc` in Debian's Chromium (tests/browser/siteTest.mjs):
-# the largest model of the corpus, a Rose model of the corpus and the example
-# model, each written as a site, then driven through puppeteer-core with axe-core, both
+# the largest model of the corpus, two Rose models of the corpus, a model
+# with inheritance and the example model, each written as a site, then driven through puppeteer-core with axe-core, both
 # from npm into build/browser (installed quietly once; no browser download).
 #
 #   tests/browser/run.sh [--cli path/to/vantrel] [--shots DIR]
@@ -28,12 +28,12 @@ if [ ! -d "$work/node_modules/puppeteer-core" ] || [ ! -d "$work/node_modules/ax
 fi
 
 # site NAME MODEL CLASS QUERY: imports MODEL (an .ili file; a Rose .mdl file
-# is copied instead), writes its site, drives it.
+# or a JSON model file is copied instead), writes its site, drives it.
 site() {
     local dir=$work/$1 model
     rm -rf "$dir"
     mkdir -p "$dir"
-    if [[ $2 == *.mdl ]]; then
+    if [[ $2 == *.mdl || $2 == *.json ]]; then
         model=$dir/$(basename "$2")
         cp "$2" "$model"
     else
@@ -54,6 +54,12 @@ fi
 if [ -f "$root/../shared/corpus/mdl/Hospital98.mdl" ]; then
     site rose "$root/../shared/corpus/mdl/Hospital98.mdl" "Visit Record" "it rec" || status=1
 fi
+# a Rose model with inheritance and the realization of an interface
+if [ -f "$root/../shared/corpus/mdl/uni.mdl" ]; then
+    site uni "$root/../shared/corpus/mdl/uni.mdl" Professor fess || status=1
+fi
+# the same in the repository: inheritance, realization, a package without diagram
+site generalizations "$root/tests/data/modelFile-generalizations.json" Kreis rei || status=1
 site example "$root/examples/Wanderwege.ili" Wegweiser EGWEIS || status=1
 
 # The checks must reject spoiled copies of the example's site: FILE SED-SCRIPT each.

@@ -6,7 +6,8 @@
 //   - axe-core finds no serious or critical violation;
 // and on the pages: the search finds a class by part of its name, and a
 // click on a class box of a diagram moves to the class's entry, a click on
-// one of its relation lines to the relation's entry.
+// one of its relation lines to the relation's entry, one on an inheritance or
+// realization line to the entry of the class that inherits or realizes.
 //
 //     node siteTest.mjs SITE_FOLDER CLASS_NAME QUERY [SCREENSHOT_FOLDER]
 import fs from 'node:fs';
@@ -131,6 +132,10 @@ for (const { from, href } of links) {
   await page.close();
 }
 
+// The class that inherits or realizes, of a generalization line's name
+// ("Inheritance SPECIFIC \u2192 GENERAL").
+const specificOf = (title, prefix) => title.slice(prefix.length).split(' \u2192 ')[0];
+
 // A click on the class's box in a diagram moves to the class's entry.
 {
   const page = await openPage('diagram click');
@@ -167,35 +172,51 @@ for (const { from, href } of links) {
       fail(`clicking the box of ${className} does not show its entry (at "${state.heading}")`);
     if (shots) await page.screenshot({ path: path.join(shots, 'after-click.png') });
 
-    // and a click on one of its relation lines moves to the relation's entry
-    await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
-    const line = await page.evaluate(() => {
-      for (const link of document.querySelectorAll('.view svg a')) {
-        if (!(link.querySelector(':scope > title')?.textContent ?? '').startsWith('Relation ')) continue;
-        const stroke = link.querySelector('path');
-        link.scrollIntoView({ block: 'center', inline: 'center' });
-        const length = stroke.getTotalLength();
-        for (const f of [0.5, 0.4, 0.6, 0.3, 0.7]) {
-          const p = stroke.getPointAtLength(length * f);
-          const m = stroke.getScreenCTM();
-          const x = p.x * m.a + p.y * m.c + m.e, y = p.x * m.b + p.y * m.d + m.f;
-          const at = document.elementFromPoint(x, y);
-          if (at && at.closest('a') === link) return { x, y, href: link.getAttribute('href') };
+    // and a click on one of its relation lines moves to the relation's entry,
+    // one on a generalization line to the entry of the class that inherits
+    // or realizes; a kind of line that the diagram does not draw is skipped
+    const kinds = [
+      { prefix: 'Relation ', entry: (id, heading, title) => id.startsWith('r-') },
+      { prefix: 'Inheritance ', entry: (id, heading, title) => heading.startsWith(specificOf(title, 'Inheritance ')) },
+      { prefix: 'Realization ', entry: (id, heading, title) => heading.startsWith(specificOf(title, 'Realization ')) },
+    ];
+    let lineKinds = 0;
+    for (const kind of kinds) {
+      await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
+      const line = await page.evaluate((prefix) => {
+        let drawn = false;
+        for (const link of document.querySelectorAll('.view svg a')) {
+          const title = link.querySelector(':scope > title')?.textContent ?? '';
+          if (!title.startsWith(prefix)) continue;
+          drawn = true;
+          const stroke = link.querySelector('path');
+          link.scrollIntoView({ block: 'center', inline: 'center' });
+          const length = stroke.getTotalLength();
+          for (const f of [0.5, 0.4, 0.6, 0.3, 0.7]) {
+            const p = stroke.getPointAtLength(length * f);
+            const m = stroke.getScreenCTM();
+            const x = p.x * m.a + p.y * m.c + m.e, y = p.x * m.b + p.y * m.d + m.f;
+            const at = document.elementFromPoint(x, y);
+            if (at && at.closest('a') === link) return { x, y, href: link.getAttribute('href'), title };
+          }
         }
-      }
-      return null;
-    });
-    if (!line) { fail(`${path.relative(site, file)}: no relation line can be clicked`); break; }
-    await page.mouse.click(line.x, line.y);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const reached = await page.evaluate(() => {
-      const target = document.getElementById(decodeURIComponent(location.hash.slice(1)));
-      const r = target ? target.getBoundingClientRect() : null;
-      return { hash: location.hash, relation: !!target && target.id.startsWith('r-'),
-               visible: !!r && r.top >= -1 && r.top < window.innerHeight };
-    });
-    if (!line.href.endsWith(reached.hash) || !reached.relation || !reached.visible)
-      fail(`clicking a relation line goes to "${reached.hash}", not to the entry ${line.href}`);
+        return drawn ? { x: -1 } : null;
+      }, kind.prefix);
+      if (!line) continue;
+      ++lineKinds;
+      if (line.x < 0) { fail(`${path.relative(site, file)}: no ${kind.prefix.trim().toLowerCase()} line can be clicked`); continue; }
+      await page.mouse.click(line.x, line.y);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const reached = await page.evaluate(() => {
+        const target = document.getElementById(decodeURIComponent(location.hash.slice(1)));
+        const r = target ? target.getBoundingClientRect() : null;
+        return { hash: location.hash, id: target?.id ?? '', heading: target?.querySelector('h3')?.textContent ?? '',
+                 visible: !!r && r.top >= -1 && r.top < window.innerHeight };
+      });
+      if (!line.href.endsWith(reached.hash) || !kind.entry(reached.id, reached.heading, line.title) || !reached.visible)
+        fail(`clicking the line "${line.title}" goes to "${reached.hash}", not to the entry ${line.href}`);
+    }
+    if (lineKinds === 0) fail(`${path.relative(site, file)}: no line can be clicked`);
     break;
   }
   if (!clicked) fail(`no diagram shows a box of ${className}`);
