@@ -62,23 +62,29 @@ fi
 site generalizations "$root/tests/data/modelFile-generalizations.json" Kreis rei || status=1
 site example "$root/examples/Wanderwege.ili" Wegweiser EGWEIS || status=1
 
-# The checks must reject spoiled copies of the example's site: FILE SED-SCRIPT each.
+# The checks must reject spoiled copies of the example's site and of the
+# site with inheritance: SITE|FILE|SED-SCRIPT each.
 spoils=(
-    'Wanderwege.Wanderwegnetz.Netz.html|s/<li id="r-1"/<li id="x-1"/'
-    'Wanderwege.Wanderwegnetz.Netz.html|s|</main>|<img alt="" src="https://example.invalid/x.png"></main>|'
-    'Wanderwege.Wanderwegnetz.Netz.html|s|</main>|<script>console.error("spoiled")</script></main>|'
-    'Wanderwege.Wanderwegnetz.Netz.html|s|</main>|<button type="button"></button></main>|'
-    'Wanderwege.Wanderwegnetz.Netz.html|s/href="#c-Wegweiser"/href="#c-Wegabschnitt"/g'
-    'search.js|s/indexOf(query)/indexOf(query + "~")/'
+    'example|Wanderwege.Wanderwegnetz.Netz.html|s/<li id="r-1"/<li id="x-1"/'
+    'example|Wanderwege.Wanderwegnetz.Netz.html|s|</main>|<img alt="" src="https://example.invalid/x.png"></main>|'
+    'example|Wanderwege.Wanderwegnetz.Netz.html|s|</main>|<script>console.error("spoiled")</script></main>|'
+    'example|Wanderwege.Wanderwegnetz.Netz.html|s|</main>|<button type="button"></button></main>|'
+    'example|Wanderwege.Wanderwegnetz.Netz.html|s/href="#c-Wegweiser"/href="#c-Wegabschnitt"/g'
+    'example|search.js|s/indexOf(query)/indexOf(query + "~")/'
+    'generalizations|Formen.html|s/href="#c-Ring" xlink:href="#c-Ring"><title>Inheritance/href="#c-Form" xlink:href="#c-Form"><title>Inheritance/'
 )
+# the class and the query each spoiled site is driven with
+declare -A driven=([example]="Wegweiser EGWEIS" [generalizations]="Kreis rei")
 rejected=0
 for spoil in "${spoils[@]}"; do
+    name=${spoil%%|*}
+    rest=${spoil#*|}
     spoiled=$work/spoiled
     rm -rf "$spoiled"
-    cp -r "$work/example/site" "$spoiled"
-    sed -i "${spoil#*|}" "$spoiled/${spoil%%|*}"
-    if (cd "$work" && node siteTest.mjs "$spoiled" Wegweiser EGWEIS >"$work/spoiled.log" 2>&1); then
-        echo "site browser test: passes a site spoiled by ${spoil#*|} in ${spoil%%|*}"
+    cp -r "$work/$name/site" "$spoiled"
+    sed -i "${rest#*|}" "$spoiled/${rest%%|*}"
+    if (cd "$work" && node siteTest.mjs "$spoiled" ${driven[$name]} >"$work/spoiled.log" 2>&1); then
+        echo "site browser test: passes a site spoiled by ${rest#*|} in $name's ${rest%%|*}"
         status=1
     else
         rejected=$((rejected + 1))

@@ -182,39 +182,44 @@ const specificOf = (title, prefix) => title.slice(prefix.length).split(' \u2192 
     ];
     let lineKinds = 0;
     for (const kind of kinds) {
-      await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
-      const line = await page.evaluate((prefix) => {
-        let drawn = false;
-        for (const link of document.querySelectorAll('.view svg a')) {
-          const title = link.querySelector(':scope > title')?.textContent ?? '';
-          if (!title.startsWith(prefix)) continue;
-          drawn = true;
-          const stroke = link.querySelector('path');
-          link.scrollIntoView({ block: 'center', inline: 'center' });
-          const length = stroke.getTotalLength();
-          for (const f of [0.5, 0.4, 0.6, 0.3, 0.7]) {
-            const p = stroke.getPointAtLength(length * f);
-            const m = stroke.getScreenCTM();
-            const x = p.x * m.a + p.y * m.c + m.e, y = p.x * m.b + p.y * m.d + m.f;
-            const at = document.elementFromPoint(x, y);
-            if (at && at.closest('a') === link) return { x, y, href: link.getAttribute('href'), title };
-          }
-        }
-        return drawn ? { x: -1 } : null;
-      }, kind.prefix);
-      if (!line) continue;
+      // a relation line once; every generalization line, each to its own class
+      const count = await page.evaluate((prefix) => [...document.querySelectorAll('.view svg a')]
+        .filter((a) => (a.querySelector(':scope > title')?.textContent ?? '').startsWith(prefix)).length, kind.prefix);
+      if (count === 0) continue;
       ++lineKinds;
-      if (line.x < 0) { fail(`${path.relative(site, file)}: no ${kind.prefix.trim().toLowerCase()} line can be clicked`); continue; }
-      await page.mouse.click(line.x, line.y);
-      await new Promise((resolve) => setTimeout(resolve, 300));
-      const reached = await page.evaluate(() => {
-        const target = document.getElementById(decodeURIComponent(location.hash.slice(1)));
-        const r = target ? target.getBoundingClientRect() : null;
-        return { hash: location.hash, id: target?.id ?? '', heading: target?.querySelector('h3')?.textContent ?? '',
-                 visible: !!r && r.top >= -1 && r.top < window.innerHeight };
-      });
-      if (!line.href.endsWith(reached.hash) || !kind.entry(reached.id, reached.heading, line.title) || !reached.visible)
-        fail(`clicking the line "${line.title}" goes to "${reached.hash}", not to the entry ${line.href}`);
+      const tried = kind.prefix === 'Relation ' ? 1 : count;
+      for (let n = 0; n < tried; ++n) {
+        await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
+        const line = await page.evaluate((prefix, n, any) => {
+          const links = [...document.querySelectorAll('.view svg a')]
+            .filter((a) => (a.querySelector(':scope > title')?.textContent ?? '').startsWith(prefix));
+          for (const link of any ? links : [links[n]]) {
+            const title = link.querySelector(':scope > title').textContent;
+            const stroke = link.querySelector('path');
+            link.scrollIntoView({ block: 'center', inline: 'center' });
+            const length = stroke.getTotalLength();
+            for (const f of [0.5, 0.4, 0.6, 0.3, 0.7]) {
+              const p = stroke.getPointAtLength(length * f);
+              const m = stroke.getScreenCTM();
+              const x = p.x * m.a + p.y * m.c + m.e, y = p.x * m.b + p.y * m.d + m.f;
+              const at = document.elementFromPoint(x, y);
+              if (at && at.closest('a') === link) return { x, y, href: link.getAttribute('href'), title };
+            }
+          }
+          return { x: -1, title: any ? prefix : links[n].querySelector(':scope > title').textContent };
+        }, kind.prefix, n, tried === 1);
+        if (line.x < 0) { fail(`${path.relative(site, file)}: the line "${line.title.trim()}" cannot be clicked`); continue; }
+        await page.mouse.click(line.x, line.y);
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        const reached = await page.evaluate(() => {
+          const target = document.getElementById(decodeURIComponent(location.hash.slice(1)));
+          const r = target ? target.getBoundingClientRect() : null;
+          return { hash: location.hash, id: target?.id ?? '', heading: target?.querySelector('h3')?.textContent ?? '',
+                   visible: !!r && r.top >= -1 && r.top < window.innerHeight };
+        });
+        if (!line.href.endsWith(reached.hash) || !kind.entry(reached.id, reached.heading, line.title) || !reached.visible)
+          fail(`clicking the line "${line.title}" goes to "${reached.hash}", not to the entry ${line.href}`);
+      }
     }
     if (lineKinds === 0) fail(`${path.relative(site, file)}: no line can be clicked`);
     break;
