@@ -456,7 +456,8 @@ std::string Pages::contents(std::size_t package, const std::vector<DrawnDiagram>
     list("Classes", tables);
     list("Domains", domains);
     if (!p.relations.empty())
-        list("Relations", "<a href=\"#relations\">" + std::to_string(p.relations.size()) + "</a>");
+        lists += "<p><a href=\"#relations\">" + std::to_string(p.relations.size()) +
+                 (p.relations.size() == 1 ? " relation" : " relations") + "</a></p>\n";
     return lists.empty() ? lists : "<nav class=\"contents noprint\" aria-label=\"On this page\">\n" + lists + "</nav>\n";
 }
 

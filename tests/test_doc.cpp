@@ -409,6 +409,14 @@ TEST(DocSite, EveryClassAndDomainIsOnItsPackagesPageAlsoWithoutComponentOrDiagra
     EXPECT_NE(drawn.find("\"><td>breite</td><td><code>NUMERIC</code>"), std::string::npos);
     EXPECT_NE(drawn.find("<dt id=\"c-Farbe\">Farbe</dt>\n<dd><code>(rot, gruen)</code>"), std::string::npos);
     EXPECT_EQ(inlineSvgs(drawn).size(), 1u);
+    // the contents at the top; the class on the diagram leads back to its box, the other does not
+    EXPECT_NE(drawn.find("<p><span class=\"label\">Classes:</span> <a href=\"#c-Gezeigt\">Gezeigt</a>, "
+                         "<a href=\"#c-Ungezeigt\">Ungezeigt</a></p>"),
+              std::string::npos);
+    EXPECT_NE(drawn.find("<p class=\"shown noprint\"><a href=\"#d1-box-c-Gezeigt\">Show in the diagram Main</a></p>\n<h3>Gezeigt</h3>"),
+              std::string::npos);
+    EXPECT_NE(inlineSvgs(drawn)[0].find(" id=\"d1-box-c-Gezeigt\"><title>Class Gezeigt</title>"), std::string::npos);
+    EXPECT_EQ(count(drawn, "Show in the diagram"), 1u);
     // the package without a diagram: a page of its own, without a drawing, listed in the index
     const std::string loose = slurp(dir.path("site/Lose.html"));
     ASSERT_FALSE(loose.empty()) << written.out;
@@ -418,7 +426,10 @@ TEST(DocSite, EveryClassAndDomainIsOnItsPackagesPageAlsoWithoutComponentOrDiagra
     EXPECT_EQ(loose.find("<svg"), std::string::npos);
     EXPECT_EQ(loose.find("diagram.js"), std::string::npos);
     const std::string index = slurp(dir.path("site/index.html"));
-    EXPECT_NE(index.find("<a href=\"Lose.html\">Lose</a>"), std::string::npos) << index;
+    EXPECT_NE(index.find("<a href=\"Lose.html\">Lose</a> <span class=\"count\">1 class, 1 domain</span>"), std::string::npos)
+        << index;
+    EXPECT_NE(index.find("<a href=\"Gezeichnet.html\">Gezeichnet</a> <span class=\"count\">2 classes, 1 domain</span>"),
+              std::string::npos);
     for (const char* entry : {"[\"Ungezeigt\",\"c\",\"Gezeichnet.html#c-Ungezeigt\"", "[\"Farbe\",\"d\",\"Gezeichnet.html#c-Farbe\"",
                               "[\"Allein\",\"c\",\"Lose.html#c-Allein\"", "[\"hoehe\",\"a\",\"Lose.html#c-Allein.hoehe\"",
                               "[\"Groesse\",\"d\",\"Lose.html#c-Groesse\""})
