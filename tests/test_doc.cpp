@@ -314,6 +314,61 @@ INSTANTIATE_TEST_SUITE_P(All, CorpusSites, testing::ValuesIn(corpusFiles()),
                              return name;
                          });
 
+// Every class of the Rose models of the corpus (also those that no component
+// holds and no diagram shows) is on its package's page, heading its entry or
+// as a domain; each page's links resolve.
+TEST(CorpusSites, EveryClassOfTheRoseModelsIsOnItsPackagesPage)
+{
+    const fs::path folder = fs::path(VANTREL_CORPUS) / "mdl";
+    std::vector<fs::path> models;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".mdl")
+            models.push_back(entry.path());
+    if (models.empty())
+        GTEST_SKIP() << "no corpus in " << folder;
+    std::sort(models.begin(), models.end());
+    std::size_t classes = 0;
+    for (const fs::path& file : models) {
+        SCOPED_TRACE(file.filename().string());
+        TempDir dir{"doc"};
+        fs::copy_file(file, dir.path("m.mdl"));
+        const std::unique_ptr<standin::Rose> rose = standin::loadModel(dir.path("m.mdl"));
+        const fs::path site = dir.path("site");
+        writeSite(*rose, site.string());
+        const RoseModel model = RoseApplication(RoseHandle::borrowed(rose->application())).activeModel();
+        const std::string top = cp1252ToUtf8(model.topPackage().elementName());
+        Expected expected;
+        expected.walk(model.topPackage(), {});
+        std::map<fs::path, std::set<std::string>> ids;
+        for (const auto& [identity, path] : expected.pathOf) {
+            (void)identity;
+            const std::string page = slurp(site / pageFile(path, top));
+            if (!page.empty()) {
+                EXPECT_EQ(firstBrokenLink(site, site / pageFile(path, top), page, ids), "") << pageFile(path, top);
+            }
+        }
+        std::vector<RosePackage> packages{model.topPackage()};
+        for (std::size_t k = 0; k < packages.size(); ++k) {
+            const RoseList<RosePackage> subs = packages[k].subPackages();
+            for (int16_t i = 1; i <= subs.itemCount(); ++i)
+                packages.push_back(subs.itemAt(i));
+            const RoseList<RoseClass> list = packages[k].packageClasses();
+            const std::vector<std::string>& path = expected.pathOf.at(packages[k].dispatch()->identity());
+            const std::string page = slurp(site / pageFile(path, top));
+            for (int16_t i = 1; i <= list.itemCount(); ++i) {
+                ++classes;
+                const std::string name = h(list.itemAt(i).elementName());
+                EXPECT_TRUE(page.find("<h3>" + name + "</h3>") != std::string::npos ||
+                            page.find("<h3>" + name + " <") != std::string::npos ||
+                            page.find("\">" + name + "</dt>") != std::string::npos)
+                    << pageFile(path, top) << ": " << name;
+            }
+        }
+    }
+    EXPECT_GT(classes, 0u);
+}
+
 // ---- names, order, the command ----------------------------------------------------------------------
 
 // A topic and table named with < & " and an umlaut, a domain and an attribute
