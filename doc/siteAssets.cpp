@@ -31,6 +31,7 @@ nav.contents p { margin: 0.25rem 0; }
 nav.contents .label { font-weight: bold; }
 .diagram .tools .hint { color: #555; font-size: 0.85em; }
 p.shown { float: right; margin: 0 0 0.3rem 1rem; font-size: 0.9em; }
+p.shown-domain { margin: 0.1rem 0 0; font-size: 0.9em; }
 article.class, dt, li, tr, h2 { scroll-margin-top: 0.5rem; }
 .diagram .tools { margin: 0.4rem 0; display: flex; gap: 0.4rem; align-items: center; flex-wrap: wrap; }
 .diagram .tools button { font-size: 0.95rem; min-width: 2.2rem; padding: 0.15rem 0.5rem; }

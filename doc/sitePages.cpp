@@ -519,8 +519,13 @@ std::string Pages::packagePage(std::size_t package, const std::vector<DrawnDiagr
         page += "<section aria-labelledby=\"domains\">\n<h2 id=\"domains\">Domains</h2>\n<dl class=\"domains\">\n";
         for (std::size_t c : domains) {
             const Class& d = model.classes[c];
+            const auto shown = shownIn.find(c);
             page += "<dt id=\"" + classAnchors[c] + "\">" + html(d.name) + "</dt>\n<dd><code>" + html(d.typeText) +
-                    "</code>" + documentationBlock(d.documentation) + "</dd>\n";
+                    "</code>" + documentationBlock(d.documentation) +
+                    (shown == shownIn.end() ? std::string()
+                                            : "<p class=\"shown-domain noprint\"><a href=\"" + shown->second.first +
+                                                  "\">Show in the diagram " + html(shown->second.second) + "</a></p>") +
+                    "</dd>\n";
         }
         page += "</dl>\n</section>\n";
     }

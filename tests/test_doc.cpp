@@ -472,6 +472,7 @@ TEST(DocSite, EveryClassAndDomainIsOnItsPackagesPageAlsoWithoutComponentOrDiagra
               std::string::npos);
     EXPECT_NE(inlineSvgs(drawn)[0].find(" id=\"d1-box-c-Gezeigt\"><title>Class Gezeigt</title>"), std::string::npos);
     EXPECT_EQ(count(drawn, "Show in the diagram"), 1u);
+    EXPECT_EQ(count(slurp(dir.path("site/Lose.html")), "Show in the diagram"), 0u);
     // the package without a diagram: a page of its own, without a drawing, listed in the index
     const std::string loose = slurp(dir.path("site/Lose.html"));
     ASSERT_FALSE(loose.empty()) << written.out;
