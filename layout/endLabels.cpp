@@ -552,6 +552,122 @@ std::vector<EndLabelPlace> placeEndLabels(const std::vector<Area>& obstacles, co
     return Placer(obstacles, edges).run();
 }
 
+namespace {
+
+// A side of a box is crowded when the lines that meet it would meet it less
+// than this far apart: the labels at their ends cannot stand beside them.
+constexpr double crowdedSpacing = 14;
+// How far apart the lines meet a crowded box, around its whole outline, when
+// the outline is long enough.
+constexpr double aroundSpacing = 30;
+
+// A place on the outline of a box, clockwise from its top left corner (y
+// downwards): the point and the outward normal there.
+struct Outline {
+    double left, top, width, height;
+
+    double length() const { return 2 * (width + height); }
+
+    // Where the ray from the centre through p leaves the box, as a distance
+    // along the outline.
+    double at(Pt p) const
+    {
+        const Pt c{left + width / 2, top + height / 2};
+        const Pt d = p - c;
+        const double tx = d.x == 0 ? std::numeric_limits<double>::max() : width / 2 / std::abs(d.x);
+        const double ty = d.y == 0 ? std::numeric_limits<double>::max() : height / 2 / std::abs(d.y);
+        if (tx == std::numeric_limits<double>::max() && ty == tx)
+            return 0;
+        const Pt q = c + d * std::min(tx, ty);
+        if (tx <= ty)   // on the right or the left side
+            return d.x > 0 ? width + (q.y - top) : 2 * width + height + (top + height - q.y);
+        return d.y < 0 ? q.x - left : width + height + (left + width - q.x);
+    }
+
+    void point(double u, Pt& p, Pt& normal) const
+    {
+        u = std::fmod(u, length());
+        if (u < 0)
+            u += length();
+        if (u < width) {
+            p = {left + u, top};
+            normal = {0, -1};
+        } else if (u < width + height) {
+            p = {left + width, top + u - width};
+            normal = {1, 0};
+        } else if (u < 2 * width + height) {
+            p = {left + width - (u - width - height), top + height};
+            normal = {0, 1};
+        } else {
+            p = {left, top + height - (u - 2 * width - height)};
+            normal = {-1, 0};
+        }
+    }
+};
+
+// Places on a closed outline of the given length for wanted places (sorted),
+// at least spacing apart (spacing at most length / their number), each as
+// near its wanted place as may be: runs of places that would come nearer
+// than spacing are spread around the mean of what they want.
+std::vector<double> spreadAround(std::vector<double> wanted, double length, double spacing)
+{
+    const std::size_t n = wanted.size();
+    if (n < 2)
+        return wanted;
+    // cut the outline at the widest gap between wanted places
+    std::size_t cut = 0;
+    double widest = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double gapAfter = i + 1 < n ? wanted[i + 1] - wanted[i] : wanted[0] + length - wanted[n - 1];
+        if (gapAfter > widest) {
+            widest = gapAfter;
+            cut = (i + 1) % n;
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (cut + k) % n;
+        x[k] = wanted[i] + (i < cut ? length : 0);
+    }
+    struct Run {
+        double start;   // the first place
+        double sum;     // of x minus the offset in the run
+        std::size_t count;
+    };
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < n; ++k) {
+        Run run{x[k], x[k], 1};
+        while (!runs.empty() && runs.back().start + spacing * static_cast<double>(runs.back().count) > run.start) {
+            const Run before = runs.back();
+            runs.pop_back();
+            run.sum = before.sum + run.sum - spacing * static_cast<double>(before.count * run.count);
+            run.count += before.count;
+            run.start = run.sum / static_cast<double>(run.count);
+        }
+        runs.push_back(run);
+    }
+    std::vector<double> placed;
+    for (const Run& r : runs)
+        for (std::size_t j = 0; j < r.count; ++j)
+            placed.push_back(r.start + spacing * static_cast<double>(j));
+    if (placed.front() + length - placed.back() < spacing - 1e-9) {
+        // once around: evenly, as near the wanted places as may be
+        const double even = length / static_cast<double>(n);
+        double shift = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            shift += x[k] - even * static_cast<double>(k);
+        shift /= static_cast<double>(n);
+        for (std::size_t k = 0; k < n; ++k)
+            placed[k] = shift + even * static_cast<double>(k);
+    }
+    std::vector<double> result(n);
+    for (std::size_t k = 0; k < n; ++k)
+        result[(cut + k) % n] = placed[k];
+    return result;
+}
+
+}  // namespace
+
 void spreadLineEnds(GraphvizGraph& graph)
 {
     const std::vector<NodeBox> nodes = graph.nodes();
@@ -563,6 +679,8 @@ void spreadLineEnds(GraphvizGraph& graph)
         bool head;
         double along;      // where the line meets the side
         double approach;   // where it comes from, along the side
+        Pt from;           // where it comes from
+        double reach;      // from its end to the control point next to it
     };
     // by box and side (0 top, 1 bottom, 2 left, 3 right)
     std::map<std::pair<std::size_t, int>, std::vector<Meeting>> sides;
@@ -578,16 +696,55 @@ void spreadLineEnds(GraphvizGraph& graph)
             const NodeBox& n = nodes[found->second];
             const Pt end = pt(head ? c.points.back() : c.points.front());
             const Pt from = pt(head ? c.points[c.points.size() - 4] : c.points[3]);
+            const Pt next = pt(head ? c.points[c.points.size() - 2] : c.points[1]);
             const double gaps[4] = {std::abs(end.y - (n.y - n.height / 2)), std::abs(end.y - (n.y + n.height / 2)),
                                     std::abs(end.x - (n.x - n.width / 2)), std::abs(end.x - (n.x + n.width / 2))};
             const int side = static_cast<int>(std::min_element(gaps, gaps + 4) - gaps);
             const bool horizontal = side < 2;
             sides[{found->second, side}].push_back(
-                {e, head, horizontal ? end.x : end.y, horizontal ? from.x : from.y});
+                {e, head, horizontal ? end.x : end.y, horizontal ? from.x : from.y, from, length(next - end)});
+        }
+    }
+    // Boxes with a crowded side: their lines meet them all around.
+    std::map<std::size_t, bool> crowded;
+    for (const auto& [key, meetings] : sides) {
+        const NodeBox& n = nodes[key.first];
+        const double span = key.second < 2 ? n.width : n.height;
+        const double inner = std::max(0.0, span - 2 * std::min(10.0, span / 4));
+        if (meetings.size() >= 2 && inner / static_cast<double>(meetings.size() - 1) < crowdedSpacing)
+            crowded[key.first] = true;
+    }
+    for (const auto& [box, yes] : crowded) {
+        const NodeBox& n = nodes[box];
+        const Outline outline{n.x - n.width / 2, n.y - n.height / 2, n.width, n.height};
+        std::vector<Meeting> all;
+        for (int side = 0; side < 4; ++side) {
+            const auto found = sides.find({box, side});
+            if (found == sides.end())
+                continue;
+            for (const Meeting& m : found->second)
+                if (edges[m.edge].head != edges[m.edge].tail)   // loops stay as they are
+                    all.push_back(m);
+        }
+        std::vector<std::pair<double, std::size_t>> wanted;
+        for (std::size_t k = 0; k < all.size(); ++k)
+            wanted.push_back({outline.at(all[k].from), k});
+        std::stable_sort(wanted.begin(), wanted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<double> at;
+        for (const auto& w : wanted)
+            at.push_back(w.first);
+        const double spacing = std::min(aroundSpacing, outline.length() / static_cast<double>(std::max<std::size_t>(1, at.size())));
+        const std::vector<double> placed = spreadAround(at, outline.length(), spacing);
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            const Meeting& m = all[wanted[k].second];
+            Pt p, normal;
+            outline.point(placed[k], p, normal);
+            graph.setLineEnd(m.edge, m.head, p.x, p.y, normal.x, normal.y, std::clamp(m.reach, 12.0, 36.0));
         }
     }
     for (auto& [key, meetings] : sides) {
-        if (meetings.size() < 2)
+        if (meetings.size() < 2 || crowded.count(key.first))
             continue;
         const NodeBox& n = nodes[key.first];
         const bool horizontal = key.second < 2;

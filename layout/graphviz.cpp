@@ -3,6 +3,7 @@
 #include <graphviz/gvc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -198,6 +199,28 @@ void GraphvizGraph::moveLineEnd(std::size_t edge, bool head, double dx, double d
         move(bz.ep);
     if (!head && bz.sflag)
         move(bz.sp);
+}
+
+void GraphvizGraph::setLineEnd(std::size_t edge, bool head, double x, double y, double nx, double ny, double reach)
+{
+    splines* spl = ED_spl(data->edges.at(edge));
+    bezier& bz = spl->list[head ? spl->size - 1 : 0];
+    if (bz.size < 2)
+        return;
+    pointf& end = bz.list[head ? bz.size - 1 : 0];
+    pointf& next = bz.list[head ? bz.size - 2 : 1];
+    const pointf meet{x, data->top - y};
+    const pointf normal{nx, -ny};
+    double arrow = 0;
+    if (head && bz.eflag) {
+        arrow = std::hypot(end.x - bz.ep.x, end.y - bz.ep.y);
+        bz.ep = meet;
+    } else if (!head && bz.sflag) {
+        arrow = std::hypot(end.x - bz.sp.x, end.y - bz.sp.y);
+        bz.sp = meet;
+    }
+    end = {meet.x + normal.x * arrow, meet.y + normal.y * arrow};
+    next = {end.x + normal.x * reach, end.y + normal.y * reach};
 }
 
 void GraphvizGraph::moveNode(std::size_t node, double x, double y)

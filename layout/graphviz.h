@@ -91,6 +91,13 @@ public:
     // (dx, dy), y growing downwards, with the control point next to it and
     // the arrowhead, so that the line meets its box at another place.
     void moveLineEnd(std::size_t edge, bool head, double dx, double dy);
+    // Lets the line edges()[edge] meet its box at (x, y) at its head (or
+    // tail), leaving it along the outward normal (nx, ny) of the box's side
+    // there (a unit vector, y growing downwards): the arrowhead's tip, where
+    // there is one, at (x, y) and the end of the line beyond it by the
+    // arrowhead's length; the control point next to the end along the
+    // normal at reach from the end.
+    void setLineEnd(std::size_t edge, bool head, double x, double y, double nx, double ny, double reach);
     // Moves the node nodes()[node] (and its label) so that it is centred at
     // (x, y), y growing downwards; the drawing grows to hold it. Only for
     // nodes without edges.

@@ -800,8 +800,8 @@ TEST_P(CorpusDiagrams, EndLabelsOverlapNoLabelOrBoxAndStandNearestTheirOwnLinesE
     if (GetParam() == "none")
         GTEST_SKIP() << "no corpus in " << VANTREL_CORPUS;
     const std::map<std::string, std::size_t> strayAtMost = {
-        {"Datenmodell_ZG_HydrogeologischeObjekte_2_3", 24},   // of 436 labels
-        {"Datenmodell_ZG_Wasserversorgungsatlas_1_0", 20},    // of 524
+        {"Datenmodell_ZG_HydrogeologischeObjekte_2_3", 4},    // of 436 labels
+        {"Datenmodell_ZG_Wasserversorgungsatlas_1_0", 2},     // of 524
         {"sia405_wasser_2004wi_1_d", 1},                      // of 100
     };
     const std::string file = std::string(VANTREL_CORPUS) + "/ili1/" + GetParam() + ".ili";
