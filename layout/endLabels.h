@@ -29,10 +29,27 @@ struct EndLabelPlace {
     double y = 0;
 };
 
+// A line's end that meets its box at another place, (x, y) on the box's
+// outline, leaving it along the outward normal (nx, ny); see
+// GraphvizGraph::setLineEnd.
+struct MovedLineEnd {
+    std::size_t edge = 0;
+    bool head = false;
+    double x = 0;
+    double y = 0;
+    double nx = 0;
+    double ny = 0;
+    double reach = 0;
+};
+
 // A place for each end label of edges (those with an extent), clear of the
 // obstacles (boxes, the title) and of each other, in the order of the edges,
-// the head's label before the tail's.
-std::vector<EndLabelPlace> placeEndLabels(const std::vector<Area>& obstacles, const std::vector<EdgeCourse>& edges);
+// the head's label before the tail's. With moved, a line whose label finds
+// no place nearest its own end may meet its box elsewhere (an obstacle that
+// its end or its arrowhead touches), where the label finds one; moved
+// receives those ends, which the places assume.
+std::vector<EndLabelPlace> placeEndLabels(const std::vector<Area>& obstacles, const std::vector<EdgeCourse>& edges,
+                                          std::vector<MovedLineEnd>* moved = nullptr);
 
 // Lines that meet one side of a box meet it at places spread evenly over
 // the middle of that side, in the order they come from, so that their ends

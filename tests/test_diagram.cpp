@@ -791,18 +791,16 @@ EndLabelCheck endLabelFaults(const layout::DiagramGraph& graph, const std::strin
 
 // No label at a line's end overlaps another label or a box, in every
 // diagram of every corpus model, laid out and as the import placed the boxes.
-// And each stands nearest its own line's end: in all but three models, where
+// And each stands nearest its own line's end: in all but one model, where
 // up to forty lines meet one class (a person or mutation class that every
-// table refers to) and the labels there find no free place nearest their end;
+// table refers to) and a label there finds no free place nearest its end;
 // there the test holds the count of such labels at what it is.
 TEST_P(CorpusDiagrams, EndLabelsOverlapNoLabelOrBoxAndStandNearestTheirOwnLinesEnd)
 {
     if (GetParam() == "none")
         GTEST_SKIP() << "no corpus in " << VANTREL_CORPUS;
     const std::map<std::string, std::size_t> strayAtMost = {
-        {"Datenmodell_ZG_HydrogeologischeObjekte_2_3", 4},    // of 436 labels
-        {"Datenmodell_ZG_Wasserversorgungsatlas_1_0", 2},     // of 524
-        {"sia405_wasser_2004wi_1_d", 1},                      // of 100
+        {"Datenmodell_ZG_HydrogeologischeObjekte_2_3", 1},   // of 436 labels
     };
     const std::string file = std::string(VANTREL_CORPUS) + "/ili1/" + GetParam() + ".ili";
     TempDir dir{"diagram"};
