@@ -43,10 +43,12 @@ constexpr double reach = 160;
 constexpr double cell = 64;
 // A line whose label finds no place near its end may meet its box
 // elsewhere: at places this far apart along the outline, the nearest so
-// many of them, no other end nearer than apart.
+// many of them, no other end nearer than apart (or, where none is that far
+// from the others, than closeApart).
 constexpr double elsewhereStep = 8;
 constexpr std::size_t maxElsewhere = 80;
 constexpr double apart = 16;
+constexpr double closeApart = 6;
 // The most labels placed before that the moved end may take away and place
 // again.
 constexpr std::size_t maxAffected = 6;
@@ -448,70 +450,72 @@ private:
             candidates.resize(maxElsewhere);
         const auto [w, h] = head ? original.headLabel : original.tailLabel;
         removed[placed[i].taken] = true;
-        for (const auto& [d, u] : candidates) {
-            if (d < elsewhereStep)
-                continue;
-            Pt p, normal;
-            outline.point(u, p, normal);
-            const Pt newEnd = p + normal * arrow;
-            bool clear = endGrid.each({newEnd.x - apart, newEnd.y - apart, newEnd.x + apart, newEnd.y + apart}, [&](int k) {
-                const End& other = ends[static_cast<std::size_t>(k)];
-                return other.edge < 0 || (static_cast<std::size_t>(other.edge) == e && other.head == head) ||
-                       length(other.at - newEnd) >= apart;
-            });
-            // the labels placed nearest their ends that this end would come
-            // nearer to: placed again after this one
-            std::vector<std::size_t> affected;
-            for (std::size_t j = 0; j < placed.size() && clear; ++j) {
-                if (j == i || !placed[j].near)
+        for (const double away : {apart, closeApart}) {
+            for (const auto& [d, u] : candidates) {
+                if (d < elsewhereStep)
                     continue;
-                const Pt c{placed[j].x, placed[j].y};
-                if (length(c - newEnd) <= length(c - endOf(placed[j].edge, placed[j].head)) + nearer + slackX + slackY)
-                    affected.push_back(j);
-            }
-            if (!clear || affected.size() > maxAffected)
-                continue;
-            EdgeCourse course = original;
-            auto& endPoint = head ? course.points.back() : course.points.front();
-            auto& control = head ? course.points[course.points.size() - 2] : course.points[1];
-            endPoint = {newEnd.x, newEnd.y};
-            control = {newEnd.x + normal.x * reachOut, newEnd.y + normal.y * reachOut};
-            if (head && course.headTip)
-                course.headTip = std::pair<double, double>{p.x, p.y};
-            if (!head && course.tailTip)
-                course.tailTip = std::pair<double, double>{p.x, p.y};
-            removeLine(e);
-            edges[e] = course;
-            addLine(e);
-            for (const std::size_t j : affected)
-                removed[placed[j].taken] = true;
-            bool near = false;
-            const Pt at = place(e, head, w, h, near);
-            if (near) {
-                const Placed mine{e, head, at.x, at.y, true, taken.size()};
-                addTaken(around(at, w, h));
-                std::vector<Placed> again;
-                bool all = true;
-                for (const std::size_t j : affected) {
-                    again.push_back(put(placed[j].edge, placed[j].head));
-                    all = all && again.back().near;
+                Pt p, normal;
+                outline.point(u, p, normal);
+                const Pt newEnd = p + normal * arrow;
+                bool clear = endGrid.each({newEnd.x - away, newEnd.y - away, newEnd.x + away, newEnd.y + away}, [&](int k) {
+                    const End& other = ends[static_cast<std::size_t>(k)];
+                    return other.edge < 0 || (static_cast<std::size_t>(other.edge) == e && other.head == head) ||
+                           length(other.at - newEnd) >= away;
+                });
+                // the labels placed nearest their ends that this end would come
+                // nearer to: placed again after this one
+                std::vector<std::size_t> affected;
+                for (std::size_t j = 0; j < placed.size() && clear; ++j) {
+                    if (j == i || !placed[j].near)
+                        continue;
+                    const Pt c{placed[j].x, placed[j].y};
+                    if (length(c - newEnd) <= length(c - endOf(placed[j].edge, placed[j].head)) + nearer + slackX + slackY)
+                        affected.push_back(j);
                 }
-                if (all) {
-                    placed[i] = mine;
-                    for (std::size_t k = 0; k < affected.size(); ++k)
-                        placed[affected[k]] = again[k];
-                    moved.push_back({e, head, p.x, p.y, normal.x, normal.y, reachOut});
-                    return;
+                if (!clear || affected.size() > maxAffected)
+                    continue;
+                EdgeCourse course = original;
+                auto& endPoint = head ? course.points.back() : course.points.front();
+                auto& control = head ? course.points[course.points.size() - 2] : course.points[1];
+                endPoint = {newEnd.x, newEnd.y};
+                control = {newEnd.x + normal.x * reachOut, newEnd.y + normal.y * reachOut};
+                if (head && course.headTip)
+                    course.headTip = std::pair<double, double>{p.x, p.y};
+                if (!head && course.tailTip)
+                    course.tailTip = std::pair<double, double>{p.x, p.y};
+                removeLine(e);
+                edges[e] = course;
+                addLine(e);
+                for (const std::size_t j : affected)
+                    removed[placed[j].taken] = true;
+                bool near = false;
+                const Pt at = place(e, head, w, h, near);
+                if (near) {
+                    const Placed mine{e, head, at.x, at.y, true, taken.size()};
+                    addTaken(around(at, w, h));
+                    std::vector<Placed> again;
+                    bool all = true;
+                    for (const std::size_t j : affected) {
+                        again.push_back(put(placed[j].edge, placed[j].head));
+                        all = all && again.back().near;
+                    }
+                    if (all) {
+                        placed[i] = mine;
+                        for (std::size_t k = 0; k < affected.size(); ++k)
+                            placed[affected[k]] = again[k];
+                        moved.push_back({e, head, p.x, p.y, normal.x, normal.y, reachOut});
+                        return;
+                    }
+                    removed[mine.taken] = true;
+                    for (const Placed& a : again)
+                        removed[a.taken] = true;
                 }
-                removed[mine.taken] = true;
-                for (const Placed& a : again)
-                    removed[a.taken] = true;
+                for (const std::size_t j : affected)
+                    removed[placed[j].taken] = false;
+                removeLine(e);
+                edges[e] = original;
+                addLine(e);
             }
-            for (const std::size_t j : affected)
-                removed[placed[j].taken] = false;
-            removeLine(e);
-            edges[e] = original;
-            addLine(e);
         }
         removed[placed[i].taken] = false;
     }

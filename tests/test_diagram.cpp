@@ -791,17 +791,13 @@ EndLabelCheck endLabelFaults(const layout::DiagramGraph& graph, const std::strin
 
 // No label at a line's end overlaps another label or a box, in every
 // diagram of every corpus model, laid out and as the import placed the boxes.
-// And each stands nearest its own line's end: in all but one model, where
-// up to forty lines meet one class (a person or mutation class that every
-// table refers to) and a label there finds no free place nearest its end;
-// there the test holds the count of such labels at what it is.
+// And each stands nearest its own line's end, also where twenty to forty
+// lines meet one class (a person or mutation class that every table refers
+// to, as in the Zug models' HydrogeologischeObjekte and WVAObjekte).
 TEST_P(CorpusDiagrams, EndLabelsOverlapNoLabelOrBoxAndStandNearestTheirOwnLinesEnd)
 {
     if (GetParam() == "none")
         GTEST_SKIP() << "no corpus in " << VANTREL_CORPUS;
-    const std::map<std::string, std::size_t> strayAtMost = {
-        {"Datenmodell_ZG_HydrogeologischeObjekte_2_3", 1},   // of 436 labels
-    };
     const std::string file = std::string(VANTREL_CORPUS) + "/ili1/" + GetParam() + ".ili";
     TempDir dir{"diagram"};
     const std::unique_ptr<standin::Rose> rose = standin::Rose::create(dir.path("m.json"));
@@ -832,11 +828,10 @@ TEST_P(CorpusDiagrams, EndLabelsOverlapNoLabelOrBoxAndStandNearestTheirOwnLinesE
                 strays.push_back(d.title + (keep ? " (kept): " : ": ") + s);
         }
     }
-    const auto allowed = strayAtMost.find(GetParam());
     std::string shown;
     for (const std::string& s : strays)
         shown += s + "\n";
-    EXPECT_LE(strays.size(), allowed == strayAtMost.end() ? 0 : allowed->second) << shown;
+    EXPECT_EQ(shown, "");
     if (GetParam() == "DM01AVLV95LU2401") {
         EXPECT_GT(labels, 400u);
     }
