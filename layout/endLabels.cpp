@@ -676,10 +676,15 @@ private:
                 found = true;
             }
         };
-        std::sort(candidates.begin(), candidates.end(),
-                  [&end](Pt a, Pt b) { return length(a - end) < length(b - end); });
-        for (const Pt c : candidates) {
-            if (length(c - end) >= bestScore)
+        // by distance, each distance worked out once
+        std::vector<std::pair<double, Pt>> byDistance;
+        byDistance.reserve(candidates.size());
+        for (const Pt c : candidates)
+            byDistance.push_back({length(c - end), c});
+        std::sort(byDistance.begin(), byDistance.end(),
+                  [](const std::pair<double, Pt>& a, const std::pair<double, Pt>& b) { return a.first < b.first; });
+        for (const auto& [d, c] : byDistance) {
+            if (d >= bestScore)
                 break;
             tryAt(c);
         }
@@ -695,7 +700,7 @@ private:
         if (!found && !thorough) {
             // many labels: the nearest free place near the end, even where
             // another end is as near
-            for (const Pt c : candidates)
+            for (const auto& [d, c] : byDistance)
                 if (free(around(c, w, h))) {
                     best = c;
                     found = true;
