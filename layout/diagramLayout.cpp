@@ -143,6 +143,14 @@ std::unique_ptr<GraphvizGraph> layOutDiagram(const DiagramGraph& graph, bool kee
         std::fill(linked.begin(), linked.end(), false);
     }
 
+    if (linkedCount == graph.boxes.size() && !tooLarge) {
+        // no box to pack beside the layers: dot's layout is the drawing
+        auto laidOut = std::make_unique<GraphvizGraph>(dotText(graph, false, {}, spreadPorts(graph)), Engine::dot);
+        laidOut->nameEdgesWithoutPorts();
+        placeEndLabels(*laidOut);
+        return laidOut;
+    }
+
     Layered layers;
     if (linkedCount > 0 && !tooLarge)
         layers = layered(graph, linked);

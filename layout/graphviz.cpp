@@ -223,6 +223,16 @@ void GraphvizGraph::setLineEnd(std::size_t edge, bool head, double x, double y, 
     next = {end.x + normal.x * reach, end.y + normal.y * reach};
 }
 
+void GraphvizGraph::nameEdgesWithoutPorts()
+{
+    // the port names are the edge's attribute texts, owned by the graph
+    for (Agnode_t* n : data->nodes)
+        for (Agedge_t* e = agfstout(data->graph, n); e; e = agnxtout(data->graph, e)) {
+            ED_tail_port(e).name = nullptr;
+            ED_head_port(e).name = nullptr;
+        }
+}
+
 void GraphvizGraph::moveNode(std::size_t node, double x, double y)
 {
     Agnode_t* n = data->nodes.at(node);

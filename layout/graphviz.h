@@ -98,6 +98,9 @@ public:
     // arrowhead's length; the control point next to the end along the
     // normal at reach from the end.
     void setLineEnd(std::size_t edge, bool head, double x, double y, double nx, double ny, double reach);
+    // The drawing names each edge by its boxes alone ("n1->n0"), also one
+    // laid out from a port of its box ("n1:e->n0:e" otherwise).
+    void nameEdgesWithoutPorts();
     // Moves the node nodes()[node] (and its label) so that it is centred at
     // (x, y), y growing downwards; the drawing grows to hold it. Only for
     // nodes without edges.
