@@ -789,6 +789,55 @@ EndLabelCheck endLabelFaults(const layout::DiagramGraph& graph, const std::strin
     return check;
 }
 
+// Where two dozen lines meet one small box (every table refers to a person),
+// the lines meet it all around, and each label stands nearest its own end,
+// clear of the others: laid out, and with the boxes kept in a row above it.
+TEST(DiagramLayout, LabelsOfTwoDozenLinesIntoOneSmallBoxStandNearestTheirOwnEnds)
+{
+    const auto crowded = [](bool kept) {
+        layout::DiagramGraph g;
+        layout::Box person;
+        person.shape = "box";
+        person.width = 140;
+        person.height = 42;
+        person.at = std::pair<double, double>{720, 400};
+        g.boxes.push_back(person);
+        for (std::size_t i = 1; i <= 24; ++i) {
+            layout::Box table;
+            table.shape = "box";
+            table.width = 50;
+            table.height = 20;
+            table.at = std::pair<double, double>{40 + double(i) * 60, 100};
+            g.boxes.push_back(table);
+            g.lines.push_back({i, 0, "T" + std::to_string(i), "MutatPerson<BR/>0..1", false, true});
+        }
+        if (!kept)
+            for (layout::Box& b : g.boxes)
+                b.at.reset();
+        return g;
+    };
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept in a row" : "laid out");
+        const layout::DiagramGraph g = crowded(kept);
+        std::string note;
+        const std::unique_ptr<layout::GraphvizGraph> laidOut = layout::layOutDiagram(g, kept, note);
+        const EndLabelCheck check = endLabelFaults(g, laidOut->render("svg"));
+        EXPECT_EQ(check.overlaps, "");
+        EXPECT_EQ(check.labels, 48u);
+        std::string strays;
+        for (const std::string& s : check.strays)
+            strays += s + "\n";
+        EXPECT_EQ(strays, "");
+        // the ends at the person apart by more than an arrowhead is wide
+        std::vector<std::pair<double, double>> ends;
+        for (const layout::EdgeCourse& c : laidOut->edges())
+            ends.push_back(c.points.back());
+        for (std::size_t a = 0; a < ends.size(); ++a)
+            for (std::size_t b = a + 1; b < ends.size(); ++b)
+                EXPECT_GE(distance(ends[a], ends[b]), 6.0) << a << " " << b;
+    }
+}
+
 // No label at a line's end overlaps another label or a box, in every
 // diagram of every corpus model, laid out and as the import placed the boxes.
 // And each stands nearest its own line's end, also where twenty to forty
