@@ -330,13 +330,18 @@ TEST(BoxLayout, BoxesNeverOverlapLinkedOnesLayerAndLoneOnesMakeABlock)
 
 TEST(DiagramLayout, BoxesWithoutLinesArePackedBesideTheLayeredOnesAndTooManyLinkedOnesArePackedWithANote)
 {
-    const auto graphOf = [](std::size_t linked, std::size_t alone) {
+    const auto graphOf = [](std::size_t linked, std::size_t alone, bool labelled) {
         layout::DiagramGraph g;
         for (std::size_t i = 0; i < linked + alone; ++i) {
             layout::Box box;
             box.shape = "box";
             box.width = 60 + double(i % 7) * 20;
             box.height = 30 + double(i % 5) * 10;
+            if (labelled) {   // as the diagrams' class boxes: measured by Graphviz
+                box.shape = "plain";
+                box.label = "<TABLE CELLPADDING=\"4\"><TR><TD><B>Table" + std::to_string(i) + "</B></TD></TR>" +
+                            "<TR><TD>" + std::string(1 + i % 9, 'x') + "</TD></TR></TABLE>";
+            }
             g.boxes.push_back(box);
         }
         for (std::size_t i = 1; i < linked; ++i)
@@ -347,14 +352,16 @@ TEST(DiagramLayout, BoxesWithoutLinesArePackedBesideTheLayeredOnesAndTooManyLink
         const char* name;
         std::size_t linked, alone;
         bool note;
+        bool labelled;
     } cases[] = {
-        {"a tree and boxes alone", 12, 30, false},
-        {"only boxes alone, thousands of them", 0, 4000, false},
-        {"more linked boxes than can be laid out along their lines", layout::maxLaidOutBoxes + 1, 5, true},
+        {"a tree and boxes alone", 12, 30, false, false},
+        {"a tree and boxes alone, labelled", 12, 30, false, true},
+        {"only boxes alone, thousands of them", 0, 4000, false, false},
+        {"more linked boxes than can be laid out along their lines", layout::maxLaidOutBoxes + 1, 5, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const layout::DiagramGraph g = graphOf(c.linked, c.alone);
+        const layout::DiagramGraph g = graphOf(c.linked, c.alone, c.labelled);
         std::string note;
         const std::vector<layout::NodeBox> nodes = layout::layOutDiagram(g, false, note)->nodes();
         ASSERT_EQ(nodes.size(), g.boxes.size());
