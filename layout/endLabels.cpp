@@ -350,10 +350,12 @@ public:
         }
         // A label that still found no place near its end: its line meets
         // its box elsewhere, the nearest place of the box's outline where
-        // the label finds one.
+        // the label finds one (not on a drawing of very many labels, where
+        // the search is short and the labels may stand where another end
+        // is as near).
         const std::size_t still = static_cast<std::size_t>(
             std::count_if(placed.begin(), placed.end(), [](const Placed& p) { return !p.near; }));
-        if (moved && still <= maxRetried)
+        if (moved && thorough && still <= maxRetried)
             for (std::size_t i = 0; i < placed.size(); ++i)
                 if (!placed[i].near)
                     meetElsewhere(placed, i, *moved);
@@ -862,9 +864,15 @@ void spreadLineEnds(GraphvizGraph& graph)
                 {e, head, horizontal ? end.x : end.y, horizontal ? from.x : from.y, from, length(next - end)});
         }
     }
-    // Boxes with a crowded side: their lines meet them all around.
+    // Boxes with a crowded side: their lines meet them all around (not on
+    // a drawing of very many labels, which are placed by a short search).
+    std::size_t labels = 0;
+    for (const EdgeCourse& c : edges)
+        labels += (c.headLabel.first > 0) + (c.tailLabel.first > 0);
     std::map<std::size_t, bool> crowded;
     for (const auto& [key, meetings] : sides) {
+        if (labels > maxThorough)
+            break;
         const NodeBox& n = nodes[key.first];
         const double span = key.second < 2 ? n.width : n.height;
         const double inner = std::max(0.0, span - 2 * std::min(10.0, span / 4));
