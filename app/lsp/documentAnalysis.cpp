@@ -36,7 +36,7 @@ int DocumentAnalysis::tokenBefore(uint32_t index) const
 
 std::string DocumentAnalysis::commentsBefore(uint32_t token) const
 {
-    const std::string& s = text.bytes();
+    const std::string_view s = text.bytes();
     // Only comments that stand on lines of their own, right above the token.
     const auto aloneOnLine = [&](const Token& t) {
         uint32_t i = t.start;
@@ -81,7 +81,7 @@ std::size_t DocumentAnalysis::footprint() const
     return bytes;
 }
 
-const std::string& DocumentAnalysis::symbolsJson(PositionEncoding encoding) const
+std::string_view DocumentAnalysis::symbolsJson(PositionEncoding encoding) const
 {
     const std::lock_guard<std::mutex> lock(symbolsMutex);
     if (!symbolsMade) {

@@ -202,7 +202,7 @@ std::string placeOf(const DocumentAnalysis& a, const Symbol& s)
     return place;
 }
 
-void appendNumber(std::string& out, uint32_t n)
+void appendNumber(LargeString& out, uint32_t n)
 {
     char digits[16];
     const auto [end, problem] = std::to_chars(digits, digits + sizeof digits, n);
@@ -210,7 +210,7 @@ void appendNumber(std::string& out, uint32_t n)
     out.append(digits, end);
 }
 
-void appendString(std::string& out, std::string_view text)
+void appendString(LargeString& out, std::string_view text)
 {
     out += '"';
     const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
@@ -238,7 +238,7 @@ void appendString(std::string& out, std::string_view text)
     out += '"';
 }
 
-void appendRange(std::string& out, const Range& r)
+void appendRange(LargeString& out, const Range& r)
 {
     out += "{\"start\":{\"line\":";
     appendNumber(out, r.start.line);
@@ -251,7 +251,7 @@ void appendRange(std::string& out, const Range& r)
     out += "}}";
 }
 
-void appendSymbol(std::string& out, const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
+void appendSymbol(LargeString& out, const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
 {
     out += "{\"name\":";
     appendString(out, nameOf(s));
@@ -328,16 +328,17 @@ int significantBefore(const DocumentAnalysis& a, int t)
 
 } // namespace
 
-std::string documentSymbols(const DocumentAnalysis& a, PositionEncoding encoding)
+LargeString documentSymbols(const DocumentAnalysis& a, PositionEncoding encoding)
 {
-    std::string out = "[";
+    LargeString out = "[";
     out.reserve(a.outline.symbols.size() * 160);
     for (int r : a.outline.roots) {
         if (out.size() > 1)
             out += ',';
         appendSymbol(out, a, symbolOf(a, r), encoding);
     }
-    return out + "]";
+    out += ']';
+    return out;
 }
 
 json definition(const DocumentAnalysis& a, uint32_t index, const std::string& uri, PositionEncoding encoding)

@@ -16,7 +16,7 @@ namespace features {
 
 // The DocumentSymbol hierarchy as JSON text: written directly, as a large
 // model has tens of thousands of them.
-std::string documentSymbols(const DocumentAnalysis& a, PositionEncoding encoding);
+LargeString documentSymbols(const DocumentAnalysis& a, PositionEncoding encoding);
 // Location of the definition of the name at the index, or null.
 nlohmann::json definition(const DocumentAnalysis& a, uint32_t index, const std::string& uri, PositionEncoding encoding);
 // Locations of every use of the name at the index (with the definition when asked), or null.

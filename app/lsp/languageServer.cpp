@@ -136,9 +136,9 @@ private:
     }
 
     // An answer whose result is JSON text already.
-    void respondText(const json& id, const std::string& result)
+    void respondText(const json& id, std::string_view result)
     {
-        writer.write("{\"jsonrpc\":\"2.0\",\"id\":" + dump(id) + ",\"result\":" + result + "}");
+        writer.write("{\"jsonrpc\":\"2.0\",\"id\":" + dump(id) + ",\"result\":", result, "}");
     }
 
     void respondError(const json& id, const RequestError& error)
@@ -466,7 +466,7 @@ private:
             const std::shared_ptr<const DocumentAnalysis> a = analysisOf(uri);
             std::vector<std::string> pictures;
             std::string problem;
-            if (!drawDiagrams(a->text.bytes(), fileName, coreFolder, pictures, problem))
+            if (!drawDiagrams(std::string(a->text.bytes()), fileName, coreFolder, pictures, problem))
                 throw RequestError{requestFailed, "vantrel.diagram: " + problem};
             return pictures;
         }

@@ -103,9 +103,9 @@ MessageReader::Status MessageReader::next(std::string& body, std::string& proble
     return Status::message;
 }
 
-void MessageWriter::write(const std::string& body)
+void MessageWriter::write(std::string_view before, std::string_view body, std::string_view after)
 {
     const std::lock_guard<std::mutex> lock(mutex);
-    out << "Content-Length: " << body.size() << "\r\n\r\n" << body;
+    out << "Content-Length: " << before.size() + body.size() + after.size() << "\r\n\r\n" << before << body << after;
     out.flush();
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 class MessageReader {
 public:
@@ -34,7 +35,10 @@ private:
 class MessageWriter {
 public:
     explicit MessageWriter(std::ostream& out) : out(out) {}
-    void write(const std::string& body);
+    void write(const std::string& body) { write({}, body, {}); }
+    // One message whose body is the three texts one after the other (a
+    // large body is not copied to be framed).
+    void write(std::string_view before, std::string_view body, std::string_view after);
 
 private:
     std::ostream& out;

@@ -146,7 +146,7 @@ uint32_t ReaderText::index(Position p, PositionEncoding encoding) const
 
 Range ReaderText::readerLineRange(int32_t readerLine, PositionEncoding encoding) const
 {
-    const std::vector<uint32_t>& starts = feedLineStarts.empty() ? lineStarts : feedLineStarts;
+    const LargeVector<uint32_t>& starts = feedLineStarts.empty() ? lineStarts : feedLineStarts;
     const std::size_t k = readerLine < 1 ? 0 : std::min(static_cast<std::size_t>(readerLine - 1), starts.size() - 1);
     uint32_t from = starts[k];
     uint32_t to = from;
