@@ -159,7 +159,7 @@ void DiagnosticScheduler::analyse()
         lock.unlock();
         auto made = std::make_shared<const DocumentAnalysis>(version.text, version.version);
         if (outlines)
-            made->symbolsJson(encoding);
+            made->symbolsSize(encoding);
         lock.lock();
         const auto open = current.find(uri);
         if (open != current.end() && open->second == version.version)

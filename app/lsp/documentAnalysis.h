@@ -43,12 +43,15 @@ struct DocumentAnalysis {
     // Bytes held, for the memory per document.
     std::size_t footprint() const;
 
-    // The answer to textDocument/documentSymbol in that encoding, made once
-    // (languageFeatures.h): a large model has tens of thousands of symbols.
-    std::string_view symbolsJson(PositionEncoding encoding) const;
+    // The length of the answer to textDocument/documentSymbol in that
+    // encoding (languageFeatures.h), counted once: the answer itself is
+    // written to the client on each request, not held (a large model has
+    // tens of thousands of symbols, and the answer takes four times the
+    // text).
+    std::size_t symbolsSize(PositionEncoding encoding) const;
 
 private:
     mutable std::mutex symbolsMutex;
-    mutable LargeString symbols;
+    mutable std::size_t symbolsBytes = 0;
     mutable bool symbolsMade = false;
 };

@@ -14,9 +14,13 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -135,10 +139,10 @@ private:
         send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
     }
 
-    // An answer whose result is JSON text already.
-    void respondText(const json& id, std::string_view result)
+    // An answer whose result, of `size` bytes of JSON text, `result` writes.
+    void respondWritten(const json& id, std::size_t size, const std::function<void(std::ostream&)>& result)
     {
-        writer.write("{\"jsonrpc\":\"2.0\",\"id\":" + dump(id) + ",\"result\":", result, "}");
+        writer.write("{\"jsonrpc\":\"2.0\",\"id\":" + dump(id) + ",\"result\":", size, result, "}");
     }
 
     void respondError(const json& id, const RequestError& error)
@@ -398,7 +402,8 @@ private:
         }
         if (method == "textDocument/documentSymbol") {
             scheduler->outlinesWanted();
-            respondText(id, a->symbolsJson(encoding));
+            respondWritten(id, a->symbolsSize(encoding),
+                           [&](std::ostream& out) { features::writeDocumentSymbols(out, *a, encoding); });
         } else if (method == "textDocument/foldingRange") {
             respond(id, features::foldingRanges(*a));
         } else if (method == "textDocument/semanticTokens/full") {
@@ -499,6 +504,13 @@ int runLanguageServer(std::istream& in, std::ostream& out, std::ostream& err, co
     // such blocks on its heap.)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+    // The outline of a large model is an answer of megabytes: a pipe to the
+    // client of a megabyte (the system's default bound for a pipe) lets it
+    // be written while the client reads, not in pieces of the default 64
+    // KiB that each wait for the client. Nothing happens when the output is
+    // no pipe.
+    if (&out == &std::cout)
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     MessageReader reader(in);
     Server server(out, err, options);
     return server.run(reader);

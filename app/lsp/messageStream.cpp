@@ -103,9 +103,19 @@ MessageReader::Status MessageReader::next(std::string& body, std::string& proble
     return Status::message;
 }
 
-void MessageWriter::write(std::string_view before, std::string_view body, std::string_view after)
+void MessageWriter::write(const std::string& body)
 {
     const std::lock_guard<std::mutex> lock(mutex);
-    out << "Content-Length: " << before.size() + body.size() + after.size() << "\r\n\r\n" << before << body << after;
+    out << "Content-Length: " << body.size() << "\r\n\r\n" << body;
+    out.flush();
+}
+
+void MessageWriter::write(std::string_view before, std::size_t size, const std::function<void(std::ostream&)>& body,
+                          std::string_view after)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    out << "Content-Length: " << before.size() + size + after.size() << "\r\n\r\n" << before;
+    body(out);
+    out << after;
     out.flush();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -35,10 +36,12 @@ private:
 class MessageWriter {
 public:
     explicit MessageWriter(std::ostream& out) : out(out) {}
-    void write(const std::string& body) { write({}, body, {}); }
-    // One message whose body is the three texts one after the other (a
-    // large body is not copied to be framed).
-    void write(std::string_view before, std::string_view body, std::string_view after);
+    void write(const std::string& body);
+    // One message whose body is `before`, then the `size` bytes that
+    // `body` writes to the stream, then `after`: a large answer is written
+    // as it is made, not held.
+    void write(std::string_view before, std::size_t size, const std::function<void(std::ostream&)>& body,
+               std::string_view after);
 
 private:
     std::ostream& out;

@@ -67,7 +67,9 @@ private:
     LargeVector<Wide> wide;
     std::vector<Unrepresentable> notHeld;
     LargeVector<uint32_t> lineStarts;      // the editor's lines
-    LargeVector<uint32_t> feedLineStarts;  // the reader's lines, where they differ (a lone CR); empty: the same
+    LargeVector<uint32_t> feedLineStarts;
+    // Per editor's line: the first of `wide` at or after its start.
+    LargeVector<uint32_t> lineWide;  // the reader's lines, where they differ (a lone CR); empty: the same
     // The line of the last index looked up: indexes are mostly looked up in
     // the order of the text, so the next is on the same line or the next.
     mutable std::atomic<uint32_t> lastLine{0};
