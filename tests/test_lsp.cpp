@@ -563,6 +563,83 @@ TEST(LspFeatures, DocumentSymbolsAreTheHierarchyWithExactRanges)
     EXPECT_EQ(mass["range"], range(24, 57, 70));
     EXPECT_EQ(strecke["children"][0]["detail"], "TEXT*10 // Gr\xC3\xB6\xC3\x9F" "e " GRINNING " //");
     EXPECT_EQ(strecke["children"][1]["detail"], "(Weg, Pfad)");
+    // The elements of the enumeration, after U+1F600 on the line.
+    const json& elements = strecke["children"][1]["children"];
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0]["name"], "Weg");
+    EXPECT_EQ(elements[0]["kind"], 22);
+    EXPECT_EQ(elements[0]["range"], range(24, 45, 48));
+    EXPECT_EQ(elements[1]["selectionRange"], range(24, 50, 54));
+}
+
+// The elements of an enumeration are EnumMembers below their attribute or
+// domain, those of an element below it; an element with elements runs to
+// the parenthesis that closes them.
+TEST(LspFeatures, EnumerationElementsAreNestedInTheOutline)
+{
+    Started s;
+    s.client.open(uri, "TRANSFER Farben;\n"
+                       "DOMAIN\n"
+                       "  Ton = (hell, dunkel (grau, schwarz (matt, glaenzend)), bunt);\n"
+                       "MODEL M\n"
+                       "  TOPIC T =\n"
+                       "    TABLE Tab =\n"
+                       "      Art: OPTIONAL (ja,\n"
+                       "        nein (vielleicht));\n"
+                       "      Farbe: Ton;\n"
+                       "    NO IDENT\n"
+                       "    END Tab;\n"
+                       "  END T.\n"
+                       "END M.\n"
+                       "FORMAT FREE;\n"
+                       "CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\n"
+                       "TID = ANY;\n"
+                       "END.\n");
+    EXPECT_EQ(diagnosticsOf(s.client)["diagnostics"], json::array());
+    const json symbols = s.client.call("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"];
+    ASSERT_EQ(symbols.size(), 1u);
+    const json& ton = symbols[0]["children"][0];
+    EXPECT_EQ(ton["name"], "Ton");
+    EXPECT_EQ(ton["kind"], 10);
+    // name, range, selection range, number of children
+    struct Element {
+        const json& symbol;
+        const char* name;
+        json range, selection;
+        std::size_t children;
+    };
+    ASSERT_EQ(ton["children"].size(), 3u);
+    const json& dunkel = ton["children"][1];
+    ASSERT_EQ(dunkel["children"].size(), 2u);
+    const json& schwarz = dunkel["children"][1];
+    ASSERT_EQ(schwarz["children"].size(), 2u);
+    const json& art = symbols[0]["children"][1]["children"][0]["children"][0]["children"][0];
+    EXPECT_EQ(art["name"], "Art");
+    ASSERT_EQ(art["children"].size(), 2u);
+    const json& nein = art["children"][1];
+    ASSERT_EQ(nein["children"].size(), 1u);
+    for (const Element& e : std::initializer_list<Element>{
+             {ton["children"][0], "hell", range(2, 9, 13), range(2, 9, 13), 0},
+             {dunkel, "dunkel", range(2, 15, 55), range(2, 15, 21), 2},
+             {dunkel["children"][0], "grau", range(2, 23, 27), range(2, 23, 27), 0},
+             {schwarz, "schwarz", range(2, 29, 54), range(2, 29, 36), 2},
+             {schwarz["children"][0], "matt", range(2, 38, 42), range(2, 38, 42), 0},
+             {schwarz["children"][1], "glaenzend", range(2, 44, 53), range(2, 44, 53), 0},
+             {ton["children"][2], "bunt", range(2, 57, 61), range(2, 57, 61), 0},
+             {art["children"][0], "ja", range(6, 21, 23), range(6, 21, 23), 0},
+             {nein, "nein", range(7, 8, 25), range(7, 8, 12), 1},
+             {nein["children"][0], "vielleicht", range(7, 14, 24), range(7, 14, 24), 0},
+         }) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(e.symbol["name"], e.name);
+        EXPECT_EQ(e.symbol["kind"], 22);
+        EXPECT_EQ(e.symbol["range"], e.range);
+        EXPECT_EQ(e.symbol["selectionRange"], e.selection);
+        EXPECT_EQ(e.symbol.value("children", json::array()).size(), e.children);
+        EXPECT_FALSE(e.symbol.contains("detail"));
+    }
+    // A use of the domain has no elements of its own.
+    EXPECT_FALSE(symbols[0]["children"][1]["children"][0]["children"][0]["children"][1].contains("children"));
 }
 
 TEST(LspFeatures, DefinitionAndReferencesOfDomainsTablesAndEndNames)

@@ -281,10 +281,6 @@ void appendSymbol(Out& out, const DocumentAnalysis& a, const Symbol& s, Position
     }
     bool first = true;
     for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
-        // The elements of enumerations are left out of the outline: a large
-        // model has tens of thousands; the type in `detail` shows them.
-        if (symbolOf(a, c).kind == SymbolKind::element)
-            continue;
         if (first)
             out += ",\"children\":[";
         else

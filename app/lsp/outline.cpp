@@ -297,6 +297,9 @@ private:
                 ++p;
             } else if (is(p, ")")) {
                 depth = std::max(0, depth - 1);
+                // An element's definition runs to the end of its elements.
+                if (enumParents.size() > 1 && symbol(enumParents.back()).kind == SymbolKind::element)
+                    symbol(enumParents.back()).lastToken = sig[p];
                 if (enumParents.size() > 1)
                     enumParents.pop_back();
                 lastElement = -1;
