@@ -22,9 +22,10 @@ PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
           nlohmann-json3-dev libcli11-dev libgraphviz-dev libexpat1-dev)
 # Only for the tests: the Windows cross build and Wine, clang's libFuzzer,
 # Umbrello run headless (X server, session bus) to read the Rose files we
-# write, and Neovim, whose LSP client tests the language server.
+# write, and Neovim and Emacs with eglot, whose LSP clients test the language
+# server.
 TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev
-               umbrello xvfb xauth dbus python3 neovim)
+               umbrello xvfb xauth dbus python3 neovim emacs-nox elpa-eglot)
 
 install_missing() {
     local missing=() p
@@ -96,6 +97,8 @@ case "$cmd" in
         tests/umbrello/run.sh --cli build/app/vantrel
         echo "== Neovim's LSP client against vantrel lsp"
         tests/neovim/run.sh --cli build/app/vantrel
+        echo "== Emacs's eglot against vantrel lsp"
+        tests/emacs/run.sh --cli build/app/vantrel
         echo "== the VS Code extension, packaged with vsce"
         tests/vscode/run.sh
         echo "== fuzzing (60 s per target)"
