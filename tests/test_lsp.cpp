@@ -686,15 +686,23 @@ TEST(LspFeatures, HoverShowsKindDefinitionAndTheCommentsBefore)
     EXPECT_EQ(hover["range"], range(24, 63, 69));
     EXPECT_EQ(hover["contents"]["kind"], "markdown");
     EXPECT_EQ(hover["contents"]["value"],
-              "domain Laenge (model Wanderwege)\n\n```interlis\nLaenge = DIM1 0.0 99999.9;\n```\n\n---\n\n"
+              "Wertebereich Laenge (Modell Wanderwege)\n\n```interlis\nLaenge = DIM1 0.0 99999.9;\n```\n\n---\n\n"
               "Die L\xC3\xA4nge in Metern, gem\xC3\xA4\xC3\x9F Vermessung " GRINNING);
     hover = s.client.call("textDocument/hover", at(21, 9))["result"];
     EXPECT_EQ(hover["contents"]["value"],
-              "table Knoten (topic Netz, model Wanderwege)\n\n```interlis\nTABLE Knoten =\n  Name: TEXT*20;\n"
+              "Tabelle Knoten (Thema Netz, Modell Wanderwege)\n\n```interlis\nTABLE Knoten =\n  Name: TEXT*20;\n"
               "  Lage: LKoord;\nEND Knoten;\n```\n\n---\n\nEin Knoten des Netzes\nmit H\xC3\xB6he " GRINNING);
     hover = s.client.call("textDocument/hover", at(25, 7))["result"];
     EXPECT_EQ(hover["contents"]["value"],
-              "attribute Von (table Strecke, topic Netz, model Wanderwege)\n\n```interlis\nVon: -> Knoten;\n```");
+              "Attribut Von (Tabelle Strecke, Thema Netz, Modell Wanderwege)\n\n```interlis\nVon: -> Knoten;\n```");
+    // An element of an enumeration, after U+1F600 on its line: the kind word
+    // with its umlaut in UTF-8.
+    hover = s.client.call("textDocument/hover", at(24, 46))["result"];
+    EXPECT_EQ(hover["range"], range(24, 45, 48));
+    EXPECT_EQ(hover["contents"]["value"], "Aufz\xC3\xA4hlungselement Weg (Attribut Art, Tabelle Strecke, Thema Netz, "
+                                          "Modell Wanderwege)\n\n```interlis\nWeg\n```");
+    hover = s.client.call("textDocument/hover", at(12, 9))["result"];
+    EXPECT_EQ(hover["contents"]["value"].get<std::string>().substr(0, 28), "Thema Netz (Modell Wanderweg");
     EXPECT_EQ(s.client.call("textDocument/hover", at(2, 0))["result"], nullptr);
 
     Opened plain;

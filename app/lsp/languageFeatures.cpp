@@ -149,6 +149,8 @@ std::string definitionText(const DocumentAnalysis& a, const Symbol& s)
         return name + ": " + (s.optional ? "OPTIONAL " : "") + typeText(a, s) + ";";
     case SymbolKind::domain:
         return name + " = " + typeText(a, s) + ";";
+    case SymbolKind::element:
+        return name;
     case SymbolKind::table: {
         std::string text = std::string(s.optional ? "OPTIONAL " : "") + "TABLE " + name + " =";
         for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
@@ -174,23 +176,31 @@ std::string definitionText(const DocumentAnalysis& a, const Symbol& s)
     }
 }
 
-std::string kindWord(SymbolKind kind)
+// The word for a kind of definition in the hover (Windows-1252, like the
+// other texts of the system for its users).
+const char* kindWord(SymbolKind kind)
 {
     switch (kind) {
-    case SymbolKind::transfer: return "transfer";
-    case SymbolKind::model: return "model";
-    case SymbolKind::derivatives: return "derivatives section";
-    case SymbolKind::topic: return "topic";
-    case SymbolKind::table: return "table";
-    case SymbolKind::attribute: return "attribute";
-    case SymbolKind::domain: return "domain";
-    case SymbolKind::element: return "enumeration element";
-    case SymbolKind::view: return "view";
+    case SymbolKind::transfer: return "Transfer";
+    case SymbolKind::model: return "Modell";
+    case SymbolKind::derivatives: return "Abschnitt DERIVATIVES";
+    case SymbolKind::topic: return "Thema";
+    case SymbolKind::table: return "Tabelle";
+    case SymbolKind::attribute: return "Attribut";
+    case SymbolKind::domain: return "Wertebereich";
+    case SymbolKind::element: return "Aufz\xE4hlungselement";
+    case SymbolKind::view: return "Sicht";
     }
     return "";
 }
 
-// Where a definition stands: "table T of topic X" and the like.
+// The same in UTF-8, for the protocol.
+std::string kindWordUtf8(SymbolKind kind)
+{
+    return cp1252ToUtf8(kindWord(kind));
+}
+
+// Where a definition stands: "Tabelle T, Thema X, Modell M" and the like.
 std::string placeOf(const DocumentAnalysis& a, const Symbol& s)
 {
     std::string place;
@@ -198,7 +208,7 @@ std::string placeOf(const DocumentAnalysis& a, const Symbol& s)
         const Symbol& owner = symbolOf(a, p);
         if (owner.kind == SymbolKind::transfer)
             break;
-        place += (place.empty() ? "" : ", ") + kindWord(owner.kind) + " " + nameOf(owner);
+        place += (place.empty() ? "" : ", ") + kindWordUtf8(owner.kind) + " " + nameOf(owner);
     }
     return place;
 }
@@ -444,7 +454,7 @@ json hover(const DocumentAnalysis& a, uint32_t index, bool markdown, PositionEnc
     if (s < 0)
         return nullptr;
     const Symbol& symbol = symbolOf(a, s);
-    std::string heading = kindWord(symbol.kind) + " " + nameOf(symbol);
+    std::string heading = kindWordUtf8(symbol.kind) + " " + nameOf(symbol);
     const std::string place = placeOf(a, symbol);
     if (!place.empty())
         heading += " (" + place + ")";
