@@ -267,6 +267,11 @@ TEST(LspFraming, MalformedInputIsAnsweredOrSkippedAndTheServerGoesOn)
         {"a method that is no string", framed("{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":17}"), -32600, 3},
         {"an id that is an object", framed("{\"jsonrpc\":\"2.0\",\"id\":{},\"method\":\"shutdown\"}"), -32600, nullptr},
         {"a length beyond the limit", "Content-Length: 99999999999\r\n\r\n", 0, nullptr},
+        // Nested a million levels deep: copying the parameters took a call per level.
+        {"parameters nested too deep",
+         framed("{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"textDocument/hover\",\"params\":" + std::string(1000000, '[') +
+                std::string(1000000, ']') + "}"),
+         -32600, nullptr},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
@@ -640,6 +645,33 @@ TEST(LspFeatures, EnumerationElementsAreNestedInTheOutline)
     }
     // A use of the domain has no elements of its own.
     EXPECT_FALSE(symbols[0]["children"][1]["children"][0]["children"][0]["children"][1].contains("children"));
+}
+
+// An enumeration nested a hundred thousand levels deep: the outline of it
+// took a call per level and ended the server for want of stack.
+TEST(LspFeatures, AnEnumerationNestedDeepIsOutlined)
+{
+    constexpr int depth = 100000;
+    std::string text = "TRANSFER Tief;\nDOMAIN\n  D = ";
+    for (int i = 0; i < depth; ++i)
+        text += "(a ";
+    text += std::string(depth, ')') + ";\nMODEL M\nEND M.\n";
+    Started s;
+    s.client.open(uri, text);
+    diagnosticsOf(s.client);
+    const json answer = s.client.call("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+    const json* level = &answer["result"][0]["children"][0];
+    EXPECT_EQ((*level)["name"], "D");
+    int levels = 0;
+    while (level->contains("children")) {
+        level = &(*level)["children"][0];
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    EXPECT_EQ((*level)["range"], range(2, 6 + 3 * depth - 2, 6 + 3 * depth - 1));
+    s.client.call("shutdown", nullptr);
+    s.client.notify("exit", nullptr);
+    EXPECT_EQ(s.client.exitStatus(), 0);
 }
 
 TEST(LspFeatures, DefinitionAndReferencesOfDomainsTablesAndEndNames)

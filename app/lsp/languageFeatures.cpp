@@ -265,8 +265,9 @@ void appendRange(Out& out, const Range& r)
     out += "}}";
 }
 
+// A DocumentSymbol without its children and the closing brace.
 template <class Out>
-void appendSymbol(Out& out, const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
+void appendSymbolHead(Out& out, const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
 {
     out += "{\"name\":";
     // A name of ASCII letters reads the same in both encodings.
@@ -289,18 +290,37 @@ void appendSymbol(Out& out, const DocumentAnalysis& a, const Symbol& s, Position
         out += ",\"detail\":";
         appendString(out, typeText(a, s));
     }
-    bool first = true;
-    for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
-        if (first)
+}
+
+// The symbol with the symbols defined in it, without a call for each level:
+// enumerations nest as deep as a file cares to write them.
+template <class Out>
+void appendSymbol(Out& out, const DocumentAnalysis& a, int root, PositionEncoding encoding)
+{
+    std::vector<int> open;   // the symbols whose children are being written
+    for (int s = root;;) {
+        appendSymbolHead(out, a, symbolOf(a, s), encoding);
+        if (symbolOf(a, s).firstChild >= 0) {
             out += ",\"children\":[";
-        else
-            out += ',';
-        first = false;
-        appendSymbol(out, a, symbolOf(a, c), encoding);
+            open.push_back(s);
+            s = symbolOf(a, s).firstChild;
+            continue;
+        }
+        out += '}';
+        // The next sibling, or up to the first owner that has one.
+        for (;;) {
+            if (open.empty())
+                return;   // s is the root
+            if (symbolOf(a, s).nextSibling >= 0) {
+                out += ',';
+                s = symbolOf(a, s).nextSibling;
+                break;
+            }
+            s = open.back();
+            open.pop_back();
+            out += "]}";
+        }
     }
-    if (!first)
-        out += ']';
-    out += '}';
 }
 
 // The length of a text written through it, for the length of a message.
@@ -358,7 +378,7 @@ void appendSymbols(Out& out, const DocumentAnalysis& a, PositionEncoding encodin
         if (!first)
             out += ',';
         first = false;
-        appendSymbol(out, a, symbolOf(a, r), encoding);
+        appendSymbol(out, a, r, encoding);
     }
     out += ']';
 }

@@ -47,6 +47,35 @@ struct RequestError {
     std::string message;
 };
 
+// The deepest nesting of arrays and objects a message may have. The
+// protocol's messages nest a few levels; the JSON library copies and
+// compares values with a call per level, so a message of a million "["
+// would end the server for want of stack.
+constexpr int maxNesting = 512;
+
+bool nestsTooDeep(std::string_view body)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 std::string dump(const json& j)
 {
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -109,6 +138,10 @@ public:
                 return shutdownRequested ? 0 : 1;
             if (status == MessageReader::Status::malformed) {
                 log("vantrel lsp: skipped " + problem);
+                continue;
+            }
+            if (nestsTooDeep(body)) {
+                respondError(nullptr, {invalidRequest, "the message nests deeper than " + std::to_string(maxNesting) + " levels"});
                 continue;
             }
             json message = json::parse(body, nullptr, false);
