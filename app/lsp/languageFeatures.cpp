@@ -348,6 +348,14 @@ public:
     void operator+=(std::string_view text) { append(text.data(), text.data() + text.size()); }
     void append(const char* from, const char* to)
     {
+        // Most pieces are a few bytes: copied here, not by a call.
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        if (n <= 32 && n <= sizeof buffer - used) {
+            for (std::size_t i = 0; i < n; ++i)
+                buffer[used + i] = from[i];
+            used += n;
+            return;
+        }
         while (from != to) {
             if (used == sizeof buffer)
                 flush();
