@@ -10,6 +10,7 @@
 #                    then Umbrello opening the Rose files we write,
 #                    then Neovim's LSP client talking to `vantrel lsp`,
 #                    then the VS Code extension built and packaged,
+#                    then the pages of `vantrel doc` in Chromium,
 #                    then a bounded fuzzing run
 #   ./dev.sh build   build only (into build/)
 set -euo pipefail
@@ -22,10 +23,11 @@ PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
           nlohmann-json3-dev libcli11-dev libgraphviz-dev libexpat1-dev)
 # Only for the tests: the Windows cross build and Wine, clang's libFuzzer,
 # Umbrello run headless (X server, session bus) to read the Rose files we
-# write, and Neovim and Emacs with eglot, whose LSP clients test the language
-# server.
+# write, Neovim and Emacs with eglot, whose LSP clients test the language
+# server, and Chromium, which shows the pages of `vantrel doc` (driven from
+# Node.js; npm below).
 TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev
-               umbrello xvfb xauth dbus python3 neovim emacs-nox elpa-eglot)
+               umbrello xvfb xauth dbus python3 neovim emacs-nox elpa-eglot chromium)
 
 install_missing() {
     local missing=() p
@@ -101,6 +103,8 @@ case "$cmd" in
         tests/emacs/run.sh --cli build/app/vantrel
         echo "== the VS Code extension, packaged with vsce"
         tests/vscode/run.sh
+        echo "== the site of vantrel doc in Chromium"
+        tests/browser/run.sh --cli build/app/vantrel
         echo "== fuzzing (60 s per target)"
         fuzz/run.sh 60
         ;;

@@ -155,11 +155,14 @@ public:
             for (const std::string& w : warnings)
                 err << "vantrel: warning: " << w << '\n';
             std::string picture;
+            std::string note;
             try {
-                picture = drawDiagram(graph, options.format, pictureOptions);
+                picture = drawDiagram(graph, options.format, pictureOptions, &note);
             } catch (const layout::GraphvizError& e) {
                 throw DiagramFolderError("cannot draw diagram \"" + title + "\": " + e.what());
             }
+            if (!note.empty())
+                err << "vantrel: warning: diagram \"" << title << "\": " << note << '\n';
             write(file, picture);
             entry.pictures.push_back({name, title, file});
         }
@@ -235,8 +238,10 @@ private:
     {
         for (const PackageEntry::Picture& picture : p.pictures) {
             const std::string anchor = "d" + std::to_string(++number);
-            page += "<figure id=\"" + anchor + "\">\n<figcaption>" + html(picture.title) + "</figcaption>\n<img src=\"" +
-                    urlOf(picture.path) + "\" alt=\"" + html(picture.title) + "\" loading=\"lazy\">\n</figure>\n";
+            const std::string url = urlOf(picture.path);
+            page += "<figure id=\"" + anchor + "\">\n<figcaption>" + html(picture.title) + " (<a href=\"" + url +
+                    "\">full size</a>)</figcaption>\n<a href=\"" + url + "\"><img src=\"" + url + "\" alt=\"" +
+                    html(picture.title) + "\" loading=\"lazy\"></a>\n</figure>\n";
         }
         for (const PackageEntry& sub : p.packages)
             figures(sub, number, page);

@@ -2,16 +2,22 @@
 
 #include "basics/codePage.h"
 #include "basics/encoding.h"
+#include "layout/diagramLayout.h"
 #include "layout/graphviz.h"
 #include "rose/iliRepresentation.h"
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace {
 
 // Texts longer than this are broken into lines (at a blank or after a comma).
 constexpr std::size_t longestLine = 100;
+
+// The gap between layers, in inches: room for two labels of two lines each
+// and the line between them.
+constexpr double layerGap = 1.1;
 
 const char* const classColour = "#FFFBE8";
 const char* const domainColour = "#EEF6EE";
@@ -247,6 +253,24 @@ std::string endLabel(const RoseRelationEnd& end, const ModelTexts& text)
     return label;
 }
 
+// The generalizations shown on the diagram whose two classes have boxes on it.
+void addGeneralizations(layout::DiagramGraph& graph, const std::vector<RoseGeneralization>& shown,
+                        const std::map<const void*, std::size_t>& boxOfClass)
+{
+    for (const RoseGeneralization& g : shown) {
+        const RoseClass general = g.supplierClass();
+        const RoseClass specific = g.contextClass();
+        if (general.empty() || specific.empty())
+            continue;
+        const auto from = boxOfClass.find(general.dispatch()->identity());
+        const auto to = boxOfClass.find(specific.dispatch()->identity());
+        if (from == boxOfClass.end() || to == boxOfClass.end())
+            continue;
+        graph.generalizations.push_back(
+            {from->second, to->second, g.identifyClass() == roseid::elementClass::realization});
+    }
+}
+
 }  // namespace
 
 layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::string& title,
@@ -255,16 +279,22 @@ layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::st
     const ModelTexts text(options.codePage);
     layout::DiagramGraph graph;
     graph.title = "<B>" + htmlLines(title) + "</B>";
+    graph.layerGap = layerGap;
     const RoseList<RoseDiagramItem> items = diagram.diagramItems();
     const int16_t count = items.itemCount();
     std::map<const void*, std::size_t> boxOfClass;
     std::vector<RoseRelation> relations;
+    std::vector<RoseGeneralization> generalizations;
     for (int16_t i = 1; i <= count; ++i) {
         const RoseDiagramItem item = items.itemAt(i);
         const RoseElement element = item.itemElement();
         const std::string kind = element.empty() ? std::string() : element.identifyClass();
         if (kind == roseid::elementClass::relation) {
             relations.push_back(RoseRelation(element));
+            continue;
+        }
+        if (kind == roseid::elementClass::inheritance || kind == roseid::elementClass::realization) {
+            generalizations.push_back(RoseGeneralization(element));
             continue;
         }
         layout::Box box;
@@ -300,6 +330,7 @@ layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::st
         graph.lines.push_back(
             {at[0], at[1], endLabel(ends[0], text), endLabel(ends[1], text), ends[0].endNavigable(), ends[1].endNavigable()});
     }
+    addGeneralizations(graph, generalizations, boxOfClass);
     if (graph.boxes.empty()) {
         layout::Box note;
         note.shape = "plaintext";
@@ -310,9 +341,12 @@ layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::st
     return graph;
 }
 
-std::string drawDiagram(const layout::DiagramGraph& graph, const std::string& format, const DiagramPictureOptions& options)
+std::string drawDiagram(const layout::DiagramGraph& graph, const std::string& format, const DiagramPictureOptions& options,
+                        std::string* note)
 {
-    const layout::GraphvizGraph laidOut(layout::dotText(graph, options.keepPositions),
-                                        options.keepPositions ? layout::Engine::keep : layout::Engine::dot);
-    return laidOut.render(format);
+    std::string said;
+    const std::unique_ptr<layout::GraphvizGraph> laidOut = layout::layOutDiagram(graph, options.keepPositions, said);
+    if (note)
+        *note = said;
+    return laidOut->render(format);
 }

@@ -10,6 +10,9 @@
 // - a relation item whose two classes are both shown is a line between them,
 //   role name and multiplicity at each end, an open arrowhead at a navigable
 //   end; relations to classes not on the diagram are left out;
+// - an inheritance or realization item whose two classes are both shown is a
+//   line with a hollow triangle at the general class (dashed for a
+//   realization), the general class laid out above the specific one;
 // - a diagram without items says so.
 // The diagram is read through the Rose handles alone (the items, the element
 // each shows and its kind, their geometry). Texts of the model are the bytes
@@ -31,11 +34,15 @@ struct DiagramPictureOptions {
 };
 
 // The diagram as a graph to lay out. title (UTF-8) is drawn above it.
-// An item that shows no class, package or relation is left out with a
+// An item that shows no class, package, relation or generalization is left out with a
 // warning (UTF-8, without line feed) in warnings.
 layout::DiagramGraph diagramGraph(const RoseClassDiagram& diagram, const std::string& title,
                                   const DiagramPictureOptions& options, std::vector<std::string>& warnings);
 
-// The drawing of the graph in a Graphviz format ("svg", "png"). Throws
+// The drawing of the graph in a Graphviz format ("svg", "png"), laid out by
+// layout/diagramLayout.h. A diagram too large to lay out along its relations
+// is drawn with its boxes packed and straight lines; note (when given) then
+// says so (UTF-8, without line feed), else it is made empty. Throws
 // layout::GraphvizError.
-std::string drawDiagram(const layout::DiagramGraph& graph, const std::string& format, const DiagramPictureOptions& options);
+std::string drawDiagram(const layout::DiagramGraph& graph, const std::string& format, const DiagramPictureOptions& options,
+                        std::string* note = nullptr);

@@ -50,6 +50,54 @@ std::size_t columnLength(const DiagramGraph& graph, const std::vector<std::size_
     return static_cast<std::size_t>(std::clamp(rows, 1.0, n));
 }
 
+// The edges of the generalizations between boxes of the graph, from the
+// general box to the specific one so that dot puts the general box a layer
+// above, the triangle drawn at the tail; the boxes they join are marked in
+// linked.
+
+// The pos attribute of an edge that keeps its course, y turned upwards from
+// bottom; nothing for a course without points.
+std::string coursePosition(const EdgeCourse& course, double bottom)
+{
+    if (course.points.empty())
+        return "";
+    const auto point = [bottom](const std::pair<double, double>& p) {
+        return number(p.first) + "," + number(bottom - p.second);
+    };
+    std::string pos = ", pos=\"";
+    if (course.tailTip)
+        pos += "s," + point(*course.tailTip) + " ";
+    if (course.headTip)
+        pos += "e," + point(*course.headTip) + " ";
+    for (std::size_t i = 0; i < course.points.size(); ++i)
+        pos += (i ? " " : "") + point(course.points[i]);
+    return pos + "\"";
+}
+
+// The edges of the generalizations between boxes of the graph, from the
+// general box to the specific one so that dot puts the general box a layer
+// above, the triangle drawn at the tail; the boxes they join are marked in
+// linked. Their "line" attribute counts on after the lines, and a kept
+// layout keeps their courses as it does the lines'.
+std::string generalizationEdges(const DiagramGraph& graph, std::vector<bool>& linked, bool keep,
+                                const std::vector<EdgeCourse>& courses, double bottom)
+{
+    std::string dot;
+    for (std::size_t k = 0; k < graph.generalizations.size(); ++k) {
+        const Generalization& g = graph.generalizations[k];
+        if (g.general >= graph.boxes.size() || g.specific >= graph.boxes.size())
+            continue;
+        linked[g.general] = linked[g.specific] = true;
+        const std::size_t index = graph.lines.size() + k;
+        dot += "  " + boxName(g.general) + " -> " + boxName(g.specific) + " [arrowtail=empty, arrowhead=none" +
+               (g.realization ? ", style=dashed" : "") + ", line=" + std::to_string(index);
+        if (keep && index < courses.size())
+            dot += coursePosition(courses[index], bottom);
+        dot += "];\n";
+    }
+    return dot;
+}
+
 }  // namespace
 
 std::string boxName(std::size_t index)
@@ -72,12 +120,13 @@ std::string htmlText(const std::string& utf8)
     return result;
 }
 
-std::string dotText(const DiagramGraph& graph, bool keep)
+std::string dotText(const DiagramGraph& graph, bool keep, const std::vector<EdgeCourse>& courses,
+                    const std::vector<std::pair<std::string, std::string>>& ports)
 {
     const std::string font = quoted(graph.font);
     const std::string size = number(graph.fontSize);
     std::string dot = "digraph diagram {\n";
-    dot += "  newrank=true; charset=\"UTF-8\"; outputorder=nodesfirst; pad=0.2; nodesep=" + number(boxGap) + "; ranksep=" + number(layerGap) + ";\n";
+    dot += "  newrank=true; charset=\"UTF-8\"; outputorder=nodesfirst; pad=0.2; nodesep=" + number(boxGap) + "; ranksep=" + number(graph.layerGap) + ";\n";
     dot += "  fontname=" + font + "; fontsize=" + size + ";\n";
     if (keep)
         dot += "  splines=line;\n";
@@ -138,8 +187,17 @@ std::string dotText(const DiagramGraph& graph, bool keep)
             dot += ", taillabel=<" + line.fromLabel + ">";
         if (!line.toLabel.empty())
             dot += ", headlabel=<" + line.toLabel + ">";
+        const std::size_t index = static_cast<std::size_t>(&line - graph.lines.data());
+        if (index < ports.size() && !ports[index].first.empty())
+            dot += ", tailport=" + ports[index].first;
+        if (index < ports.size() && !ports[index].second.empty())
+            dot += ", headport=" + ports[index].second;
+        dot += ", line=" + std::to_string(index);
+        if (keep && index < courses.size())
+            dot += coursePosition(courses[index], bottom);
         dot += "];\n";
     }
+    dot += generalizationEdges(graph, linked, keep, courses, bottom);
 
     if (!keep) {
         std::vector<std::size_t> alone;

@@ -2,6 +2,8 @@
 
 #include <graphviz/gvc.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace layout {
@@ -50,6 +52,22 @@ std::string failure(const std::string& what)
 struct GraphvizGraph::Data {
     Agraph_t* graph = nullptr;
     bool laidOut = false;
+    // The top of the drawing as laid out: y downwards is top - y upwards,
+    // also after the drawing grew.
+    double top = 0;
+    std::vector<Agnode_t*> nodes;
+    std::vector<Agedge_t*> edges;
+
+    std::pair<double, double> down(pointf p) const { return {p.x, top - p.y}; }
+
+    void grow(double x, double y, double width, double height)
+    {
+        boxf& bb = GD_bb(graph);
+        bb.LL.x = std::min(bb.LL.x, x - width / 2);
+        bb.UR.x = std::max(bb.UR.x, x + width / 2);
+        bb.LL.y = std::min(bb.LL.y, y - height / 2);
+        bb.UR.y = std::max(bb.UR.y, y + height / 2);
+    }
 };
 
 GraphvizGraph::GraphvizGraph(const std::string& dot, Engine engine) : data(new Data)
@@ -67,6 +85,13 @@ GraphvizGraph::GraphvizGraph(const std::string& dot, Engine engine) : data(new D
         throw GraphvizError(failure("Graphviz cannot lay out the graph"));
     }
     data->laidOut = true;
+    data->top = GD_bb(data->graph).UR.y;
+    for (Agnode_t* n = agfstnode(data->graph); n; n = agnxtnode(data->graph, n))
+        data->nodes.push_back(n);
+    for (Agnode_t* n : data->nodes)
+        for (Agedge_t* e = agfstout(data->graph, n); e; e = agnxtout(data->graph, e))
+            if (ED_spl(e) && ED_spl(e)->size > 0 && ED_spl(e)->list[0].size > 0)
+                data->edges.push_back(e);
 }
 
 GraphvizGraph::~GraphvizGraph()
@@ -95,7 +120,7 @@ std::string GraphvizGraph::render(const std::string& format) const
 std::vector<NodeBox> GraphvizGraph::nodes() const
 {
     std::vector<NodeBox> boxes;
-    const double top = GD_bb(data->graph).UR.y;
+    const double top = data->top;
     for (Agnode_t* n = agfstnode(data->graph); n; n = agnxtnode(data->graph, n)) {
         NodeBox box;
         box.name = agnameof(n);
@@ -106,6 +131,83 @@ std::vector<NodeBox> GraphvizGraph::nodes() const
         boxes.push_back(box);
     }
     return boxes;
+}
+
+std::vector<EdgeCourse> GraphvizGraph::edges() const
+{
+    std::vector<EdgeCourse> courses;
+    courses.reserve(data->edges.size());
+    for (Agedge_t* e : data->edges) {
+        EdgeCourse course;
+        course.tail = agnameof(agtail(e));
+        course.head = agnameof(aghead(e));
+        const char* line = agget(e, const_cast<char*>("line"));
+        course.line = line && *line ? std::atoi(line) : -1;
+        const splines* spl = ED_spl(e);
+        for (int b = 0; b < spl->size; ++b) {
+            const bezier& bz = spl->list[b];
+            for (int i = (b == 0 || course.points.empty()) ? 0 : 1; i < bz.size; ++i)
+                course.points.push_back(data->down(bz.list[i]));
+            if (b == 0 && bz.sflag)
+                course.tailTip = data->down(bz.sp);
+            if (b == spl->size - 1 && bz.eflag)
+                course.headTip = data->down(bz.ep);
+        }
+        if (const textlabel_t* l = ED_tail_label(e))
+            course.tailLabel = {l->dimen.x, l->dimen.y};
+        if (const textlabel_t* l = ED_head_label(e))
+            course.headLabel = {l->dimen.x, l->dimen.y};
+        courses.push_back(std::move(course));
+    }
+    return courses;
+}
+
+std::optional<Area> GraphvizGraph::titleArea() const
+{
+    const textlabel_t* l = GD_label(data->graph);
+    if (!l || !l->set)
+        return std::nullopt;
+    const auto [x, y] = data->down(l->pos);
+    return Area{x - l->dimen.x / 2, y - l->dimen.y / 2, x + l->dimen.x / 2, y + l->dimen.y / 2};
+}
+
+void GraphvizGraph::moveEndLabel(std::size_t edge, bool head, double x, double y)
+{
+    Agedge_t* e = data->edges.at(edge);
+    textlabel_t* l = head ? ED_head_label(e) : ED_tail_label(e);
+    if (!l)
+        return;
+    l->pos = {x, data->top - y};
+    l->set = TRUE;
+    data->grow(l->pos.x, l->pos.y, l->dimen.x, l->dimen.y);
+}
+
+void GraphvizGraph::moveLineEnd(std::size_t edge, bool head, double dx, double dy)
+{
+    splines* spl = ED_spl(data->edges.at(edge));
+    bezier& bz = spl->list[head ? spl->size - 1 : 0];
+    const auto move = [dx, dy](pointf& p) {
+        p.x += dx;
+        p.y -= dy;
+    };
+    if (bz.size < 2)
+        return;
+    move(bz.list[head ? bz.size - 1 : 0]);
+    move(bz.list[head ? bz.size - 2 : 1]);
+    if (head && bz.eflag)
+        move(bz.ep);
+    if (!head && bz.sflag)
+        move(bz.sp);
+}
+
+void GraphvizGraph::moveNode(std::size_t node, double x, double y)
+{
+    Agnode_t* n = data->nodes.at(node);
+    const pointf at{x, data->top - y};
+    ND_coord(n) = at;
+    if (ND_label(n))
+        ND_label(n)->pos = at;
+    data->grow(at.x, at.y, ND_width(n) * 72.0, ND_height(n) * 72.0);
 }
 
 }  // namespace layout

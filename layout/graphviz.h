@@ -11,7 +11,10 @@
 
 #include "basics/qvex.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace layout {
@@ -38,6 +41,32 @@ struct NodeBox {
     double height = 0;
 };
 
+// A line after the layout, y growing downwards like NodeBox. points are the
+// control points of its spline from the tail to the head (one cubic Bezier
+// segment per three points after the first); the ends of the line are the
+// first and the last point. Arrowheads, where there are, lie between these
+// ends and their boxes. The "line" attribute of the edge, -1 without one.
+struct EdgeCourse {
+    std::string tail;
+    std::string head;
+    int line = -1;
+    std::vector<std::pair<double, double>> points;
+    // The arrowheads' tips, when there are arrowheads.
+    std::optional<std::pair<double, double>> tailTip;
+    std::optional<std::pair<double, double>> headTip;
+    // The extent of the labels at the two ends (width, height); 0 for none.
+    std::pair<double, double> tailLabel{0, 0};
+    std::pair<double, double> headLabel{0, 0};
+};
+
+// A rectangle of the drawing, y growing downwards.
+struct Area {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
 class GraphvizGraph {
 public:
     // Reads and lays out the graph. Throws GraphvizError.
@@ -51,6 +80,21 @@ public:
     std::string render(const std::string& format) const;
     // Every node, in the order of the text.
     std::vector<NodeBox> nodes() const;
+    // Every edge that has a spline, in the order of edgeAt.
+    std::vector<EdgeCourse> edges() const;
+    // The area of the graph's own label (the title); none without one.
+    std::optional<Area> titleArea() const;
+    // Moves the label at one end of edges()[edge] so that it is centred at
+    // (x, y), y growing downwards; the drawing grows to hold it.
+    void moveEndLabel(std::size_t edge, bool head, double x, double y);
+    // Moves the end of the line edges()[edge] at its head (or tail) by
+    // (dx, dy), y growing downwards, with the control point next to it and
+    // the arrowhead, so that the line meets its box at another place.
+    void moveLineEnd(std::size_t edge, bool head, double dx, double dy);
+    // Moves the node nodes()[node] (and its label) so that it is centred at
+    // (x, y), y growing downwards; the drawing grows to hold it. Only for
+    // nodes without edges.
+    void moveNode(std::size_t node, double x, double y);
 
 private:
     struct Data;

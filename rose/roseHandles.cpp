@@ -212,6 +212,26 @@ RoseList<RoseRelationEnd> RoseClass::relationEndList() const
 
 RosePackage RoseClass::owningPackage() const { return RosePackage(objectOf(get(rclass::owningPackage))); }
 
+RoseList<RoseGeneralization> RoseClass::inheritRelations() const
+{
+    return RoseList<RoseGeneralization>(objectOf(call(rclass::inheritRelations, CallKind::Method)));
+}
+
+RoseList<RoseGeneralization> RoseClass::realizeRelations() const
+{
+    return RoseList<RoseGeneralization>(objectOf(call(rclass::realizeRelations, CallKind::Method)));
+}
+
+RoseClass RoseGeneralization::supplierClass() const
+{
+    return RoseClass(objectOf(call(generalization::supplierClass, CallKind::Method)));
+}
+
+RoseClass RoseGeneralization::contextClass() const
+{
+    return RoseClass(objectOf(call(generalization::contextClass, CallKind::Method)));
+}
+
 RoseRelationEnd RoseRelation::firstEnd() const { return RoseRelationEnd(objectOf(get(relation::firstEnd))); }
 RoseRelationEnd RoseRelation::secondEnd() const { return RoseRelationEnd(objectOf(get(relation::secondEnd))); }
 

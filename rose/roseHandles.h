@@ -118,6 +118,7 @@ public:
 };
 
 class RoseRelationEnd;
+class RoseGeneralization;
 
 class RoseClass : public RoseElement {
 public:
@@ -129,6 +130,21 @@ public:
     RoseList<RoseAttribute> attributeList() const;
     RoseList<RoseRelationEnd> relationEndList() const;
     RosePackage owningPackage() const;
+    // The inheritances from its superclasses and the realizations of the
+    // interfaces it realizes, each in model order.
+    RoseList<RoseGeneralization> inheritRelations() const;
+    RoseList<RoseGeneralization> realizeRelations() const;
+};
+
+// An inheritance (identifyClass: roseid::elementClass::inheritance) or a
+// realization (roseid::elementClass::realization) of the context class from
+// the supplier class.
+class RoseGeneralization : public RoseElement {
+public:
+    RoseGeneralization() = default;
+    explicit RoseGeneralization(RoseHandle h) : RoseElement(std::move(h)) {}
+    RoseClass supplierClass() const;
+    RoseClass contextClass() const;
 };
 
 class RoseRelation : public RoseElement {

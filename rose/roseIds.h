@@ -22,6 +22,8 @@ namespace elementClass {
 constexpr const char* package = "Category";
 constexpr const char* rclass = "Class";
 constexpr const char* relation = "Association";
+constexpr const char* inheritance = "InheritRelation";
+constexpr const char* realization = "RealizeRelation";
 }
 
 namespace application {
@@ -70,6 +72,20 @@ constexpr int32_t assignToComponent = 12522; // method (component)
 constexpr int32_t attributeList = 416;       // get: list
 constexpr int32_t relationEndList = 444;     // method: list
 constexpr int32_t owningPackage = 415;       // get: package
+// The generalizations of the class; the stand-in's own ids (see generalization).
+constexpr int32_t inheritRelations = 90001;  // method: list of generalizations, the superclasses
+constexpr int32_t realizeRelations = 90002;  // method: list of generalizations, the interfaces realized
+}
+
+// An inheritance or realization (a relation held by the specific class). Rose
+// offers them as InheritRelation and RealizeRelation; what `vantrel diagram`
+// reads of them is answered by the stand-in only (the diagram library is
+// built for Linux alone), by ids of its own in a range that Rose's members do
+// not use, so that Rose rejects a call as an unknown member instead of
+// answering another one.
+namespace generalization {
+constexpr int32_t supplierClass = 90011;   // method: class, the superclass or the interface
+constexpr int32_t contextClass = 90012;    // method: class, the class that inherits or realizes
 }
 
 namespace attribute {

@@ -6,6 +6,7 @@
 #include "import/import.h"
 #include "layout/boxLayout.h"
 #include "layout/diagramGraph.h"
+#include "layout/diagramLayout.h"
 #include "layout/graphviz.h"
 #include "rose/roseHandles.h"
 #include "rose/roseIds.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -162,6 +165,9 @@ TEST(CliDiagram, WanderwegeSvgsAreXmlAndShowEveryClassAttributeLineAndRoleName)
 
     const std::string index = slurp(dir.path("diagrams/index.html"));
     for (const char* shown : {"<img src=\"Wanderwege/Wanderwegnetz/Netz/Main.svg\"", "<li>Wanderwegnetz <span",
+                              // a picture shrunk to the page opens at full size
+                              "<a href=\"Wanderwege/Wanderwegnetz/Netz/Main.svg\"><img src=\"Wanderwege/Wanderwegnetz/Netz/Main.svg\"",
+                              "(<a href=\"Wanderwege/Wanderwegnetz/Netz/Main.svg\">full size</a>)",
                               "\xC2\xABILITOPIC\xC2\xBB", "<meta charset=\"utf-8\">"})
         EXPECT_NE(index.find(shown), std::string::npos) << shown;
 }
@@ -322,6 +328,61 @@ TEST(BoxLayout, BoxesNeverOverlapLinkedOnesLayerAndLoneOnesMakeABlock)
     EXPECT_GE(chain[2].y, chain[1].y + 200);
 }
 
+TEST(DiagramLayout, BoxesWithoutLinesArePackedBesideTheLayeredOnesAndTooManyLinkedOnesArePackedWithANote)
+{
+    const auto graphOf = [](std::size_t linked, std::size_t alone) {
+        layout::DiagramGraph g;
+        for (std::size_t i = 0; i < linked + alone; ++i) {
+            layout::Box box;
+            box.shape = "box";
+            box.width = 60 + double(i % 7) * 20;
+            box.height = 30 + double(i % 5) * 10;
+            g.boxes.push_back(box);
+        }
+        for (std::size_t i = 1; i < linked; ++i)
+            g.lines.push_back({i, i / 2, "", "", false, true});
+        return g;
+    };
+    const struct {
+        const char* name;
+        std::size_t linked, alone;
+        bool note;
+    } cases[] = {
+        {"a tree and boxes alone", 12, 30, false},
+        {"only boxes alone, thousands of them", 0, 4000, false},
+        {"more linked boxes than can be laid out along their lines", layout::maxLaidOutBoxes + 1, 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const layout::DiagramGraph g = graphOf(c.linked, c.alone);
+        std::string note;
+        const std::vector<layout::NodeBox> nodes = layout::layOutDiagram(g, false, note)->nodes();
+        ASSERT_EQ(nodes.size(), g.boxes.size());
+        EXPECT_EQ(note.empty(), !c.note) << note;
+        if (c.note) {
+            EXPECT_EQ(note, std::to_string(c.linked) + " classes with relations are more than 1000 that can be laid out "
+                            "along their relations; the boxes are packed in columns and the relations drawn as straight lines");
+        }
+        std::vector<Rect> rects;
+        double right = 0, bottom = 0, linkedRight = 0;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const layout::NodeBox& n = nodes[i];
+            rects.push_back({n.x - n.width / 2, n.y - n.height / 2, n.x + n.width / 2, n.y + n.height / 2});
+            right = std::max(right, rects.back().right);
+            bottom = std::max(bottom, rects.back().bottom);
+            if (i < c.linked)
+                linkedRight = std::max(linkedRight, rects.back().right);
+        }
+        EXPECT_EQ(firstOverlap(rects, std::vector<std::string>(rects.size(), "a box")), "");
+        EXPECT_LE(right / bottom, 3.0) << right << " x " << bottom;   // a block, not a row
+        if (c.linked > 0 && !c.note) {
+            for (std::size_t i = c.linked; i < nodes.size(); ++i) {
+                EXPECT_GT(rects[i].left, linkedRight) << "box " << i << " beside the layered ones";
+            }
+        }
+    }
+}
+
 // A JSON model file of the text, loaded, and the first class diagram of its
 // top package.
 struct FirstDiagram {
@@ -459,10 +520,327 @@ TEST_P(CorpusDiagrams, NoTwoBoxesOverlapInTheStoredPositionsOrTheDrawing)
         const layout::DiagramGraph graph = diagramGraph(d.diagram, cp1252ToUtf8(d.title), {}, warnings);
         EXPECT_TRUE(warnings.empty());
         std::vector<Rect> drawn;
-        for (const layout::NodeBox& n : layout::GraphvizGraph(layout::dotText(graph), layout::Engine::dot).nodes())
+        std::string note;
+        for (const layout::NodeBox& n : layout::layOutDiagram(graph, false, note)->nodes())
             drawn.push_back({n.x - n.width / 2, n.y - n.height / 2, n.x + n.width / 2, n.y + n.height / 2});
         EXPECT_EQ(drawn.size(), std::max<std::size_t>(names.size(), 1));
         EXPECT_EQ(firstOverlap(drawn, names), "") << "in the drawing";
+    }
+}
+
+// The parts of an SVG drawing that the label check looks at: the boxes (the
+// extent of each node's shapes) and the lines (the ends of each edge's path
+// and its texts, the end labels), in the drawing's coordinates.
+struct SvgText {
+    double x = 0, y = 0, size = 0;
+    std::string anchor, text;
+};
+struct SvgEdge {
+    std::string title;   // "n1->n0"
+    std::vector<std::pair<double, double>> points;   // the path's Bezier points, tail to head
+    std::vector<SvgText> texts;
+};
+struct SvgDrawing {
+    std::vector<Rect> boxes;
+    std::vector<SvgEdge> edges;
+};
+
+std::vector<double> numbersIn(const std::string& text)
+{
+    std::vector<double> numbers;
+    const char* p = text.c_str();
+    while (*p) {
+        if (std::isdigit(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.') {
+            char* end = nullptr;
+            numbers.push_back(std::strtod(p, &end));
+            p = end > p ? end : p + 1;
+        } else {
+            ++p;
+        }
+    }
+    return numbers;
+}
+
+bool svgDrawing(const std::string& svg, SvgDrawing& drawing)
+{
+    struct State {
+        SvgDrawing* drawing;
+        std::vector<std::string> groups;   // class of each open <g>
+        std::string kind;                  // "node", "edge" or ""
+        int inText = 0, inTitle = 0;
+        Rect box{};
+        bool anyPoint = false;
+        void update()
+        {
+            kind.clear();
+            for (auto g = groups.rbegin(); g != groups.rend(); ++g)
+                if (*g == "node" || *g == "edge") {
+                    kind = *g;
+                    break;
+                }
+        }
+    } state;
+    state.drawing = &drawing;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char* name, const XML_Char** attributes) {
+            auto* s = static_cast<State*>(data);
+            std::map<std::string, std::string> a;
+            for (int i = 0; attributes[i]; i += 2)
+                a[attributes[i]] = attributes[i + 1];
+            const std::string element = name;
+            if (element == "g") {
+                s->groups.push_back(a["class"]);
+                if (a["class"] == "node") {
+                    s->box = {1e300, 1e300, -1e300, -1e300};
+                    s->anyPoint = false;
+                } else if (a["class"] == "edge") {
+                    s->drawing->edges.emplace_back();
+                }
+                s->update();
+            } else if (s->kind == "node" && (element == "polygon" || element == "polyline" || element == "path")) {
+                const std::vector<double> n = numbersIn(element == "path" ? a["d"] : a["points"]);
+                for (std::size_t i = 0; i + 1 < n.size(); i += 2) {
+                    s->box = {std::min(s->box.left, n[i]), std::min(s->box.top, n[i + 1]),
+                              std::max(s->box.right, n[i]), std::max(s->box.bottom, n[i + 1])};
+                    s->anyPoint = true;
+                }
+            } else if (s->kind == "edge" && element == "path") {
+                const std::vector<double> n = numbersIn(a["d"]);
+                for (std::size_t i = 0; i + 1 < n.size(); i += 2)
+                    s->drawing->edges.back().points.emplace_back(n[i], n[i + 1]);
+            } else if (s->kind == "edge" && element == "text") {
+                ++s->inText;
+                s->drawing->edges.back().texts.push_back(
+                    {std::stod(a["x"]), std::stod(a["y"]), std::stod(a["font-size"]), a["text-anchor"], ""});
+            } else if (s->kind == "edge" && element == "title") {
+                ++s->inTitle;
+            }
+        },
+        [](void* data, const XML_Char* name) {
+            auto* s = static_cast<State*>(data);
+            const std::string element = name;
+            if (element == "g") {
+                if (s->groups.back() == "node" && s->anyPoint)
+                    s->drawing->boxes.push_back(s->box);
+                s->groups.pop_back();
+                s->update();
+            } else if (element == "text" && s->inText) {
+                --s->inText;
+            } else if (element == "title" && s->inTitle) {
+                --s->inTitle;
+            }
+        });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* chars, int length) {
+        auto* s = static_cast<State*>(data);
+        if (s->inText)
+            s->drawing->edges.back().texts.back().text.append(chars, static_cast<std::size_t>(length));
+        else if (s->inTitle)
+            s->drawing->edges.back().title.append(chars, static_cast<std::size_t>(length));
+    });
+    const bool ok = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
+// The extent (width, line height) of each text at each size as Graphviz
+// measures it (the measure the drawing places the labels by): a node of
+// nothing but the text each.
+std::map<std::pair<std::string, double>, std::pair<double, double>> measuredExtents(const std::vector<std::pair<std::string, double>>& texts)
+{
+    std::string dot = "digraph { node [shape=plaintext, margin=0, width=0, height=0, fontname=\"DejaVu Sans\"];\n";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        dot += "  t" + std::to_string(i) + " [fontsize=" + std::to_string(texts[i].second) + ", label=<" +
+               layout::htmlText(texts[i].first) + ">, pos=\"0,0!\"];\n";
+    const std::vector<layout::NodeBox> nodes = layout::GraphvizGraph(dot + "}\n", layout::Engine::keep).nodes();
+    std::map<std::pair<std::string, double>, std::pair<double, double>> extents;
+    for (std::size_t i = 0; i < texts.size() && i < nodes.size(); ++i)
+        extents[texts[i]] = {nodes[i].width, nodes[i].height};
+    return extents;
+}
+
+std::size_t labelLines(const std::string& label)
+{
+    if (label.empty())
+        return 0;
+    std::size_t lines = 1;
+    for (std::size_t at = label.find("<BR/>"); at != std::string::npos; at = label.find("<BR/>", at + 1))
+        ++lines;
+    return lines;
+}
+
+using Point = std::pair<double, double>;
+
+double distance(Point a, Point b)
+{
+    return std::hypot(a.first - b.first, a.second - b.second);
+}
+
+// The labels at the lines' ends of a drawing: whether one overlaps another
+// or a box, and whether each label's centre is nearer its own line's end than
+// any other line's end.
+struct EndLabelCheck {
+    std::string overlaps;   // one line per overlap
+    std::size_t labels = 0;
+    std::vector<std::string> strays;   // labels nearer another end than their own
+};
+
+EndLabelCheck endLabelFaults(const layout::DiagramGraph& graph, const std::string& svg)
+{
+    EndLabelCheck check;
+    SvgDrawing drawing;
+    if (!svgDrawing(svg, drawing)) {
+        check.overlaps = "not XML";
+        return check;
+    }
+    // the lines by their title, in the order of the graph
+    std::map<std::string, std::vector<std::size_t>> linesOf;
+    for (std::size_t i = 0; i < graph.lines.size(); ++i)
+        linesOf[layout::boxName(graph.lines[i].from) + "->" + layout::boxName(graph.lines[i].to)].push_back(i);
+    std::vector<std::pair<std::string, double>> texts;
+    for (const SvgEdge& e : drawing.edges)
+        for (const SvgText& t : e.texts)
+            texts.emplace_back(t.text, t.size);
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    const auto extents = measuredExtents(texts);
+
+    struct Label {
+        std::vector<Rect> lines;   // as wide as a browser draws them
+        std::pair<double, double> centre;
+        std::size_t edge;
+        bool head;
+        std::string text;
+    };
+    std::vector<Label> all;
+    std::string& faults = check.overlaps;
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t e = 0; e < drawing.edges.size(); ++e) {
+        const SvgEdge& edge = drawing.edges[e];
+        const std::vector<std::size_t>& candidates = linesOf[edge.title];
+        const std::size_t k = seen[edge.title]++;
+        if (k >= candidates.size()) {
+            faults += edge.title + ": a line that the graph does not have\n";
+            continue;
+        }
+        const layout::Line& line = graph.lines[candidates[k]];
+        const std::size_t counts[2] = {labelLines(line.toLabel), labelLines(line.fromLabel)};
+        if (edge.texts.size() != counts[0] + counts[1]) {
+            faults += edge.title + ": " + std::to_string(edge.texts.size()) + " texts\n";
+            continue;
+        }
+        std::size_t next = 0;
+        for (int end = 0; end < 2; ++end) {
+            if (counts[end] == 0)
+                continue;
+            Label label{{}, {}, e, end == 0, ""};
+            double left = 1e300, right = -1e300, baselines = 0, lineHeight = 0, size = 0;
+            for (std::size_t i = 0; i < counts[end]; ++i) {
+                const SvgText& t = edge.texts[next++];
+                const auto [w, lh] = extents.at({t.text, t.size});
+                const double start = t.anchor == "middle" ? t.x - w / 2 : t.anchor == "end" ? t.x - w : t.x;
+                // as wide as a browser draws it, from the top of the glyphs
+                // (DejaVu Sans: 0.93 of the size above the baseline) to their bottom
+                const double wide = w * 1.1;
+                const double wideStart = t.anchor == "middle" ? t.x - wide / 2 : t.anchor == "end" ? t.x - wide : t.x;
+                label.lines.push_back({wideStart, t.y - 0.93 * t.size, wideStart + wide, t.y + 0.24 * t.size});
+                left = std::min(left, start);
+                right = std::max(right, start + w);
+                baselines += t.y;
+                lineHeight = lh;
+                size = t.size;
+                label.text += (i ? " / " : "") + t.text;
+            }
+            // Graphviz sets each line's baseline 0.8 of the size below the
+            // top of its line, the lines centred on the label's centre
+            const double middle = baselines / static_cast<double>(counts[end]);
+            label.centre = {(left + right) / 2, middle - 0.8 * size + lineHeight / 2};
+            all.push_back(label);
+        }
+    }
+    check.labels = all.size();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (std::size_t j = i + 1; j < all.size(); ++j)
+            for (const Rect& a : all[i].lines)
+                for (const Rect& b : all[j].lines)
+                    if (overlap(a, b))
+                        faults += "\"" + all[i].text + "\" overlaps \"" + all[j].text + "\"\n";
+        for (const Rect& box : drawing.boxes)
+            for (const Rect& a : all[i].lines)
+                if (overlap(a, box))
+                    faults += "\"" + all[i].text + "\" overlaps a box\n";
+        // nearer its own end than any other end of a line
+        const SvgEdge& own = drawing.edges[all[i].edge];
+        if (own.points.empty())
+            continue;
+        const Point ownEnd = all[i].head ? own.points.back() : own.points.front();
+        const double d = distance(all[i].centre, ownEnd);
+        bool nearest = true;
+        for (std::size_t e = 0; e < drawing.edges.size(); ++e)
+            for (const bool head : {false, true})
+                if ((e != all[i].edge || head != all[i].head) && !drawing.edges[e].points.empty() &&
+                    distance(all[i].centre, head ? drawing.edges[e].points.back() : drawing.edges[e].points.front()) <= d)
+                    nearest = false;
+        if (!nearest)
+            check.strays.push_back(all[i].text + " of " + own.title);
+    }
+    return check;
+}
+
+// No label at a line's end overlaps another label or a box, in every
+// diagram of every corpus model, laid out and as the import placed the boxes.
+// And each stands nearest its own line's end: in all but three models, where
+// up to forty lines meet one class (a person or mutation class that every
+// table refers to) and the labels there find no free place nearest their end;
+// there the test holds the count of such labels at what it is.
+TEST_P(CorpusDiagrams, EndLabelsOverlapNoLabelOrBoxAndStandNearestTheirOwnLinesEnd)
+{
+    if (GetParam() == "none")
+        GTEST_SKIP() << "no corpus in " << VANTREL_CORPUS;
+    const std::map<std::string, std::size_t> strayAtMost = {
+        {"Datenmodell_ZG_HydrogeologischeObjekte_2_3", 24},   // of 436 labels
+        {"Datenmodell_ZG_Wasserversorgungsatlas_1_0", 20},    // of 524
+        {"sia405_wasser_2004wi_1_d", 1},                      // of 100
+    };
+    const std::string file = std::string(VANTREL_CORPUS) + "/ili1/" + GetParam() + ".ili";
+    TempDir dir{"diagram"};
+    const std::unique_ptr<standin::Rose> rose = standin::Rose::create(dir.path("m.json"));
+    const RoseApplication app(RoseHandle::borrowed(rose->application()));
+    const ImportReport report = importCommand(app, [&file](std::string& chosen) {
+        chosen = file;
+        return true;
+    });
+    if (report.result != ImportResult::imported)
+        GTEST_SKIP() << GetParam() << " does not import";
+    std::vector<Diagram> diagrams;
+    collectDiagrams(app.activeModel().topPackage(), "", diagrams);
+    ASSERT_GE(diagrams.size(), 4u);
+    std::size_t labels = 0;
+    std::vector<std::string> strays;
+    for (const Diagram& d : diagrams) {
+        SCOPED_TRACE(d.title);
+        std::vector<std::string> warnings;
+        const layout::DiagramGraph graph = diagramGraph(d.diagram, d.title, {}, warnings);
+        const layout::DiagramGraph kept = diagramGraph(d.diagram, d.title, {true}, warnings);
+        for (const bool keep : {false, true}) {   // laid out, and where the import put the boxes
+            SCOPED_TRACE(keep ? "--layout keep" : "--layout auto");
+            const layout::DiagramGraph& g = keep ? kept : graph;
+            const EndLabelCheck check = endLabelFaults(g, drawDiagram(g, "svg", {keep}));
+            EXPECT_EQ(check.overlaps, "");
+            labels += check.labels;
+            for (const std::string& s : check.strays)
+                strays.push_back(d.title + (keep ? " (kept): " : ": ") + s);
+        }
+    }
+    const auto allowed = strayAtMost.find(GetParam());
+    std::string shown;
+    for (const std::string& s : strays)
+        shown += s + "\n";
+    EXPECT_LE(strays.size(), allowed == strayAtMost.end() ? 0 : allowed->second) << shown;
+    if (GetParam() == "DM01AVLV95LU2401") {
+        EXPECT_GT(labels, 400u);
     }
 }
 

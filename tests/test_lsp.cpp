@@ -237,7 +237,7 @@ TEST(LspLifecycle, TheToolNamesTheCommandInItsHelpAndItsUsageErrors)
     EXPECT_EQ(stdio.exitStatus(), 0);
     const CliRun unknown = runCliIn(dir, {"bogus"});
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_NE(unknown.err.find("the commands are check, import, generate, convert, diagram, lsp and help"),
+    EXPECT_NE(unknown.err.find("the commands are check, import, generate, convert, diagram, doc, lsp and help"),
               std::string::npos)
         << unknown.err;
 }

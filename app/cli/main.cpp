@@ -85,9 +85,9 @@ const char* const generateNotes =
     "line was logged and no error ended the run, 1 otherwise.";
 
 #if defined(VANTREL_GRAPHVIZ) && defined(VANTREL_LSP)
-const char* const commandNames = "check, import, generate, convert, diagram, lsp";
+const char* const commandNames = "check, import, generate, convert, diagram, doc, lsp";
 #elif defined(VANTREL_GRAPHVIZ)
-const char* const commandNames = "check, import, generate, convert, diagram";
+const char* const commandNames = "check, import, generate, convert, diagram, doc";
 #elif defined(VANTREL_LSP)
 const char* const commandNames = "check, import, generate, convert, lsp";
 #else
@@ -113,6 +113,13 @@ const char* const diagramNotes =
     "package below the top package (the top package's diagram \"Main\" is Main.svg), and index.html,\n"
     "which lists and shows them. Prints the path of each file written. --layout keep draws the items\n"
     "where the model puts them. Exit status 0 when every file was written, 1 otherwise.";
+
+const char* const docNotes =
+    "Writes the model as a static site that a browser shows from the folder, without network or server:\n"
+    "index.html with the package tree and a search field, a page per package with its class diagrams\n"
+    "(every box and line a link to its entry; zoom and pan), classes, attributes, relations and domains,\n"
+    "and the full-size diagrams below diagrams/. Prints the path of each file written. Exit status 0\n"
+    "when every file was written, 1 otherwise (a diagram that cannot be drawn writes nothing).";
 #endif
 
 // The model file's path for the core; false after a message on standard error.
@@ -238,6 +245,12 @@ int runCommand(int argc, char** argv)
     diagram->add_option("--format", diagramOptions.format, "svg or png")->check(CLI::IsMember({"svg", "png"}))->capture_default_str();
     diagram->add_option("--layout", diagramLayout, "auto: lay out afresh; keep: the positions in the model")
         ->check(CLI::IsMember({"auto", "keep"}))->capture_default_str();
+
+    std::string docOut;
+    CLI::App* doc = app.add_subcommand("doc", "write the model file as a static, searchable site with clickable diagrams");
+    doc->footer(docNotes);
+    doc->add_option("--model", modelFile, "model file")->capture_default_str();
+    doc->add_option("--out", docOut, "folder of the site; default: doc beside the model file");
 #endif
 
 #ifdef VANTREL_LSP
@@ -316,6 +329,14 @@ int runCommand(int argc, char** argv)
             return failed;
         diagramOptions.keepPositions = diagramLayout == "keep";
         return commandStatus(std::cerr, [&] { return runDiagram(model, diagramOptions, std::cout, std::cerr); });
+    }
+    if (doc->parsed()) {
+        std::string model, folder;
+        if (!modelPath(modelFile, model))
+            return failed;
+        if (!docOut.empty() && !modelPath(docOut, folder))
+            return failed;
+        return commandStatus(std::cerr, [&] { return runDoc(model, folder, std::cout, std::cerr); });
     }
 #endif
 #ifdef VANTREL_LSP

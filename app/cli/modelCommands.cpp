@@ -5,6 +5,7 @@
 #include "basics/encoding.h"
 #ifdef VANTREL_GRAPHVIZ
 #include "diagram/diagramFolder.h"
+#include "doc/modelSite.h"
 #endif
 #include "basics/ftools.h"
 #include "generate/generateCommand.h"
@@ -173,6 +174,21 @@ int runDiagram(const std::string& modelFile, const DiagramCommandOptions& option
         outDirectory.pop_back();
     writeDiagramFolder(app.activeModel(), outDirectory, fileName(modelFile), {options.format, options.keepPositions, rose->codePage()},
                        out, err);
+    return 0;
+}
+
+int runDoc(const std::string& modelFile, const std::string& outDirectory, std::ostream& out, std::ostream& err)
+{
+    const std::unique_ptr<standin::Rose> rose = standin::loadModel(modelFile);
+    const RoseApplication app(RoseHandle::borrowed(rose->application()));
+    std::string folder = outDirectory;
+    if (folder.empty()) {
+        const std::size_t slash = modelFile.find_last_of('/');
+        folder = slash == std::string::npos ? "doc" : modelFile.substr(0, slash + 1) + "doc";
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    writeModelSite(app.activeModel(), folder, fileName(modelFile), rose->codePage(), out, err);
     return 0;
 }
 #endif

@@ -49,6 +49,13 @@ struct DiagramCommandOptions {
 // as an exception (the files written before stay, each of them whole). Items
 // left out are warned about on err.
 int runDiagram(const std::string& modelFile, const DiagramCommandOptions& options, std::ostream& out, std::ostream& err);
+
+// `vantrel doc [--model MODEL] [--out DIR]`: the model file as a static site in
+// DIR (Windows-1252; empty: "doc" beside the model file), doc/modelSite.h.
+// Returns 0 when every file was written; a model file that cannot be read, a
+// diagram that cannot be drawn (nothing is written then), a file that cannot
+// be written and a call that Rose rejected end it as an exception.
+int runDoc(const std::string& modelFile, const std::string& outDirectory, std::ostream& out, std::ostream& err);
 #endif
 
 // "imported FILE: TRANSFER T, MODEL M, topics n, tables m into MODEL" (UTF-8,

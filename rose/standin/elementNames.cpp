@@ -86,6 +86,13 @@ std::string describe(const Element* e, const std::string* rawName)
         const auto* end = static_cast<const RelationEnd*>(e);
         return std::string(end == end->relation->ends[0] ? "end 1" : "end 2") + " of " + describe(end->relation);
     }
+    case Kind::Inheritance:
+    case Kind::Realization: {
+        const auto* g = static_cast<const Generalization*>(e);
+        const auto& list = e->kind == Kind::Inheritance ? g->owner->superclasses : g->owner->realizations;
+        return std::string(kindName(e->kind)) + " " + std::to_string(positionIn(list, g)) +
+               (ownName.empty() ? "" : " \"" + ownName + "\"") + " of " + describe(g->owner);
+    }
     case Kind::ClassDiagram:
     case Kind::ComponentDiagram:
         return std::string(kindName(e->kind)) + " \"" + ownName + "\" of " +

@@ -29,6 +29,12 @@ public:
     // Records the element's quid (not empty). Null, or the element that
     // holds that quid already (the element is then not recorded).
     Element* claim(Element& element);
+    // The element recorded with the quid, or null.
+    Element* holding(const std::string& quid) const
+    {
+        const auto it = byQuid.find(quid);
+        return it == byQuid.end() ? nullptr : it->second;
+    }
     // The element has no quid yet; it gets one from giveMissingQuids.
     void needsQuid(Element& element) { withoutQuid.push_back(&element); }
     // A fresh quid, unique in the model, for every element without one.

@@ -123,7 +123,7 @@ private:
         case Kind::ComponentDiagram: {
             const auto* d = static_cast<const Diagram*>(e);
             std::string shows;
-            for (const DiagramItem* item : d->items)
+            for (const DiagramItem* item : d->allItems())
                 shows += " " + ref(item->element);
             line(head(e, kindName(e->kind), d->owner) + " shows" + shows);
             properties(*e);
@@ -138,6 +138,13 @@ private:
                      utf8(a->initialValue) + "\" stereotype \"" + utf8(a->stereotype) + "\"");
                 properties(*a);
             }
+            break;
+        }
+        case Kind::Inheritance:
+        case Kind::Realization: {
+            const auto* g = static_cast<const Generalization*>(e);
+            line(head(e, kindName(e->kind), g->owner) + " from " + ref(g->supplier));
+            properties(*e);
             break;
         }
         case Kind::Relation: {
@@ -185,8 +192,13 @@ private:
             each(p);
             for (const ClassDiagram* d : p->diagrams)
                 each(d);
-            for (const Class* c : p->classes)
+            for (const Class* c : p->classes) {
                 each(c);
+                for (const Generalization* g : c->superclasses)
+                    each(g);
+                for (const Generalization* g : c->realizations)
+                    each(g);
+            }
             for (const Relation* r : p->relations)
                 each(r);
             for (auto it = p->packages.rbegin(); it != p->packages.rend(); ++it)
@@ -269,8 +281,9 @@ long referenceCount(DispatchObject* object)
 std::string quidOf(DispatchObject* element)
 {
     return standinOfKind<Element>(element,
-                                  {Kind::Package, Kind::Class, Kind::Attribute, Kind::Relation, Kind::Component,
-                                   Kind::ComponentPackage, Kind::ClassDiagram, Kind::ComponentDiagram},
+                                  {Kind::Package, Kind::Class, Kind::Attribute, Kind::Relation, Kind::Inheritance,
+                                   Kind::Realization, Kind::Component, Kind::ComponentPackage, Kind::ClassDiagram,
+                                   Kind::ComponentDiagram},
                                   "an element with a quid")
         .quid;
 }

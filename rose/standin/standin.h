@@ -98,7 +98,7 @@ private:
 };
 
 // True when the two models hold the same packages, classes, attributes,
-// relations and their ends, components with their classes, diagrams with the
+// relations and their ends, inheritances and realizations, components with their classes, diagrams with the
 // elements they show, stereotypes and tool properties, in the same order;
 // quids, diagram geometry, diagram flags, the file path, unknown keys of
 // the model file and the order in which classes were assigned to a component
@@ -118,8 +118,8 @@ std::string outline(const Rose& rose);
 // References counted on an object (any kind; below zero when it was released
 // more often than referenced).
 long referenceCount(DispatchObject* object);
-// The quid of a package, class, attribute, relation, component, component
-// package or diagram.
+// The quid of a package, class, attribute, relation, inheritance,
+// realization, component, component package or diagram.
 std::string quidOf(DispatchObject* element);
 // The language set on a component.
 std::string componentLanguage(DispatchObject* component);

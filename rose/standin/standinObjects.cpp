@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -31,6 +32,8 @@ const char* kindName(Kind kind)
     case Kind::Attribute: return "attribute";
     case Kind::Relation: return "relation";
     case Kind::RelationEnd: return "relation end";
+    case Kind::Inheritance: return "inheritance";
+    case Kind::Realization: return "realization";
     case Kind::ClassDiagram: return "class diagram";
     case Kind::ComponentDiagram: return "component diagram";
     case Kind::DiagramItem: return "diagram item";
@@ -131,7 +134,19 @@ DiagramItem* Diagram::itemOf(const Element* element) const
     for (DiagramItem* item : items)
         if (item->element == element)
             return item;
+    for (DiagramItem* item : generalizationItems)
+        if (item->element == element)
+            return item;
     return nullptr;
+}
+
+std::vector<DiagramItem*> Diagram::allItems() const
+{
+    std::vector<DiagramItem*> all;
+    all.reserve(items.size() + generalizationItems.size());
+    std::merge(items.begin(), items.end(), generalizationItems.begin(), generalizationItems.end(),
+               std::back_inserter(all), [](const DiagramItem* a, const DiagramItem* b) { return a->sequence < b->sequence; });
+    return all;
 }
 
 DiagramItem* Diagram::addItem(Element* element)
@@ -484,6 +499,8 @@ const char* roseClassName(Kind kind)
     case Kind::Attribute: return "Attribute";
     case Kind::Relation: return roseid::elementClass::relation;
     case Kind::RelationEnd: return "Role";
+    case Kind::Inheritance: return roseid::elementClass::inheritance;
+    case Kind::Realization: return roseid::elementClass::realization;
     case Kind::ClassDiagram: return "ClassDiagram";
     case Kind::ComponentDiagram: return "ModuleDiagram";
     default: return "";
@@ -638,6 +655,17 @@ const std::vector<Member> classMembers = {
      [](Object& o, const Args&) { return listResult(o.model, as<Class>(o).ends); }},
     {roseid::rclass::owningPackage, "owningPackage", CallKind::Get, "",
      [](Object& o, const Args&) { return objectResult(as<Class>(o).owner); }},
+    {roseid::rclass::inheritRelations, "inheritRelations", CallKind::Method, "",
+     [](Object& o, const Args&) { return listResult(o.model, as<Class>(o).superclasses); }},
+    {roseid::rclass::realizeRelations, "realizeRelations", CallKind::Method, "",
+     [](Object& o, const Args&) { return listResult(o.model, as<Class>(o).realizations); }},
+};
+
+const std::vector<Member> generalizationMembers = {
+    {roseid::generalization::supplierClass, "supplierClass", CallKind::Method, "",
+     [](Object& o, const Args&) { return objectResult(as<Generalization>(o).supplier); }},
+    {roseid::generalization::contextClass, "contextClass", CallKind::Method, "",
+     [](Object& o, const Args&) { return objectResult(as<Generalization>(o).owner); }},
 };
 
 const std::vector<Member> attributeMembers = {
@@ -684,7 +712,7 @@ const std::vector<Member> diagramMembers = {
     {roseid::diagram::refreshDiagram, "refreshDiagram", CallKind::Method, "",
      [](Object&, const Args&) { return nothing(); }},
     {roseid::diagram::diagramItems, "diagramItems", CallKind::Get, "",
-     [](Object& o, const Args&) { return listResult(o.model, as<Diagram>(o).items); }},
+     [](Object& o, const Args&) { return listResult(o.model, as<Diagram>(o).allItems()); }},
     {roseid::diagram::redrawDiagram, "redrawDiagram", CallKind::Method, "",
      [](Object&, const Args&) { return nothing(); }},
     {roseid::diagram::setDiagramFlag, "setDiagramFlag", CallKind::Put, "F",
@@ -762,6 +790,8 @@ std::vector<const std::vector<Member>*> tablesOf(Kind kind)
     case Kind::Attribute: return {&attributeMembers, &elementMembers};
     case Kind::Relation: return {&relationMembers, &elementMembers};
     case Kind::RelationEnd: return {&relationEndMembers, &elementMembers};
+    case Kind::Inheritance:
+    case Kind::Realization: return {&generalizationMembers, &elementMembers};
     case Kind::ClassDiagram: return {&classDiagramMembers, &diagramMembers, &elementMembers};
     case Kind::ComponentDiagram: return {&componentDiagramMembers, &diagramMembers, &elementMembers};
     }

@@ -35,6 +35,8 @@ enum class Kind {
     Attribute,
     Relation,
     RelationEnd,
+    Inheritance,
+    Realization,
     ClassDiagram,
     ComponentDiagram,
     DiagramItem,
@@ -106,6 +108,7 @@ class Class;
 class Attribute;
 class Relation;
 class RelationEnd;
+class Generalization;
 class ClassDiagram;
 class ComponentDiagram;
 class DiagramItem;
@@ -121,7 +124,7 @@ struct ViewArea {
 class Diagram : public Element {
 public:
     using Element::Element;
-    // The item showing element, or null.
+    // The item showing element (also a generalization), or null.
     DiagramItem* itemOf(const Element* element) const;
     // Shows element at the extents its text needs, in the grid cell of its
     // index. On a diagram that came with views from its model file the item
@@ -138,6 +141,15 @@ public:
 
     Element* owner = nullptr;   // the package or component package
     std::vector<DiagramItem*> items;
+    // The items showing generalizations (inheritances, realizations): lines
+    // between the items of their classes, without a place of their own; the
+    // positions and free places of the other items do not count them.
+    std::vector<DiagramItem*> generalizationItems;
+    // Both lists in the order their items came to the diagram (what
+    // diagramItems answers).
+    std::vector<DiagramItem*> allItems() const;
+    // The number of the next item made for the diagram.
+    std::size_t nextSequence = 0;
     // Views the diagram shows besides its items (notes, views of elements
     // the model does not hold), as its model file places them.
     std::vector<ViewArea> otherViews;
@@ -159,13 +171,15 @@ public:
 class DiagramItem : public Object {
 public:
     DiagramItem(Model* m, Diagram* diagram, Element* element)
-        : Object(Kind::DiagramItem, m), diagram(diagram), element(element) {}
+        : Object(Kind::DiagramItem, m), diagram(diagram), element(element), sequence(diagram->nextSequence++) {}
     // Width and height that the text shown in the item needs.
     int fittedWidth() const;
     int fittedHeight() const;
 
     Diagram* const diagram;
     Element* const element;
+    // The order in which the items came to the diagram.
+    const std::size_t sequence;
     int x = 0;
     int y = 0;
     int width = 0;
@@ -206,6 +220,20 @@ public:
     Package* owner = nullptr;
     std::vector<Attribute*> attributes;
     std::vector<RelationEnd*> ends;   // every end at this class, in relation order
+    // What the class inherits from (Kind::Inheritance) and the interfaces it
+    // realizes (Kind::Realization), each in the order of the model file.
+    std::vector<Generalization*> superclasses;
+    std::vector<Generalization*> realizations;
+};
+
+// A class's inheritance from a superclass (Kind::Inheritance) or its
+// realization of an interface (Kind::Realization): a relation held by the
+// specific class (its owner), naming the general class (the supplier).
+class Generalization : public Element {
+public:
+    Generalization(Model* m, Kind kind) : Element(kind, m) {}
+    Class* owner = nullptr;
+    Class* supplier = nullptr;
 };
 
 class Attribute : public Element {

@@ -120,6 +120,15 @@ private:
         }
     }
 
+    void checkGeneralizations(const std::vector<Generalization*>& list, std::vector<Object*>& order)
+    {
+        for (Generalization* g : list) {
+            order.push_back(g);
+            checkElement(*g);
+            check(*g, Key::endClass);
+        }
+    }
+
     void checkPackage(Package& p, std::vector<Object*>& order)
     {
         checkElement(p);
@@ -134,6 +143,10 @@ private:
                 check(*a, Key::type);
                 check(*a, Key::initialValue);
             }
+            check(*c, Key::superclasses);
+            checkGeneralizations(c->superclasses, order);
+            check(*c, Key::realizedInterfaces);
+            checkGeneralizations(c->realizations, order);
         }
         check(p, Key::relations);
         for (Relation* r : p.relations) {
@@ -207,6 +220,21 @@ private:
         return element;
     }
 
+    // The element a class diagram's item shows: a class, package or relation,
+    // or by its quid a generalization; a reference to none is refused naming
+    // the first three kinds.
+    Element* resolveShown(const Ref& ref, const Message& where) const
+    {
+        std::string cp1252;
+        std::string error;
+        if (ref.isString && utf8ToCodePage(model->codePage, ref.utf8, cp1252))
+            if (Element* g = references.resolve(cp1252, ref.utf8, {Kind::Inheritance, Kind::Realization},
+                                                View::logical, &error);
+                g && g->quid == cp1252)
+                return g;
+        return resolve(ref, {Kind::Class, Kind::Package, Kind::Relation}, View::logical, where);
+    }
+
     int integer(const Integer& value, int fallback, Key key, const Message& where) const
     {
         if (value.state == Integer::absent)
@@ -234,10 +262,16 @@ private:
                 Element* element =
                     d->kind == Kind::ComponentDiagram
                         ? resolve(pending.element, {Kind::Component}, View::components, where)
-                        : resolve(pending.element, {Kind::Class, Kind::Package, Kind::Relation}, View::logical, where);
+                        : resolveShown(pending.element, where);
                 if (d->itemOf(element))
                     fail(where() + ": " + describe(element) + " is shown twice");
                 DiagramItem* item = model->make<DiagramItem>(d, element);
+                if (element->kind == Kind::Inheritance || element->kind == Kind::Realization) {
+                    // A line between the items of its classes: no place of its own.
+                    item->stored = std::move(pending.stored);
+                    d->generalizationItems.push_back(item);
+                    continue;
+                }
                 const int slot = static_cast<int>(d->items.size());
                 item->x = integer(pending.x, Diagram::gridX(slot), Key::x, where);
                 item->y = integer(pending.y, Diagram::gridY(slot), Key::y, where);
@@ -263,6 +297,14 @@ private:
             }
         });
         endClasses.clear();
+        preorder(model->top, [&](Package& p) {
+            for (Class* c : p.classes)
+                for (const std::vector<Generalization*>* list : {&c->superclasses, &c->realizations})
+                    for (Generalization* g : *list)
+                        g->supplier = static_cast<Class*>(resolve(suppliers[g], {Kind::Class}, View::logical,
+                                                                  [g] { return describe(g) + ", \"class\""; }));
+        });
+        suppliers.clear();
         preorder(model->topComponents, [&](ComponentPackage& p) {
             for (Component* c : p.components) {
                 const auto found = componentClasses.find(c);

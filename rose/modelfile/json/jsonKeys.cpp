@@ -22,6 +22,8 @@ const char* text(Key key)
     case Key::relations: return "relations";
     case Key::classDiagrams: return "classDiagrams";
     case Key::attributes: return "attributes";
+    case Key::superclasses: return "superclasses";
+    case Key::realizedInterfaces: return "realizedInterfaces";
     case Key::type: return "type";
     case Key::initialValue: return "initialValue";
     case Key::ends: return "ends";

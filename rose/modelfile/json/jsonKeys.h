@@ -29,6 +29,8 @@ enum class Key {
     relations,
     classDiagrams,
     attributes,
+    superclasses,
+    realizedInterfaces,
     type,
     initialValue,
     ends,
@@ -58,7 +60,11 @@ inline constexpr Key modelKeys[] = {Key::format,     Key::version,     Key::code
                                     Key::properties, Key::logicalView, Key::componentView};
 inline constexpr Key packageKeys[] = {Key::name,     Key::quid,    Key::stereotype, Key::documentation, Key::properties,
                                       Key::packages, Key::classes, Key::relations,  Key::classDiagrams};
-inline constexpr Key classKeys[] = {Key::name, Key::quid, Key::stereotype, Key::documentation, Key::properties, Key::attributes};
+inline constexpr Key classKeys[] = {Key::name,       Key::quid,         Key::stereotype,        Key::documentation,
+                                    Key::properties, Key::attributes,   Key::superclasses, Key::realizedInterfaces};
+// An inheritance or realization: "class" is the general class.
+inline constexpr Key generalizationKeys[] = {Key::name,       Key::quid,     Key::stereotype,
+                                             Key::documentation, Key::properties, Key::endClass};
 inline constexpr Key attributeKeys[] = {Key::name,         Key::quid,       Key::type,
                                         Key::initialValue, Key::stereotype, Key::documentation, Key::properties};
 inline constexpr Key relationKeys[] = {Key::name, Key::quid, Key::stereotype, Key::documentation, Key::properties, Key::ends};

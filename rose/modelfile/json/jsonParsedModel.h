@@ -58,6 +58,7 @@ struct ParsedModel {
 
     std::unordered_map<const Object*, std::vector<std::pair<int, Message>>> faults;
     std::unordered_map<RelationEnd*, Ref> endClasses;
+    std::unordered_map<Generalization*, Ref> suppliers;
     std::unordered_map<Component*, std::vector<Ref>> componentClasses;
     std::unordered_map<const Diagram*, std::vector<PendingItem>> diagramItems;
 };

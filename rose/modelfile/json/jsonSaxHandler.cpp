@@ -57,7 +57,9 @@ std::string compactJson(const Json& value)
     }
 }
 
-std::uint32_t bitOf(Key key) { return std::uint32_t{1} << static_cast<int>(key); }
+// Each key of an object seen is a bit of Frame::seen.
+static_assert(static_cast<int>(Key::documentation) < 64, "the keys do not fit the bits of Frame::seen");
+std::uint64_t bitOf(Key key) { return std::uint64_t{1} << static_cast<int>(key); }
 
 // A scalar value as the parser reports it.
 struct Scalar {
@@ -109,6 +111,7 @@ enum class Context : unsigned char {
     componentPackage,
     classObject,
     attribute,
+    generalization,
     relation,
     end,
     component,
@@ -126,7 +129,7 @@ struct Frame {
     Object* object = nullptr;   // the model or element of an object, the owner of a list
     Key list = Key::format;     // Context::list: its key
     PendingItem* item = nullptr;
-    std::uint32_t seen = 0;   // bitOf the keys seen
+    std::uint64_t seen = 0;   // bitOf the keys seen
     std::size_t count = 0;    // list: entries so far; skip: containers open
 };
 
@@ -138,6 +141,7 @@ Keys keysOf(Context context)
     case Context::componentPackage: return componentPackageKeys;
     case Context::classObject: return classKeys;
     case Context::attribute: return attributeKeys;
+    case Context::generalization: return generalizationKeys;
     case Context::relation: return relationKeys;
     case Context::end: return endKeys;
     case Context::component: return componentKeys;
@@ -512,7 +516,12 @@ private:
                 fault(e, currentKey, [p = &e] { return describe(p) + ": \"navigable\" must be true or false"; });
             return false;
         }
-        case Key::endClass: endClasses[static_cast<RelationEnd*>(&e)] = ref(s); return false;
+        case Key::endClass:
+            if (f.context == Context::generalization)
+                suppliers[static_cast<Generalization*>(&e)] = ref(s);
+            else
+                endClasses[static_cast<RelationEnd*>(&e)] = ref(s);
+            return false;
         default: return openList(e, s, isObject);
         }
     }
@@ -600,6 +609,8 @@ private:
         case Key::classDiagrams: static_cast<Package&>(e).diagrams.clear(); break;
         case Key::componentDiagrams: static_cast<ComponentPackage&>(e).diagrams.clear(); break;
         case Key::attributes: static_cast<Class&>(e).attributes.clear(); break;
+        case Key::superclasses: static_cast<Class&>(e).superclasses.clear(); break;
+        case Key::realizedInterfaces: static_cast<Class&>(e).realizations.clear(); break;
         case Key::components: static_cast<ComponentPackage&>(e).components.clear(); break;
         case Key::ends: static_cast<Relation&>(e).ends[0] = static_cast<Relation&>(e).ends[1] = nullptr; break;
         case Key::items: diagramItems.erase(static_cast<Diagram*>(&e)); break;
@@ -656,6 +667,8 @@ private:
             pushed = named(Context::component, p, p.components, isObject);
             break;
         }
+        case Key::superclasses:
+        case Key::realizedInterfaces: pushed = generalization(*static_cast<Class*>(owner), f.list, isObject); break;
         case Key::classDiagrams: {
             auto& p = *static_cast<Package*>(owner);
             pushed = named(Context::diagram, p, p.diagrams, isObject);
@@ -694,6 +707,20 @@ private:
             return true;
         }
         fault(*r, objectSlot, [r] { return describe(r) + ": must be a JSON object"; });
+        return false;
+    }
+
+    bool generalization(Class& c, Key list, bool isObject)
+    {
+        const bool inheritance = list == Key::superclasses;
+        Generalization* g = model->make<Generalization>(inheritance ? Kind::Inheritance : Kind::Realization);
+        g->owner = &c;
+        (inheritance ? c.superclasses : c.realizations).push_back(g);
+        if (isObject) {
+            stack.push_back({Context::generalization, g});
+            return true;
+        }
+        fault(*g, objectSlot, [g] { return describe(g) + ": must be a JSON object"; });
         return false;
     }
 
@@ -766,6 +793,7 @@ private:
             required(Key::multiplicity);
             required(Key::endClass);
             break;
+        case Context::generalization: required(Key::endClass); break;
         case Context::item: break;
         default:
             if (missing(Key::name))

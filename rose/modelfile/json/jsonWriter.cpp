@@ -240,8 +240,12 @@ void writeInteger(Writer& w, Key key, int value)
 
 void writeItem(Writer& w, const DiagramItem& item)
 {
+    // A generalization's item is a line: it has no place of its own.
+    const bool line = item.element->kind == Kind::Inheritance || item.element->kind == Kind::Realization;
     w.beginObject(true);
     for (Key key : itemKeys) {
+        if (line && key != Key::element)
+            continue;
         switch (key) {
         case Key::element:
             w.key(text(key));
@@ -261,8 +265,9 @@ void writeItem(Writer& w, const DiagramItem& item)
 void writeDiagram(Writer& w, const Diagram& d)
 {
     writeObject(w, d, diagramKeys, true, false, [&](Key key) {
-        if (key == Key::items)
-            writeList(w, key, d.items, [&w](const DiagramItem& item) { writeItem(w, item); });
+        if (key != Key::items)
+            return;
+        writeList(w, key, d.allItems(), [&w](const DiagramItem& item) { writeItem(w, item); });
     });
 }
 
@@ -278,11 +283,25 @@ void writeAttribute(Writer& w, const Attribute& a)
     });
 }
 
+void writeGeneralization(Writer& w, const Generalization& g)
+{
+    writeObject(w, g, generalizationKeys, false, true, [&](Key key) {
+        if (key == Key::endClass) {
+            w.key(text(key));
+            w.text(g.supplier->quid);
+        }
+    });
+}
+
 void writeClass(Writer& w, const Class& c)
 {
     writeObject(w, c, classKeys, true, false, [&](Key key) {
         if (key == Key::attributes)
             writeList(w, key, c.attributes, [&w](const Attribute& a) { writeAttribute(w, a); });
+        else if (key == Key::superclasses)
+            writeList(w, key, c.superclasses, [&w](const Generalization& g) { writeGeneralization(w, g); });
+        else if (key == Key::realizedInterfaces)
+            writeList(w, key, c.realizations, [&w](const Generalization& g) { writeGeneralization(w, g); });
     });
 }
 

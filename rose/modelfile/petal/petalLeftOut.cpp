@@ -37,7 +37,9 @@ bool isHeld(std::string_view className, std::string_view field)
     static const std::map<std::string_view, std::set<std::string_view>> byClass = {
         {"Class_Category", {"logical_models", "logical_presentations", "exportControl", "global", "subsystem", "quidu"}},
         {"SubSystem", {"physical_models", "physical_presentations"}},
-        {"Class", {"class_attributes", "module", "quidu"}},
+        {"Class", {"class_attributes", "module", "quidu", "superclasses", "realized_interfaces"}},
+        {"Inheritance_Relationship", {"supplier", "quidu", "label"}},
+        {"Realize_Relationship", {"supplier", "quidu", "label"}},
         {"ClassAttribute", {"type", "initv"}},
         {"Association", {"roles"}},
         {"Role", {"supplier", "quidu", "client_cardinality", "is_navigable", "label"}},

@@ -124,6 +124,7 @@ public:
         }
         collectIds();
         resolveRelations();
+        resolveGeneralizations();
         resolveModules();
         resolveItems();
         references_.giveMissingQuids();
@@ -332,7 +333,24 @@ private:
         }
         if (node.find("module"))
             modules_.emplace(c, &node);
+        for (const auto& [field, className, kind] : generalizationLists)
+            if (Node* list = node.find(field); list && list->isList())
+                for (Node& item : list->items())
+                    if (item.isObject() && item.name() == className)
+                        generalizations_.push_back({&item, &file, c, kind});
     }
+
+    // The lists of a class that hold its generalizations, the class of their
+    // objects, and the kind of element each object stands for.
+    struct GeneralizationList {
+        const char* field;
+        const char* className;
+        detail::Kind kind;
+    };
+    static constexpr GeneralizationList generalizationLists[] = {
+        {"superclasses", "Inheritance_Relationship", detail::Kind::Inheritance},
+        {"realized_interfaces", "Realize_Relationship", detail::Kind::Realization},
+    };
 
     template <class D, class P>
     void readDiagram(Node& node, PetalFile& file, P* p)
@@ -419,6 +437,29 @@ private:
         }
     }
 
+    // The inheritances and realizations whose supplier is a class of the
+    // model; the others, and one whose quid another element holds, are kept
+    // as written and left out of the model.
+    void resolveGeneralizations()
+    {
+        for (const PendingGeneralization& pending : generalizations_) {
+            Node& node = *pending.node;
+            auto* supplier = static_cast<Class*>(
+                resolve(node, node.fieldText("supplier"), {detail::Kind::Class}, View::logical));
+            const std::string quid = node.fieldText("quid");
+            if (!supplier || (!quid.empty() && references_.holding(quid)))
+                continue;
+            Generalization* g = model_->make<Generalization>(pending.kind);
+            g->owner = pending.owner;
+            g->supplier = supplier;
+            (pending.kind == detail::Kind::Inheritance ? g->owner->superclasses : g->owner->realizations).push_back(g);
+            readElement(*g, node, *pending.file);
+            // Rose writes the name of a relation between classes as its label.
+            if (g->name.empty())
+                g->name = node.fieldText("label");
+        }
+    }
+
     // The classes of each component, in the order of the model: a
     // package's own classes before those of its sub-packages.
     void resolveModules()
@@ -468,6 +509,10 @@ private:
                     element = resolve(item, last, {detail::Kind::Package}, View::logical);
                 } else if (item.name() == "AssociationViewNew") {
                     element = resolve(item, std::string(), {detail::Kind::Relation}, View::logical);
+                } else if (item.name() == "InheritView") {
+                    element = resolve(item, std::string(), {detail::Kind::Inheritance}, View::logical);
+                } else if (item.name() == "RealizeView") {
+                    element = resolve(item, std::string(), {detail::Kind::Realization}, View::logical);
                 }
                 if (!element || d->itemOf(element)) {
                     // A note, a view of what the model does not hold, or a second
@@ -476,6 +521,12 @@ private:
                     continue;
                 }
                 DiagramItem* shown = model_->make<DiagramItem>(d, element);
+                if (element->kind == detail::Kind::Inheritance || element->kind == detail::Kind::Realization) {
+                    // A line between the views of its classes: no place of its own.
+                    shown->stored = std::make_unique<NodeSlot>(&item, pending.file);
+                    d->generalizationItems.push_back(shown);
+                    continue;
+                }
                 readGeometry(item, *shown, static_cast<int>(d->items.size()));
                 shown->stored = std::make_unique<NodeSlot>(&item, pending.file);
                 d->items.push_back(shown);
@@ -519,7 +570,15 @@ private:
     std::unique_ptr<Model> model_ = std::make_unique<Model>();
     References references_{*model_};
     std::set<std::string> unitsRead_;
+    struct PendingGeneralization {
+        Node* node;
+        PetalFile* file;
+        Class* owner;
+        detail::Kind kind;
+    };
+
     std::vector<Pending> relations_;
+    std::vector<PendingGeneralization> generalizations_;
     std::vector<Pending> items_;
     std::unordered_map<const Class*, const Node*> modules_;
 };

@@ -283,6 +283,17 @@ Node relationNode(const Relation& r, const QuidSource& quid, const std::function
     return n;
 }
 
+Node generalizationNode(const Generalization& g)
+{
+    Node n = Node::object(g.kind == detail::Kind::Inheritance ? "Inheritance_Relationship" : "Realize_Relationship");
+    beginElement(n, g);
+    if (!g.name.empty())
+        n.setString("label", g.name);
+    n.setString("supplier", qualifiedName(g.supplier));
+    n.setString("quidu", g.supplier->quid);
+    return n;
+}
+
 Node locationOf(const DiagramItem& item)
 {
     return Node::point(item.x + item.width / 2, item.y + item.height / 2);
@@ -349,6 +360,18 @@ Node relationView(const DiagramItem& item, const Node& association, unsigned tag
         }
         v.set("roleview_list", std::move(views));
     }
+    return v;
+}
+
+Node generalizationView(const DiagramItem& item, unsigned tag, unsigned clientTag, unsigned supplierTag)
+{
+    Node v = Node::object(item.element->kind == detail::Kind::Inheritance ? "InheritView" : "RealizeView", {""}, tag);
+    v.set("stereotype", Node::boolean(true));
+    v.set("line_color", Node::integer(lineColor));
+    v.setString("quidu", item.element->quid);
+    v.set("client", Node::reference(clientTag));
+    v.set("supplier", Node::reference(supplierTag));
+    v.set("line_style", Node::integer(0));
     return v;
 }
 

@@ -1,7 +1,8 @@
 // Petal objects made anew for the elements of the stand-in's model, with the
 // fields Rose itself writes for such an object, in Rose's order: a new model
-// file (header and Design), packages, classes, attributes, associations and
-// their roles, components, diagrams and the views on them.
+// file (header and Design), packages, classes, attributes, inheritances and
+// realizations, associations and their roles, components, diagrams and the
+// views on them.
 //
 // What an object refers to is passed in as it is to be written: qualified
 // names ("Logical View::Demo::Punkt"), quids and tags.
@@ -46,6 +47,10 @@ Node diagramNode(const detail::Diagram& d);
 // k from nextUnnamed.
 Node relationNode(const detail::Relation& r, const QuidSource& quid, const std::function<unsigned()>& nextUnnamed);
 
+// An inheritance (Inheritance_Relationship) or realization
+// (Realize_Relationship) as Rose writes it in its class's list.
+Node generalizationNode(const detail::Generalization& g);
+
 // The view of a class, package or component at tag, placed where the item is.
 Node elementView(const detail::DiagramItem& item, unsigned tag);
 // The view of an association (its object in the file: association) at tag,
@@ -53,6 +58,11 @@ Node elementView(const detail::DiagramItem& item, unsigned tag);
 // of the class at that end; no role views when an end's view has no tag (0).
 Node relationView(const detail::DiagramItem& item, const Node& association, unsigned tag, const unsigned roleTags[2],
                   const unsigned endTags[2]);
+
+// The view of an inheritance (InheritView) or realization (RealizeView) at
+// tag: a line from the view clientTag of its class to the view supplierTag of
+// the general class.
+Node generalizationView(const detail::DiagramItem& item, unsigned tag, unsigned clientTag, unsigned supplierTag);
 
 // The two fields of a class that name its component.
 void setModule(Node& classObject, const detail::Component& c);

@@ -447,6 +447,7 @@ private:
                 file.changed = true;
             }
         }
+        syncGeneralizations(c, node, file);
         if (!anyNew(c.attributes))
             return;
         Growth attributes(&listField(node, "class_attributes", "class_attribute_list", {"module", "language"}, file),
@@ -456,6 +457,35 @@ private:
             return attributeNode(a, classesByName_.find(c.owner, a.type));
         });
         attributes.done();
+    }
+
+    // The inheritances and realizations of the class: those read brought up
+    // to date, new ones appended to the class's list of their kind, which is
+    // added where Rose has it when missing.
+    void syncGeneralizations(const Class& c, Node& node, PetalFile& file)
+    {
+        for (const std::vector<Generalization*>* list : {&c.superclasses, &c.realizations})
+            for (const Generalization* g : *list)
+                if (const NodeSlot* at = slotOf(g->stored))
+                    syncBasics(*g, *at->node, file);
+        if (anyNew(c.superclasses)) {
+            Growth superclasses(&listField(node, "superclasses", "inheritance_relationship_list",
+                                           {"used_nodes", "realized_interfaces", "operations", "class_attributes",
+                                            "module", "language"},
+                                           file),
+                                file);
+            superclasses.keep(c.superclasses);
+            superclasses.add(c.superclasses, generalizationNode);
+            superclasses.done();
+        }
+        if (anyNew(c.realizations)) {
+            Growth realizations(&listField(node, "realized_interfaces", "realize_rel_list",
+                                           {"operations", "class_attributes", "module", "language"}, file),
+                                file);
+            realizations.keep(c.realizations);
+            realizations.add(c.realizations, generalizationNode);
+            realizations.done();
+        }
     }
 
     void syncRelation(const Relation& r)
@@ -549,10 +579,11 @@ private:
             tags[item.element] = tagOf(*at->node);
             syncGeometry(item, static_cast<int>(i), *at->node, file);
         }
-        if (!anyNew(d.items))
+        if (!anyNew(d.items) && !anyNew(d.generalizationItems))
             return;
         Growth views(&listField(*slot->node, "items", "diagram_item_list", {}, file), file);
         views.keep(d.items);
+        views.keep(d.generalizationItems);
         // Tags first: a new view of an association refers to the views of its classes.
         std::unordered_map<const DiagramItem*, unsigned> newTags;
         for (const DiagramItem* item : d.items) {
@@ -562,7 +593,18 @@ private:
             if (item->element->kind != detail::Kind::Relation)
                 tags[item->element] = newTags[item];
         }
-        views.add(d.items, [&](const DiagramItem& item) {
+        // In the order the items came to the diagram; a generalization is
+        // drawn between the views of its two classes, one whose classes have
+        // no views here is not written.
+        std::vector<DiagramItem*> drawn;
+        for (DiagramItem* item : d.allItems()) {
+            const auto* g = dynamic_cast<const Generalization*>(item->element);
+            if (!g || slotOf(item->stored) || (tags[g->owner] != 0 && tags[g->supplier] != 0))
+                drawn.push_back(item);
+        }
+        views.add(drawn, [&](const DiagramItem& item) {
+            if (const auto* g = dynamic_cast<const Generalization*>(item.element))
+                return generalizationView(item, nextTag(file), tags[g->owner], tags[g->supplier]);
             const unsigned tag = newTags[&item];
             if (item.element->kind != detail::Kind::Relation)
                 return elementView(item, tag);

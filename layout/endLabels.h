@@ -1,0 +1,46 @@
+// The labels at the ends of the lines (role name and multiplicity) placed
+// after the layout, so that none of them covers another label, a box or the
+// title, and each stands next to its own line's end: its centre nearer to
+// that end than to any other end of a line. Lines that meet one side of a
+// box are first spread over that side (spreadLineEnds), so that their ends
+// lie apart. Graphviz puts such labels at a fixed angle and distance from
+// the end, blind to what is there.
+//
+//     layout::GraphvizGraph g(layout::dotText(graph), layout::Engine::dot);
+//     layout::placeEndLabels(g);   // then g.render("svg")
+//
+// Candidates are tried around each end, beside the line first; the nearest
+// free place wins, a place that covers a line counting as farther. The labels
+// are taken as wide as a browser draws them (a tenth wider than Graphviz
+// measures, see diagram/diagramPicture.cpp) with a small gap around.
+#pragma once
+
+#include "layout/graphviz.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace layout {
+
+struct EndLabelPlace {
+    std::size_t edge = 0;   // index in the edges given
+    bool head = false;
+    double x = 0;   // the centre, y growing downwards
+    double y = 0;
+};
+
+// A place for each end label of edges (those with an extent), clear of the
+// obstacles (boxes, the title) and of each other, in the order of the edges,
+// the head's label before the tail's.
+std::vector<EndLabelPlace> placeEndLabels(const std::vector<Area>& obstacles, const std::vector<EdgeCourse>& edges);
+
+// Lines that meet one side of a box meet it at places spread evenly over
+// the middle of that side, in the order they come from, so that their ends
+// (and the labels there) can be told apart.
+void spreadLineEnds(GraphvizGraph& graph);
+
+// Places the end labels of the laid-out graph, after spreadLineEnds: its
+// nodes and its title are the obstacles.
+void placeEndLabels(GraphvizGraph& graph);
+
+}  // namespace layout
