@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #ifndef _WIN32
 
@@ -306,6 +309,35 @@ TEST(LspFraming, HeadersWithOtherFieldsLineFeedsAndBytesBeforeThemAreTaken)
     const std::string next = R"({"jsonrpc":"2.0","id":42,"method":"textDocument/hover","params":{}})";
     s.client.sendRaw("content-length: " + std::to_string(next.size()) + "\n\n" + next);
     EXPECT_EQ(s.client.response(42)["error"]["code"], -32600);   // shut down already
+}
+
+// The server's resident set in KiB (Linux).
+long residentKiB(pid_t process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// A header that promises 200 MB, then a few bytes: the server took the
+// whole length (zeroed) before the first byte came.
+TEST(LspFraming, ALengthPromisedIsNotTakenBeforeTheBytesCome)
+{
+    Started s;
+    const long before = residentKiB(s.client.process());
+    ASSERT_GT(before, 0);
+    s.client.sendRaw("Content-Length: 200000000\r\n\r\n{\"jsonrpc\"");
+    long most = before;
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        most = std::max(most, residentKiB(s.client.process()));
+    }
+    EXPECT_LT(most - before, 50 * 1024);
+    s.client.closeInput();
+    EXPECT_EQ(s.client.exitStatus(), 1);
 }
 
 TEST(LspFraming, InputCutInTheMiddleOfAMessageEndsTheServer)
