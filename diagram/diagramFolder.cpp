@@ -16,8 +16,10 @@
 #include <filesystem>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -58,6 +60,10 @@ void writeWhole(const std::string& path, const std::string& content)
 // script of the model's code page), given as the system takes it (UTF-8).
 void writeWholeNative(const std::string& native, const std::string& content)
 {
+#ifdef _WIN32
+    if (const std::string reason = replaceWholeUtf8(native, content); !reason.empty())
+        throw DiagramFolderError("cannot write " + utf8Safe(native) + ": " + reason);
+#else
     namespace fs = std::filesystem;
     const fs::path target(native);
     std::error_code error;
@@ -98,6 +104,7 @@ void writeWholeNative(const std::string& native, const std::string& content)
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), native.c_str()) != 0)
         throw failed(std::strerror(errno));
+#endif
 }
 
 std::string joined(const std::vector<std::string>& names, const std::string& separator)

@@ -21,8 +21,10 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -44,6 +46,10 @@ void writeWhole(const std::string& path, const std::string& content)
 // of its own beside it, synced, then renamed over the target.
 void writeWholeNative(const std::string& native, const std::string& content)
 {
+#ifdef _WIN32
+    if (const std::string reason = replaceWholeUtf8(native, content); !reason.empty())
+        throw ModelSiteError("cannot write " + utf8Safe(native) + ": " + reason);
+#else
     namespace fs = std::filesystem;
     const fs::path target(native);
     std::error_code error;
@@ -86,6 +92,7 @@ void writeWholeNative(const std::string& native, const std::string& content)
     }
     if (::close(fd) != 0 || ::rename(temporary.c_str(), native.c_str()) != 0)
         throw failed(errno);
+#endif
 }
 
 // "../" for each folder of a path relative to the site's folder.

@@ -1,10 +1,44 @@
 #include "layout/graphviz.h"
 
+#ifdef VANTREL_GRAPHVIZ_STATIC
+// Graphviz's headers declare everything dllimport on Windows, for its DLLs;
+// this build links its static library (tests/wine/graphviz.sh), so they are
+// read as on other systems. The C headers they include come first, as usual.
+#include <assert.h>
+#include <inttypes.h>
+#include <limits.h>
+#include <math.h>
+#include <signal.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+#pragma push_macro("_WIN32")
+#undef _WIN32
 #include <graphviz/gvc.h>
+#pragma pop_macro("_WIN32")
+#else
+#include <graphviz/gvc.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+
+#ifdef VANTREL_GRAPHVIZ_STATIC
+// The plugins linked in: dot's layout, neato's (for "nop2") and the core
+// renderers (SVG), registered without a plugin configuration file.
+extern "C" {
+extern gvplugin_library_t gvplugin_dot_layout_LTX_library;
+extern gvplugin_library_t gvplugin_neato_layout_LTX_library;
+extern gvplugin_library_t gvplugin_core_LTX_library;
+lt_symlist_t lt_preloaded_symbols[] = {
+    {"gvplugin_dot_layout_LTX_library", &gvplugin_dot_layout_LTX_library},
+    {"gvplugin_neato_layout_LTX_library", &gvplugin_neato_layout_LTX_library},
+    {"gvplugin_core_LTX_library", &gvplugin_core_LTX_library},
+    {nullptr, nullptr},
+};
+}
+#endif
 
 namespace layout {
 
@@ -24,12 +58,17 @@ int collect(char* message)
 }
 
 // One context for the process: it loads the plugins (layouts, renderers,
-// the text layout that measures labels) once.
+// the text layout that measures labels) once; the static build has them
+// linked in.
 GVC_t* context()
 {
     struct Context {
         GVC_t* gvc;
+#ifdef VANTREL_GRAPHVIZ_STATIC
+        Context() : gvc(gvContextPlugins(lt_preloaded_symbols, 0)) { agseterrf(collect); }
+#else
         Context() : gvc(gvContext()) { agseterrf(collect); }
+#endif
         ~Context() { gvFreeContext(gvc); }
     };
     static Context holder;

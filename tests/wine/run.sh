@@ -11,7 +11,9 @@
 # one failed, 2 when something needed is missing.
 #
 # Needs (Debian 12): g++-mingw-w64-x86-64-win32 wine64 (with
-# --no-install-recommends), besides the packages of the Linux build.
+# --no-install-recommends), and for Graphviz's cross build
+# (tests/wine/graphviz.sh) dpkg-dev autoconf automake libtool libltdl-dev,
+# besides the packages of the Linux build.
 set -uo pipefail
 
 . "$(dirname "${BASH_SOURCE[0]}")/../cliOption.sh" wine "$@"
@@ -49,9 +51,16 @@ command -v x86_64-w64-mingw32-windres >/dev/null || missing+=(binutils-mingw-w64
 for tool in cmake ninja flex bison; do
     command -v $tool >/dev/null || missing+=("$tool")
 done
+# Graphviz's cross build
+command -v dpkg-source >/dev/null || missing+=(dpkg-dev)
+command -v autoreconf >/dev/null || missing+=(autoconf)
+command -v automake >/dev/null || missing+=(automake)
+command -v libtoolize >/dev/null || missing+=(libtool)
+[ -f /usr/share/aclocal/ltdl.m4 ] || missing+=(libltdl-dev)
 if ((${#missing[@]})); then
     echo "run.sh: missing: ${missing[*]}" >&2
-    echo "run.sh: install with: apt-get install --no-install-recommends g++-mingw-w64-x86-64-win32 wine64" >&2
+    echo "run.sh: install with: apt-get install --no-install-recommends g++-mingw-w64-x86-64-win32 wine64" \
+        "dpkg-dev autoconf automake libtool libltdl-dev" >&2
     exit 2
 fi
 [ -f "$CORPUS_FILE" ] || die "corpus file $CORPUS.ili not found"
@@ -66,9 +75,15 @@ if [ -z "$CLI" ]; then
 fi
 [ -x "$CLI" ] || die "no Linux vantrel at $CLI"
 
-echo "== cross build (build-windows/)"
+echo "== Graphviz for Windows (build-windows/third_party/)"
 mkdir -p "$BUILD"
+graphviz_started=$(date +%s)
+tests/wine/graphviz.sh "$BUILD/third_party" || die "the cross build of Graphviz failed"
+echo "Graphviz for Windows: $(($(date +%s) - graphviz_started)) s"
+
+echo "== cross build (build-windows/)"
 cmake -G Ninja -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DVANTREL_GRAPHVIZ_PREFIX="$BUILD/third_party/prefix" \
     >"$BUILD.cmake.log" 2>&1 || { cat "$BUILD.cmake.log"; die "cross configure failed"; }
 ninja -C "$BUILD" --quiet vantrel-addin vantrel vantrel-wine-host vantrel-addin-unregistered ||
     die "cross build failed"
