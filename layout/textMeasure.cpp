@@ -1,0 +1,91 @@
+#include "layout/textMeasure.h"
+
+#include "layout/dejaVuSansWidths.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace layout {
+
+namespace {
+
+constexpr double dotsPerPoint = 96.0 / 72.0;
+constexpr double unitsPerEm = 2048.0;
+
+// The next code point of text from at, which moves past it.
+char32_t nextCodePoint(std::string_view text, std::size_t& at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char b = byte(at);
+    const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    char32_t c = length == 1 ? b : b & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) >> 6) != 2) {
+            ++at;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (byte(at + k) & 0x3F);
+    }
+    at += length;
+    return c;
+}
+
+bool wide(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
+}
+
+// The advance of c in 2048ths of the em.
+double advance(char32_t c, bool bold)
+{
+    if (c == 0xAD)
+        return 0;
+    for (std::size_t r = 0; r < dejaVuSansRangeCount; ++r) {
+        const DejaVuRange& range = dejaVuSansRanges[r];
+        if (c >= range.first && c <= range.last) {
+            const std::uint16_t a = (bold ? dejaVuSansBoldAdvances : dejaVuSansAdvances)[range.index + (c - range.first)];
+            if (a != 0xFFFF)
+                return a;
+            break;
+        }
+    }
+    return wide(c) ? unitsPerEm : 0.6 * unitsPerEm;
+}
+
+double kerning(char32_t left, char32_t right, bool bold)
+{
+    const DejaVuKerning* first = bold ? dejaVuSansBoldKerning : dejaVuSansKerning;
+    const DejaVuKerning* last = first + (bold ? dejaVuSansBoldKerningCount : dejaVuSansKerningCount);
+    const DejaVuKerning* found = std::lower_bound(first, last, DejaVuKerning{left, right, 0},
+        [](const DejaVuKerning& a, const DejaVuKerning& b) { return a.left != b.left ? a.left < b.left : a.right < b.right; });
+    return found != last && found->left == left && found->right == right ? found->value : 0;
+}
+
+}  // namespace
+
+double dejaVuSansWidth(std::string_view text, double points, bool bold)
+{
+    const double dotsPerUnit = points * dotsPerPoint / unitsPerEm;
+    double dots = 0;
+    std::size_t at = 0;
+    char32_t c = at < text.size() ? nextCodePoint(text, at) : 0;
+    while (c) {
+        const char32_t next = at < text.size() ? nextCodePoint(text, at) : 0;
+        dots += std::round((advance(c, bold) + (next ? kerning(c, next, bold) : 0)) * dotsPerUnit);
+        c = next;
+    }
+    return dots / dotsPerPoint;
+}
+
+double dejaVuSansBaseline(double points)
+{
+    return std::ceil(dejaVuSansAscender * points * dotsPerPoint / unitsPerEm) / dotsPerPoint;
+}
+
+}  // namespace layout

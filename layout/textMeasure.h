@@ -1,0 +1,27 @@
+// How wide a line of text in DejaVu Sans is, as Graphviz's Pango plugin on
+// Linux measures it: at 96 dots per inch, every glyph's advance with its
+// kerning rounded to whole dots (Pango's hinted metrics), without ligatures
+// ("ff" and the like, which make Pango's a little narrower). The Windows build, whose
+// Graphviz has no Pango, measures the labels with it (layout/graphviz.cpp), so
+// boxes are those of the Linux build (measured: the same widths for all but
+// the ligatures among 600 texts of Latin-1) and hold their texts in a
+// browser's DejaVu Sans.
+//
+//     double w = layout::dejaVuSansWidth("Wegabschnitt", 10, true);   // in points
+//
+// A character the font has no glyph for counts an em when it is a wide one
+// (CJK, Hangul, full-width forms), 0.6 em otherwise; a soft hyphen nothing.
+#pragma once
+
+#include <string_view>
+
+namespace layout {
+
+// text: UTF-8 (a byte that does not decode counts as U+FFFD); points: the
+// font size.
+double dejaVuSansWidth(std::string_view text, double points, bool bold);
+
+// The distance of the baseline below the top of the line, in points.
+double dejaVuSansBaseline(double points);
+
+}  // namespace layout
