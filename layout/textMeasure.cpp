@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace layout {
 
@@ -67,18 +68,42 @@ double kerning(char32_t left, char32_t right, bool bold)
     return found != last && found->left == left && found->right == right ? found->value : 0;
 }
 
+// The glyphs of text as code points, "ffi", "ffl", "ff", "fi" and "fl" each
+// one ligature (U+FB00 to U+FB04), as the font's standard ligatures set them.
+std::u32string glyphs(std::string_view text)
+{
+    std::u32string codes;
+    for (std::size_t at = 0; at < text.size();)
+        codes += nextCodePoint(text, at);
+    std::u32string set;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const auto is = [&](std::size_t k, char32_t c) { return i + k < codes.size() && codes[i + k] == c; };
+        if (is(0, 'f') && is(1, 'f') && is(2, 'i')) {
+            set += 0xFB03;
+            i += 2;
+        } else if (is(0, 'f') && is(1, 'f') && is(2, 'l')) {
+            set += 0xFB04;
+            i += 2;
+        } else if (is(0, 'f') && (is(1, 'f') || is(1, 'i') || is(1, 'l'))) {
+            set += is(1, 'f') ? 0xFB00 : is(1, 'i') ? 0xFB01 : 0xFB02;
+            ++i;
+        } else {
+            set += codes[i];
+        }
+    }
+    return set;
+}
+
 }  // namespace
 
 double dejaVuSansWidth(std::string_view text, double points, bool bold)
 {
     const double dotsPerUnit = points * dotsPerPoint / unitsPerEm;
+    const std::u32string set = glyphs(text);
     double dots = 0;
-    std::size_t at = 0;
-    char32_t c = at < text.size() ? nextCodePoint(text, at) : 0;
-    while (c) {
-        const char32_t next = at < text.size() ? nextCodePoint(text, at) : 0;
-        dots += std::round((advance(c, bold) + (next ? kerning(c, next, bold) : 0)) * dotsPerUnit);
-        c = next;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        const double kern = i + 1 < set.size() ? kerning(set[i], set[i + 1], bold) : 0;
+        dots += std::round((advance(set[i], bold) + kern) * dotsPerUnit);
     }
     return dots / dotsPerPoint;
 }

@@ -1,11 +1,10 @@
 // How wide a line of text in DejaVu Sans is, as Graphviz's Pango plugin on
 // Linux measures it: at 96 dots per inch, every glyph's advance with its
-// kerning rounded to whole dots (Pango's hinted metrics), without ligatures
-// ("ff" and the like, which make Pango's a little narrower). The Windows build, whose
+// kerning rounded to whole dots (Pango's hinted metrics), "ff", "fi", "fl",
+// "ffi" and "ffl" set as ligatures. The Windows build, whose
 // Graphviz has no Pango, measures the labels with it (layout/graphviz.cpp), so
-// boxes are those of the Linux build (measured: the same widths for all but
-// the ligatures among 600 texts of Latin-1) and hold their texts in a
-// browser's DejaVu Sans.
+// boxes are those of the Linux build and hold their texts in a browser's
+// DejaVu Sans.
 //
 //     double w = layout::dejaVuSansWidth("Wegabschnitt", 10, true);   // in points
 //

@@ -11,10 +11,11 @@ import sys
 
 FONTDIR = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/fonts/truetype/dejavu"
 # Latin-1 and Latin Extended, combining marks, Greek, Cyrillic, Hebrew,
-# Vietnamese, and the punctuation of Windows-1252.
+# Vietnamese, the punctuation of Windows-1252, and the ligatures ff, fi, fl,
+# ffi, ffl (which Pango sets for those letters).
 RANGES = [(0x20, 0x7E), (0xA0, 0x24F), (0x2B0, 0x2FF), (0x300, 0x36F), (0x370, 0x3FF), (0x400, 0x4FF),
           (0x590, 0x5FF), (0x1E00, 0x1EFF), (0x2010, 0x2044), (0x20AC, 0x20AC), (0x2122, 0x2122),
-          (0x2190, 0x2199), (0x221E, 0x221E)]
+          (0x2190, 0x2199), (0x221E, 0x221E), (0xFB00, 0xFB04)]
 
 
 def read(path):
