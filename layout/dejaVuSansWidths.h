@@ -1,4 +1,4 @@
-// The advance widths of DejaVu Sans and DejaVu Sans Bold for a set of code
+// The advance widths of DejaVu Sans, Bold, Oblique and Bold Oblique for a set of code
 // point ranges (Latin, Greek, Cyrillic, Hebrew, Vietnamese, the punctuation of
 // Windows-1252), in 2048ths of the em, 0xFFFF where the font has no glyph,
 // and their kerning pairs (from the fonts' kern tables).
@@ -28,11 +28,17 @@ extern const DejaVuRange dejaVuSansRanges[];
 extern const std::size_t dejaVuSansRangeCount;
 extern const std::uint16_t dejaVuSansAdvances[];
 extern const std::uint16_t dejaVuSansBoldAdvances[];
+extern const std::uint16_t dejaVuSansObliqueAdvances[];
+extern const std::uint16_t dejaVuSansBoldObliqueAdvances[];
 // Sorted by left, then right.
 extern const DejaVuKerning dejaVuSansKerning[];
 extern const std::size_t dejaVuSansKerningCount;
 extern const DejaVuKerning dejaVuSansBoldKerning[];
 extern const std::size_t dejaVuSansBoldKerningCount;
+extern const DejaVuKerning dejaVuSansObliqueKerning[];
+extern const std::size_t dejaVuSansObliqueKerningCount;
+extern const DejaVuKerning dejaVuSansBoldObliqueKerning[];
+extern const std::size_t dejaVuSansBoldObliqueKerningCount;
 extern const int dejaVuSansAscender;   // in 2048ths of the em
 
 }  // namespace layout

@@ -43,7 +43,8 @@ static boolean measureText(textspan_t* span, char** fontpath)
     const textfont_t* font = span->font;
     if (!font || !font->name || strcasecmp(font->name, "DejaVu Sans") != 0 || !span->str)
         return FALSE;
-    const double width = layout::dejaVuSansWidth(span->str, font->size, (font->flags & HTML_BF) != 0);
+    const double width =
+        layout::dejaVuSansWidth(span->str, font->size, (font->flags & HTML_BF) != 0, (font->flags & HTML_IF) != 0);
     if (width <= 0)
         return FALSE;
     span->size.x = static_cast<int>(width + 1);

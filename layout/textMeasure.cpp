@@ -42,15 +42,33 @@ bool wide(char32_t c)
            (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
 }
 
+// One face's tables.
+struct Face {
+    const std::uint16_t* advances;
+    const DejaVuKerning* kerning;
+    std::size_t kerningCount;
+};
+
+Face face(bool bold, bool italic)
+{
+    if (bold && italic)
+        return {dejaVuSansBoldObliqueAdvances, dejaVuSansBoldObliqueKerning, dejaVuSansBoldObliqueKerningCount};
+    if (bold)
+        return {dejaVuSansBoldAdvances, dejaVuSansBoldKerning, dejaVuSansBoldKerningCount};
+    if (italic)
+        return {dejaVuSansObliqueAdvances, dejaVuSansObliqueKerning, dejaVuSansObliqueKerningCount};
+    return {dejaVuSansAdvances, dejaVuSansKerning, dejaVuSansKerningCount};
+}
+
 // The advance of c in 2048ths of the em.
-double advance(char32_t c, bool bold)
+double advance(char32_t c, const Face& face)
 {
     if (c == 0xAD)
         return 0;
     for (std::size_t r = 0; r < dejaVuSansRangeCount; ++r) {
         const DejaVuRange& range = dejaVuSansRanges[r];
         if (c >= range.first && c <= range.last) {
-            const std::uint16_t a = (bold ? dejaVuSansBoldAdvances : dejaVuSansAdvances)[range.index + (c - range.first)];
+            const std::uint16_t a = face.advances[range.index + (c - range.first)];
             if (a != 0xFFFF)
                 return a;
             break;
@@ -59,10 +77,10 @@ double advance(char32_t c, bool bold)
     return wide(c) ? unitsPerEm : 0.6 * unitsPerEm;
 }
 
-double kerning(char32_t left, char32_t right, bool bold)
+double kerning(char32_t left, char32_t right, const Face& face)
 {
-    const DejaVuKerning* first = bold ? dejaVuSansBoldKerning : dejaVuSansKerning;
-    const DejaVuKerning* last = first + (bold ? dejaVuSansBoldKerningCount : dejaVuSansKerningCount);
+    const DejaVuKerning* first = face.kerning;
+    const DejaVuKerning* last = first + face.kerningCount;
     const DejaVuKerning* found = std::lower_bound(first, last, DejaVuKerning{left, right, 0},
         [](const DejaVuKerning& a, const DejaVuKerning& b) { return a.left != b.left ? a.left < b.left : a.right < b.right; });
     return found != last && found->left == left && found->right == right ? found->value : 0;
@@ -96,14 +114,15 @@ std::u32string glyphs(std::string_view text)
 
 }  // namespace
 
-double dejaVuSansWidth(std::string_view text, double points, bool bold)
+double dejaVuSansWidth(std::string_view text, double points, bool bold, bool italic)
 {
+    const Face tables = face(bold, italic);
     const double dotsPerUnit = points * dotsPerPoint / unitsPerEm;
     const std::u32string set = glyphs(text);
     double dots = 0;
     for (std::size_t i = 0; i < set.size(); ++i) {
-        const double kern = i + 1 < set.size() ? kerning(set[i], set[i + 1], bold) : 0;
-        dots += std::round((advance(set[i], bold) + kern) * dotsPerUnit);
+        const double kern = i + 1 < set.size() ? kerning(set[i], set[i + 1], tables) : 0;
+        dots += std::round((advance(set[i], tables) + kern) * dotsPerUnit);
     }
     return dots / dotsPerPoint;
 }

@@ -6,7 +6,7 @@
 // boxes are those of the Linux build and hold their texts in a browser's
 // DejaVu Sans.
 //
-//     double w = layout::dejaVuSansWidth("Wegabschnitt", 10, true);   // in points
+//     double w = layout::dejaVuSansWidth("Wegabschnitt", 10, true, false);   // bold, in points
 //
 // A character the font has no glyph for counts an em when it is a wide one
 // (CJK, Hangul, full-width forms), 0.6 em otherwise; a soft hyphen nothing.
@@ -17,8 +17,8 @@
 namespace layout {
 
 // text: UTF-8 (a byte that does not decode counts as U+FFFD); points: the
-// font size.
-double dejaVuSansWidth(std::string_view text, double points, bool bold);
+// font size; bold and italic choose the face (Bold, Oblique, Bold Oblique).
+double dejaVuSansWidth(std::string_view text, double points, bool bold, bool italic);
 
 // The distance of the baseline below the top of the line, in points.
 double dejaVuSansBaseline(double points);

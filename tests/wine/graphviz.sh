@@ -16,7 +16,7 @@
 # estimates the widths of texts.
 #
 # A second run with the same source versions and the same build recipe (this
-# script and the regex files) skips the build. The output of each step goes to
+# script, the regex files and noDllAttributes.h) skips the build. The output of each step goes to
 # DIR/build.log, shown when a step fails. Exit status 0 when the prefix is
 # complete.
 #
@@ -93,7 +93,7 @@ if ! apt-cache showsrc graphviz 2>/dev/null | grep -q '^Package: graphviz'; then
 fi
 graphviz_dsc=$(fetch graphviz) || exit 1
 expat_dsc=$(fetch expat) || exit 1
-recipe=$(cat "${BASH_SOURCE[0]}" "$HERE"/graphviz/* | sha256sum | cut -c1-16)
+recipe=$(cat "${BASH_SOURCE[0]}" "$HERE"/graphviz/regex.* "$HERE"/graphviz/noDllAttributes.h | sha256sum | cut -c1-16)
 stamp="$graphviz_dsc $expat_dsc $recipe"
 if [ "$(cat "$PREFIX/.built" 2>/dev/null)" = "$stamp" ]; then
     echo "graphviz.sh: $graphviz_dsc and $expat_dsc already built in $PREFIX"
