@@ -40,16 +40,18 @@ CXX=$HOST-g++-win32
 
 started=$(date +%s)
 die() { echo "graphviz.sh: $*" >&2; exit 1; }
-# step TEXT COMMAND...: runs COMMAND with its output in the log; on failure
-# shows the log's end and stops.
+# step TEXT COMMAND...: runs COMMAND with its output in the log, and then
+# how long it took; on failure shows the log's end and stops.
 step() {
-    local text=$1
+    local text=$1 begun
     shift
+    begun=$(date +%s)
     echo "-- $text" >>"$LOG"
     if ! "$@" >>"$LOG" 2>&1; then
         tail -n 60 "$LOG" >&2
         die "$text failed (log: $LOG)"
     fi
+    echo "-- $text: $(($(date +%s) - begun)) s" >>"$LOG"
 }
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
