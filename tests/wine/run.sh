@@ -304,6 +304,8 @@ same_drawing "vantrel.exe diagram writes the pictures and index.html of the Linu
 [ -f "$DATA/draw/win/pictures/index.html" ] && [ -f "$DATA/draw/win/pictures/Wanderwege/Wanderwegnetz/Netz/Main.svg" ] &&
     result ok "vantrel.exe diagram writes index.html and a picture per diagram" ||
     result FAIL "vantrel.exe diagram writes index.html and a picture per diagram" "$(cd "$DATA/draw/win" && find pictures | tr '\n' ' ')"
+same_drawing "vantrel.exe diagram --layout keep (Graphviz's nop2) draws what the Linux tool draws" \
+    diagram --model "$CORPUS.json" --layout keep --out kept
 same_drawing "vantrel.exe doc writes the site of the Linux tool (the example)" doc --model Wanderwege.json --out site
 site=$DATA/draw/win/site
 [ -f "$site/index.html" ] && [ -f "$site/Wanderwege.Wanderwegnetz.Netz.html" ] &&
