@@ -85,7 +85,7 @@ echo "== cross build (build-windows/)"
 cmake -G Ninja -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DVANTREL_GRAPHVIZ_PREFIX="$BUILD/third_party/prefix" \
     >"$BUILD.cmake.log" 2>&1 || { cat "$BUILD.cmake.log"; die "cross configure failed"; }
-ninja -C "$BUILD" --quiet vantrel-addin vantrel vantrel-wine-host vantrel-addin-unregistered ||
+ninja -C "$BUILD" --quiet vantrel-addin vantrel vantrel-wine-host vantrel-addin-unregistered vantrel-wine-regex ||
     die "cross build failed"
 
 # ---- Linux reference outputs ----------------------------------------------------------
@@ -329,6 +329,16 @@ got=$(windows_says "$DATA/draw/win" doc --model cjk.json --out cjk-site)
 [ -f "$DATA/draw/win/cjk-site/中文表格.html" ] &&
     result ok "vantrel.exe doc names a page in the model's own characters" ||
     result FAIL "vantrel.exe doc names a page in the model's own characters" "$(ls "$DATA/draw/win/cjk-site" | tr '\n' ' ')"
+# The regular expressions that mingw-w64 lacks, as Graphviz uses them.
+regex_out=$(wine 60 "$BUILD/tests/wine/vantrel-wine-regex.exe")
+regex_status=$?
+while IFS= read -r line; do
+    case "$line" in
+        "ok   "*) result ok "${line#ok   }" ;;
+        "FAIL "*) result FAIL "${line#FAIL }" ;;
+    esac
+done <<<"$regex_out"
+[ "$regex_status" -eq 0 ] && [ -n "$regex_out" ] || result FAIL "vantrel-wine-regex.exe ends with exit status 0" "$regex_status"
 # PNG needs cairo, which this Graphviz has not: refused as an option error, nothing written.
 got=$(cd "$DATA/draw/win" && timeout 60 "$WINE" "$BUILD/app/vantrel.exe" diagram --model Wanderwege.json --format png --out png 2>&1 | tr -d '\r'; echo "rc ${PIPESTATUS[0]}")
 want="--format: png needs Graphviz's cairo renderer, which the Windows build has not; use svg
