@@ -80,12 +80,14 @@ std::string coursePosition(const EdgeCourse& course, double bottom)
 // linked. Their "line" attribute counts on after the lines, and a kept
 // layout keeps their courses as it does the lines'.
 std::string generalizationEdges(const DiagramGraph& graph, std::vector<bool>& linked, bool keep,
-                                const std::vector<EdgeCourse>& courses, double bottom)
+                                const std::vector<EdgeCourse>& courses, double bottom, const std::vector<bool>& shown)
 {
     std::string dot;
     for (std::size_t k = 0; k < graph.generalizations.size(); ++k) {
         const Generalization& g = graph.generalizations[k];
         if (g.general >= graph.boxes.size() || g.specific >= graph.boxes.size())
+            continue;
+        if (!shown.empty() && !(g.general < shown.size() && shown[g.general] && g.specific < shown.size() && shown[g.specific]))
             continue;
         linked[g.general] = linked[g.specific] = true;
         const std::size_t index = graph.lines.size() + k;
@@ -121,8 +123,9 @@ std::string htmlText(const std::string& utf8)
 }
 
 std::string dotText(const DiagramGraph& graph, bool keep, const std::vector<EdgeCourse>& courses,
-                    const std::vector<std::pair<std::string, std::string>>& ports)
+                    const std::vector<std::pair<std::string, std::string>>& ports, const std::vector<bool>& shown)
 {
+    const auto isShown = [&shown](std::size_t i) { return shown.empty() || (i < shown.size() && shown[i]); };
     const std::string font = quoted(graph.font);
     const std::string size = number(graph.fontSize);
     std::string dot = "digraph diagram {\n";
@@ -142,6 +145,8 @@ std::string dotText(const DiagramGraph& graph, bool keep, const std::vector<Edge
         if (box.at)
             bottom = std::max(bottom, box.at->second + box.height);
     for (std::size_t i = 0; i < graph.boxes.size(); ++i) {
+        if (!isShown(i))
+            continue;
         const Box& box = graph.boxes[i];
         dot += "  " + boxName(i) + " [";
         if (box.label.empty())
@@ -162,7 +167,8 @@ std::string dotText(const DiagramGraph& graph, bool keep, const std::vector<Edge
     std::vector<bool> linked(graph.boxes.size(), false);
     std::vector<bool> target(graph.boxes.size(), false);
     for (const Line& line : graph.lines)
-        if (line.from < graph.boxes.size() && line.to < graph.boxes.size() && line.from != line.to) {
+        if (line.from < graph.boxes.size() && line.to < graph.boxes.size() && line.from != line.to &&
+            isShown(line.from) && isShown(line.to)) {
             linked[line.from] = linked[line.to] = true;
             target[line.to] = true;
         }
@@ -176,7 +182,8 @@ std::string dotText(const DiagramGraph& graph, bool keep, const std::vector<Edge
             layers[i] = static_cast<int>(1 + k++ % spread);
 
     for (const Line& line : graph.lines) {
-        if (line.from >= graph.boxes.size() || line.to >= graph.boxes.size())
+        if (line.from >= graph.boxes.size() || line.to >= graph.boxes.size() || !isShown(line.from) ||
+            !isShown(line.to))
             continue;
         linked[line.from] = linked[line.to] = true;
         dot += "  " + boxName(line.from) + " -> " + boxName(line.to) + " [arrowtail=" +
@@ -197,12 +204,12 @@ std::string dotText(const DiagramGraph& graph, bool keep, const std::vector<Edge
             dot += coursePosition(courses[index], bottom);
         dot += "];\n";
     }
-    dot += generalizationEdges(graph, linked, keep, courses, bottom);
+    dot += generalizationEdges(graph, linked, keep, courses, bottom, shown);
 
     if (!keep) {
         std::vector<std::size_t> alone;
         for (std::size_t i = 0; i < graph.boxes.size(); ++i)
-            if (!linked[i])
+            if (!linked[i] && isShown(i))
                 alone.push_back(i);
         const std::size_t perColumn = columnLength(graph, alone);
         for (std::size_t k = 1; k < alone.size(); ++k)

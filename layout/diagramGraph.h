@@ -83,8 +83,11 @@ std::string boxName(std::size_t index);
 // coordinates of `at`; the others are drawn straight. ports (by the index of
 // the line) names the compass points of a line's tail and head (Graphviz's
 // tailport and headport; empty for none).
+// When shown is given (by box index), only the boxes it marks are written,
+// and the lines and generalizations between them.
 std::string dotText(const DiagramGraph& graph, bool keep = false, const std::vector<EdgeCourse>& courses = {},
-                    const std::vector<std::pair<std::string, std::string>>& ports = {});
+                    const std::vector<std::pair<std::string, std::string>>& ports = {},
+                    const std::vector<bool>& shown = {});
 
 // text with the characters that HTML-like labels reserve (& < > ") escaped.
 std::string htmlText(const std::string& utf8);

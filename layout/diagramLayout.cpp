@@ -143,6 +143,41 @@ std::unique_ptr<GraphvizGraph> layOutDiagram(const DiagramGraph& graph, bool kee
         std::fill(linked.begin(), linked.end(), false);
     }
 
+    const bool labelled = std::all_of(graph.boxes.begin(), graph.boxes.end(), [](const Box& b) { return !b.label.empty(); });
+    if (linkedCount > 0 && !tooLarge && (linkedCount == graph.boxes.size() || labelled)) {
+        // dot's layout of the boxes with lines is the drawing, the others
+        // added to it and packed beside them
+        auto laidOut = std::make_unique<GraphvizGraph>(dotText(graph, false, {}, spreadPorts(graph), linked), Engine::dot);
+        laidOut->nameEdgesWithoutPorts();
+        laidOut->alignTitleLeft();
+        std::vector<NodeBox> nodes = laidOut->nodes();
+        double left = 0, top = 0, right = 0, bottom = 0;
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            const NodeBox& n = nodes[k];
+            left = k ? std::min(left, n.x - n.width / 2) : n.x - n.width / 2;
+            top = k ? std::min(top, n.y - n.height / 2) : n.y - n.height / 2;
+            right = k ? std::max(right, n.x + n.width / 2) : n.x + n.width / 2;
+            bottom = k ? std::max(bottom, n.y + n.height / 2) : n.y + n.height / 2;
+        }
+        std::vector<std::size_t> added;
+        for (std::size_t i = 0; i < graph.boxes.size(); ++i)
+            if (!linked[i])
+                added.push_back(laidOut->addNode(boxName(i), graph.boxes[i].shape, graph.boxes[i].label));
+        if (!added.empty()) {
+            nodes = laidOut->nodes();
+            std::vector<Size> sizes;
+            for (const std::size_t k : added)
+                sizes.push_back({nodes[k].width, nodes[k].height});
+            // beside the layered boxes, the block at least as high as they are
+            const std::vector<Corner> corners = packInColumns(sizes, columnGap, boxGap, bottom - top);
+            for (std::size_t k = 0; k < added.size(); ++k)
+                laidOut->moveNode(added[k], right + 2 * columnGap + corners[k].x + sizes[k].width / 2,
+                                  top + corners[k].y + sizes[k].height / 2);
+        }
+        placeEndLabels(*laidOut);
+        return laidOut;
+    }
+
     Layered layers;
     if (linkedCount > 0 && !tooLarge)
         layers = layered(graph, linked);

@@ -2,10 +2,13 @@
 // only the boxes that have lines, in layers along them (layout/diagramGraph.h);
 // the boxes without lines are packed in columns beside them
 // (layout/boxPacking.h), so that a model of thousands of topics draws in
-// linear time; a diagram of more than maxLaidOutBoxes boxes with lines is too
-// large for a useful layered picture and too slow for dot: all of its boxes
-// are packed and the lines drawn straight. Then the labels at the lines' ends
-// are placed (layout/endLabels.h).
+// linear time. Labelled boxes without lines are added to dot's layout and
+// measured there once; boxes of a given extent (no label) go through a
+// second layout of all boxes that keeps dot's courses. A diagram of more
+// than maxLaidOutBoxes boxes with lines is too large for a useful layered
+// picture and too slow for dot: all of its boxes are packed and the lines
+// drawn straight. Then the labels at the lines' ends are placed
+// (layout/endLabels.h).
 //
 //     std::string note;
 //     std::unique_ptr<layout::GraphvizGraph> g = layout::layOutDiagram(graph, false, note);

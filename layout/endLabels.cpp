@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -40,6 +41,17 @@ constexpr double margin = 20;
 constexpr double reach = 160;
 // The side of a cell of the index, in points.
 constexpr double cell = 64;
+// A line whose label finds no place near its end may meet its box
+// elsewhere: at places this far apart along the outline, the nearest so
+// many of them, no other end nearer than apart (or, where none is that far
+// from the others, than closeApart).
+constexpr double elsewhereStep = 8;
+constexpr std::size_t maxElsewhere = 80;
+constexpr double apart = 16;
+constexpr double closeApart = 6;
+// The most labels placed before that the moved end may take away and place
+// again.
+constexpr std::size_t maxAffected = 6;
 
 struct Pt {
     double x = 0;
@@ -198,6 +210,50 @@ const std::vector<Pt>& gridOffsets()
     return offsets;
 }
 
+// A place on the outline of a box, clockwise from its top left corner (y
+// downwards): the point and the outward normal there.
+struct Outline {
+    double left, top, width, height;
+
+    double length() const { return 2 * (width + height); }
+
+    // Where the ray from the centre through p leaves the box, as a distance
+    // along the outline.
+    double at(Pt p) const
+    {
+        const Pt c{left + width / 2, top + height / 2};
+        const Pt d = p - c;
+        const double tx = d.x == 0 ? std::numeric_limits<double>::max() : width / 2 / std::abs(d.x);
+        const double ty = d.y == 0 ? std::numeric_limits<double>::max() : height / 2 / std::abs(d.y);
+        if (tx == std::numeric_limits<double>::max() && ty == tx)
+            return 0;
+        const Pt q = c + d * std::min(tx, ty);
+        if (tx <= ty)   // on the right or the left side
+            return d.x > 0 ? width + (q.y - top) : 2 * width + height + (top + height - q.y);
+        return d.y < 0 ? q.x - left : width + height + (left + width - q.x);
+    }
+
+    void point(double u, Pt& p, Pt& normal) const
+    {
+        u = std::fmod(u, length());
+        if (u < 0)
+            u += length();
+        if (u < width) {
+            p = {left + u, top};
+            normal = {0, -1};
+        } else if (u < width + height) {
+            p = {left + width, top + u - width};
+            normal = {1, 0};
+        } else if (u < 2 * width + height) {
+            p = {left + width - (u - width - height), top + height};
+            normal = {0, 1};
+        } else {
+            p = {left, top + height - (u - 2 * width - height)};
+            normal = {-1, 0};
+        }
+    }
+};
+
 // The unit vector from the end along the line, and the outward normal of the
 // side of the nearest obstacle (the end's box) at the end.
 struct Directions {
@@ -214,32 +270,13 @@ public:
             aside = {std::max(aside.x, a.right + margin), std::min(aside.y, a.top)};
         }
         obstacleCount = taken.size();
-        for (std::size_t e = 0; e < edges.size(); ++e) {
-            const std::vector<Pt> line = polyline(edges[e]);
-            for (std::size_t i = 1; i < line.size(); ++i) {
-                // in pieces no longer than a cell, so that a long line is
-                // found only in the cells it crosses
-                const Pt d = line[i] - line[i - 1];
-                const int pieces = std::max(1, static_cast<int>(std::ceil(length(d) / cell)));
-                for (int k = 0; k < pieces; ++k) {
-                    const Segment s{line[i - 1] + d * (double(k) / pieces), line[i - 1] + d * (double(k + 1) / pieces),
-                                    static_cast<int>(e)};
-                    segmentGrid.add(bounds(s.a, s.b), static_cast<int>(segments.size()));
-                    segments.push_back(s);
-                }
-            }
-            if (edges[e].points.empty())
-                continue;
-            for (const bool head : {false, true}) {
-                const Pt at = pt(head ? edges[e].points.back() : edges[e].points.front());
-                endGrid.add({at.x, at.y, at.x, at.y}, static_cast<int>(ends.size()));
-                ends.push_back({at, static_cast<int>(e), head});
-            }
-        }
-        seen.assign(segments.size(), 0);
+        segmentsOf.resize(edges.size());
+        endsOf.resize(edges.size());
+        for (std::size_t e = 0; e < edges.size(); ++e)
+            addLine(e);
     }
 
-    std::vector<EndLabelPlace> run()
+    std::vector<EndLabelPlace> run(std::vector<MovedLineEnd>* moved)
     {
         // the labels at crowded ends first: they have the least room
         struct Wanted {
@@ -311,6 +348,17 @@ public:
             if (!changed)
                 break;
         }
+        // A label that still found no place near its end: its line meets
+        // its box elsewhere, the nearest place of the box's outline where
+        // the label finds one (not on a drawing of very many labels, where
+        // the search is short and the labels may stand where another end
+        // is as near).
+        const std::size_t still = static_cast<std::size_t>(
+            std::count_if(placed.begin(), placed.end(), [](const Placed& p) { return !p.near; }));
+        if (moved && thorough && still <= maxRetried)
+            for (std::size_t i = 0; i < placed.size(); ++i)
+                if (!placed[i].near)
+                    meetElsewhere(placed, i, *moved);
         std::vector<EndLabelPlace> places;
         for (const Placed& p : placed)
             places.push_back({p.edge, p.head, p.x, p.y});
@@ -327,6 +375,152 @@ private:
     };
 
     Pt endOf(std::size_t e, bool head) const { return pt(head ? edges[e].points.back() : edges[e].points.front()); }
+
+    // The segments and the ends of line e in the grids.
+    void addLine(std::size_t e)
+    {
+        const std::vector<Pt> line = polyline(edges[e]);
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            // in pieces no longer than a cell, so that a long line is
+            // found only in the cells it crosses
+            const Pt d = line[i] - line[i - 1];
+            const int pieces = std::max(1, static_cast<int>(std::ceil(length(d) / cell)));
+            for (int k = 0; k < pieces; ++k) {
+                const Segment s{line[i - 1] + d * (double(k) / pieces), line[i - 1] + d * (double(k + 1) / pieces),
+                                static_cast<int>(e)};
+                segmentGrid.add(bounds(s.a, s.b), static_cast<int>(segments.size()));
+                segmentsOf[e].push_back(segments.size());
+                segments.push_back(s);
+                gone.push_back(false);
+                seen.push_back(0);
+            }
+        }
+        if (edges[e].points.empty())
+            return;
+        for (const bool head : {false, true}) {
+            const Pt at = pt(head ? edges[e].points.back() : edges[e].points.front());
+            endGrid.add({at.x, at.y, at.x, at.y}, static_cast<int>(ends.size()));
+            endsOf[e].push_back(ends.size());
+            ends.push_back({at, static_cast<int>(e), head});
+        }
+    }
+
+    // Takes line e out of the grids (its entries stay, marked gone).
+    void removeLine(std::size_t e)
+    {
+        for (const std::size_t s : segmentsOf[e])
+            gone[s] = true;
+        for (const std::size_t k : endsOf[e])
+            ends[k].edge = -1;
+        segmentsOf[e].clear();
+        endsOf[e].clear();
+    }
+
+    // Lets the line of placed[i] meet its box at another place of its
+    // outline, the nearest where its label finds a place nearest its end,
+    // no other end comes near and no label placed nearest its end comes
+    // nearer to this one; keeps the line as it is when there is none.
+    void meetElsewhere(std::vector<Placed>& placed, std::size_t i, std::vector<MovedLineEnd>& moved)
+    {
+        const std::size_t e = placed[i].edge;
+        const bool head = placed[i].head;
+        const EdgeCourse original = edges[e];
+        if (original.head == original.tail || original.points.size() < 4)
+            return;
+        const std::optional<std::pair<double, double>>& tipOf = head ? original.headTip : original.tailTip;
+        const Pt end = endOf(e, head);
+        const Pt tip = tipOf ? pt(*tipOf) : end;
+        const Pt next = pt(head ? original.points[original.points.size() - 2] : original.points[1]);
+        // its box: the obstacle it touches
+        const Area* box = nullptr;
+        for (std::size_t k = 0; k < obstacleCount; ++k)
+            if (distance(tip, taken[k]) < 1 && (!box || distance(tip, taken[k]) < distance(tip, *box)))
+                box = &taken[k];
+        if (!box)
+            return;
+        const Outline outline{box->left, box->top, box->right - box->left, box->bottom - box->top};
+        const double here = outline.at(tip);
+        const double arrow = length(end - tip);
+        const double reachOut = std::clamp(length(next - end), 12.0, 36.0);
+        std::vector<std::pair<double, double>> candidates;   // (distance along the outline, place)
+        for (double u = 0; u < outline.length(); u += elsewhereStep) {
+            const double d = std::abs(u - here);
+            candidates.push_back({std::min(d, outline.length() - d), u});
+        }
+        std::sort(candidates.begin(), candidates.end());
+        if (candidates.size() > maxElsewhere)
+            candidates.resize(maxElsewhere);
+        const auto [w, h] = head ? original.headLabel : original.tailLabel;
+        removed[placed[i].taken] = true;
+        for (const double away : {apart, closeApart}) {
+            for (const auto& [d, u] : candidates) {
+                if (d < elsewhereStep)
+                    continue;
+                Pt p, normal;
+                outline.point(u, p, normal);
+                const Pt newEnd = p + normal * arrow;
+                bool clear = endGrid.each({newEnd.x - away, newEnd.y - away, newEnd.x + away, newEnd.y + away}, [&](int k) {
+                    const End& other = ends[static_cast<std::size_t>(k)];
+                    return other.edge < 0 || (static_cast<std::size_t>(other.edge) == e && other.head == head) ||
+                           length(other.at - newEnd) >= away;
+                });
+                // the labels placed nearest their ends that this end would come
+                // nearer to: placed again after this one
+                std::vector<std::size_t> affected;
+                for (std::size_t j = 0; j < placed.size() && clear; ++j) {
+                    if (j == i || !placed[j].near)
+                        continue;
+                    const Pt c{placed[j].x, placed[j].y};
+                    if (length(c - newEnd) <= length(c - endOf(placed[j].edge, placed[j].head)) + nearer + slackX + slackY)
+                        affected.push_back(j);
+                }
+                if (!clear || affected.size() > maxAffected)
+                    continue;
+                EdgeCourse course = original;
+                auto& endPoint = head ? course.points.back() : course.points.front();
+                auto& control = head ? course.points[course.points.size() - 2] : course.points[1];
+                endPoint = {newEnd.x, newEnd.y};
+                control = {newEnd.x + normal.x * reachOut, newEnd.y + normal.y * reachOut};
+                if (head && course.headTip)
+                    course.headTip = std::pair<double, double>{p.x, p.y};
+                if (!head && course.tailTip)
+                    course.tailTip = std::pair<double, double>{p.x, p.y};
+                removeLine(e);
+                edges[e] = course;
+                addLine(e);
+                for (const std::size_t j : affected)
+                    removed[placed[j].taken] = true;
+                bool near = false;
+                const Pt at = place(e, head, w, h, near);
+                if (near) {
+                    const Placed mine{e, head, at.x, at.y, true, taken.size()};
+                    addTaken(around(at, w, h));
+                    std::vector<Placed> again;
+                    bool all = true;
+                    for (const std::size_t j : affected) {
+                        again.push_back(put(placed[j].edge, placed[j].head));
+                        all = all && again.back().near;
+                    }
+                    if (all) {
+                        placed[i] = mine;
+                        for (std::size_t k = 0; k < affected.size(); ++k)
+                            placed[affected[k]] = again[k];
+                        moved.push_back({e, head, p.x, p.y, normal.x, normal.y, reachOut});
+                        return;
+                    }
+                    removed[mine.taken] = true;
+                    for (const Placed& a : again)
+                        removed[a.taken] = true;
+                }
+                for (const std::size_t j : affected)
+                    removed[placed[j].taken] = false;
+                removeLine(e);
+                edges[e] = original;
+                addLine(e);
+            }
+        }
+        removed[placed[i].taken] = false;
+    }
 
     Placed put(std::size_t e, bool head)
     {
@@ -377,7 +571,7 @@ private:
         const double d = length(c - own.at) + slackX + slackY + nearer;
         return endGrid.each({c.x - d, c.y - d, c.x + d, c.y + d}, [&](int i) {
             const End& other = ends[static_cast<std::size_t>(i)];
-            if (other.edge == own.edge && other.head == own.head)
+            if (other.edge < 0 || (other.edge == own.edge && other.head == own.head))
                 return true;
             for (const Pt corner : corners)
                 if (length(corner - other.at) <= length(corner - own.at) + nearer)
@@ -394,7 +588,7 @@ private:
             const std::size_t s = static_cast<std::size_t>(i);
             if (seen[s] != stamp) {
                 seen[s] = stamp;
-                count += crosses(segments[s].a, segments[s].b, r);
+                count += !gone[s] && crosses(segments[s].a, segments[s].b, r);
             }
             return true;
         });
@@ -484,10 +678,15 @@ private:
                 found = true;
             }
         };
-        std::sort(candidates.begin(), candidates.end(),
-                  [&end](Pt a, Pt b) { return length(a - end) < length(b - end); });
-        for (const Pt c : candidates) {
-            if (length(c - end) >= bestScore)
+        // by distance, each distance worked out once
+        std::vector<std::pair<double, Pt>> byDistance;
+        byDistance.reserve(candidates.size());
+        for (const Pt c : candidates)
+            byDistance.push_back({length(c - end), c});
+        std::sort(byDistance.begin(), byDistance.end(),
+                  [](const std::pair<double, Pt>& a, const std::pair<double, Pt>& b) { return a.first < b.first; });
+        for (const auto& [d, c] : byDistance) {
+            if (d >= bestScore)
                 break;
             tryAt(c);
         }
@@ -503,7 +702,7 @@ private:
         if (!found && !thorough) {
             // many labels: the nearest free place near the end, even where
             // another end is as near
-            for (const Pt c : candidates)
+            for (const auto& [d, c] : byDistance)
                 if (free(around(c, w, h))) {
                     best = c;
                     found = true;
@@ -530,7 +729,7 @@ private:
         return best;
     }
 
-    const std::vector<EdgeCourse>& edges;
+    std::vector<EdgeCourse> edges;
     std::vector<Area> taken;
     std::vector<bool> removed;   // by index in taken: a label put elsewhere
     std::size_t obstacleCount = 0;   // the first entries of taken: the boxes and the title
@@ -542,15 +741,91 @@ private:
     std::vector<End> ends;
     Grid endGrid;
     std::vector<unsigned> seen;
+    std::vector<bool> gone;   // by segment: of a line taken out
+    std::vector<std::vector<std::size_t>> segmentsOf;   // by line
+    std::vector<std::vector<std::size_t>> endsOf;       // by line
     unsigned stamp = 0;
 };
 
 }  // namespace
 
-std::vector<EndLabelPlace> placeEndLabels(const std::vector<Area>& obstacles, const std::vector<EdgeCourse>& edges)
+std::vector<EndLabelPlace> placeEndLabels(const std::vector<Area>& obstacles, const std::vector<EdgeCourse>& edges,
+                                          std::vector<MovedLineEnd>* moved)
 {
-    return Placer(obstacles, edges).run();
+    return Placer(obstacles, edges).run(moved);
 }
+
+namespace {
+
+// A side of a box is crowded when the lines that meet it would meet it less
+// than this far apart: the labels at their ends cannot stand beside them.
+constexpr double crowdedSpacing = 20;
+// How far apart the lines meet a crowded box, around its whole outline, when
+// the outline is long enough.
+constexpr double aroundSpacing = 40;
+
+// Places on a closed outline of the given length for wanted places (sorted),
+// at least spacing apart (spacing at most length / their number), each as
+// near its wanted place as may be: runs of places that would come nearer
+// than spacing are spread around the mean of what they want.
+std::vector<double> spreadAround(std::vector<double> wanted, double length, double spacing)
+{
+    const std::size_t n = wanted.size();
+    if (n < 2)
+        return wanted;
+    // cut the outline at the widest gap between wanted places
+    std::size_t cut = 0;
+    double widest = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double gapAfter = i + 1 < n ? wanted[i + 1] - wanted[i] : wanted[0] + length - wanted[n - 1];
+        if (gapAfter > widest) {
+            widest = gapAfter;
+            cut = (i + 1) % n;
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (cut + k) % n;
+        x[k] = wanted[i] + (i < cut ? length : 0);
+    }
+    struct Run {
+        double start;   // the first place
+        double sum;     // of x minus the offset in the run
+        std::size_t count;
+    };
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < n; ++k) {
+        Run run{x[k], x[k], 1};
+        while (!runs.empty() && runs.back().start + spacing * static_cast<double>(runs.back().count) > run.start) {
+            const Run before = runs.back();
+            runs.pop_back();
+            run.sum = before.sum + run.sum - spacing * static_cast<double>(before.count * run.count);
+            run.count += before.count;
+            run.start = run.sum / static_cast<double>(run.count);
+        }
+        runs.push_back(run);
+    }
+    std::vector<double> placed;
+    for (const Run& r : runs)
+        for (std::size_t j = 0; j < r.count; ++j)
+            placed.push_back(r.start + spacing * static_cast<double>(j));
+    if (placed.front() + length - placed.back() < spacing - 1e-9) {
+        // once around: evenly, as near the wanted places as may be
+        const double even = length / static_cast<double>(n);
+        double shift = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            shift += x[k] - even * static_cast<double>(k);
+        shift /= static_cast<double>(n);
+        for (std::size_t k = 0; k < n; ++k)
+            placed[k] = shift + even * static_cast<double>(k);
+    }
+    std::vector<double> result(n);
+    for (std::size_t k = 0; k < n; ++k)
+        result[(cut + k) % n] = placed[k];
+    return result;
+}
+
+}  // namespace
 
 void spreadLineEnds(GraphvizGraph& graph)
 {
@@ -563,6 +838,8 @@ void spreadLineEnds(GraphvizGraph& graph)
         bool head;
         double along;      // where the line meets the side
         double approach;   // where it comes from, along the side
+        Pt from;           // where it comes from
+        double reach;      // from its end to the control point next to it
     };
     // by box and side (0 top, 1 bottom, 2 left, 3 right)
     std::map<std::pair<std::size_t, int>, std::vector<Meeting>> sides;
@@ -578,16 +855,61 @@ void spreadLineEnds(GraphvizGraph& graph)
             const NodeBox& n = nodes[found->second];
             const Pt end = pt(head ? c.points.back() : c.points.front());
             const Pt from = pt(head ? c.points[c.points.size() - 4] : c.points[3]);
+            const Pt next = pt(head ? c.points[c.points.size() - 2] : c.points[1]);
             const double gaps[4] = {std::abs(end.y - (n.y - n.height / 2)), std::abs(end.y - (n.y + n.height / 2)),
                                     std::abs(end.x - (n.x - n.width / 2)), std::abs(end.x - (n.x + n.width / 2))};
             const int side = static_cast<int>(std::min_element(gaps, gaps + 4) - gaps);
             const bool horizontal = side < 2;
             sides[{found->second, side}].push_back(
-                {e, head, horizontal ? end.x : end.y, horizontal ? from.x : from.y});
+                {e, head, horizontal ? end.x : end.y, horizontal ? from.x : from.y, from, length(next - end)});
+        }
+    }
+    // Boxes with a crowded side: their lines meet them all around (not on
+    // a drawing of very many labels, which are placed by a short search).
+    std::size_t labels = 0;
+    for (const EdgeCourse& c : edges)
+        labels += (c.headLabel.first > 0) + (c.tailLabel.first > 0);
+    std::map<std::size_t, bool> crowded;
+    for (const auto& [key, meetings] : sides) {
+        if (labels > maxThorough)
+            break;
+        const NodeBox& n = nodes[key.first];
+        const double span = key.second < 2 ? n.width : n.height;
+        const double inner = std::max(0.0, span - 2 * std::min(10.0, span / 4));
+        if (meetings.size() >= 2 && inner / static_cast<double>(meetings.size() - 1) < crowdedSpacing)
+            crowded[key.first] = true;
+    }
+    for (const auto& [box, yes] : crowded) {
+        const NodeBox& n = nodes[box];
+        const Outline outline{n.x - n.width / 2, n.y - n.height / 2, n.width, n.height};
+        std::vector<Meeting> all;
+        for (int side = 0; side < 4; ++side) {
+            const auto found = sides.find({box, side});
+            if (found == sides.end())
+                continue;
+            for (const Meeting& m : found->second)
+                if (edges[m.edge].head != edges[m.edge].tail)   // loops stay as they are
+                    all.push_back(m);
+        }
+        std::vector<std::pair<double, std::size_t>> wanted;
+        for (std::size_t k = 0; k < all.size(); ++k)
+            wanted.push_back({outline.at(all[k].from), k});
+        std::stable_sort(wanted.begin(), wanted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<double> at;
+        for (const auto& w : wanted)
+            at.push_back(w.first);
+        const double spacing = std::min(aroundSpacing, outline.length() / static_cast<double>(std::max<std::size_t>(1, at.size())));
+        const std::vector<double> placed = spreadAround(at, outline.length(), spacing);
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            const Meeting& m = all[wanted[k].second];
+            Pt p, normal;
+            outline.point(placed[k], p, normal);
+            graph.setLineEnd(m.edge, m.head, p.x, p.y, normal.x, normal.y, std::clamp(m.reach, 12.0, 36.0));
         }
     }
     for (auto& [key, meetings] : sides) {
-        if (meetings.size() < 2)
+        if (meetings.size() < 2 || crowded.count(key.first))
             continue;
         const NodeBox& n = nodes[key.first];
         const bool horizontal = key.second < 2;
@@ -615,7 +937,11 @@ void placeEndLabels(GraphvizGraph& graph)
         obstacles.push_back({n.x - n.width / 2, n.y - n.height / 2, n.x + n.width / 2, n.y + n.height / 2});
     if (const std::optional<Area> title = graph.titleArea())
         obstacles.push_back(*title);
-    for (const EndLabelPlace& p : placeEndLabels(obstacles, graph.edges()))
+    std::vector<MovedLineEnd> moved;
+    const std::vector<EndLabelPlace> places = placeEndLabels(obstacles, graph.edges(), &moved);
+    for (const MovedLineEnd& m : moved)
+        graph.setLineEnd(m.edge, m.head, m.x, m.y, m.nx, m.ny, m.reach);
+    for (const EndLabelPlace& p : places)
         graph.moveEndLabel(p.edge, p.head, p.x, p.y);
 }
 

@@ -26,6 +26,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -77,6 +78,13 @@ lt_symlist_t lt_preloaded_symbols[] = {
 };
 }
 #endif
+
+// Graphviz's own set-up of a node for a layout (its shape, its label
+// measured, its extent), which its library exports without a header.
+extern "C" {
+void common_init_node(Agnode_t* n);
+void gv_nodesize(Agnode_t* n, boolean flip);
+}
 
 namespace layout {
 
@@ -275,6 +283,92 @@ void GraphvizGraph::moveLineEnd(std::size_t edge, bool head, double dx, double d
         move(bz.ep);
     if (!head && bz.sflag)
         move(bz.sp);
+}
+
+void GraphvizGraph::setLineEnd(std::size_t edge, bool head, double x, double y, double nx, double ny, double reach)
+{
+    splines* spl = ED_spl(data->edges.at(edge));
+    bezier& bz = spl->list[head ? spl->size - 1 : 0];
+    if (bz.size < 2)
+        return;
+    pointf& end = bz.list[head ? bz.size - 1 : 0];
+    pointf& next = bz.list[head ? bz.size - 2 : 1];
+    const pointf meet{x, data->top - y};
+    const pointf normal{nx, -ny};
+    double arrow = 0;
+    if (head && bz.eflag) {
+        arrow = std::hypot(end.x - bz.ep.x, end.y - bz.ep.y);
+        bz.ep = meet;
+    } else if (!head && bz.sflag) {
+        arrow = std::hypot(end.x - bz.sp.x, end.y - bz.sp.y);
+        bz.sp = meet;
+    }
+    end = {meet.x + normal.x * arrow, meet.y + normal.y * arrow};
+    next = {end.x + normal.x * reach, end.y + normal.y * reach};
+}
+
+void GraphvizGraph::nameEdgesWithoutPorts()
+{
+    // the port names are the edge's attribute texts, owned by the graph
+    for (Agnode_t* n : data->nodes)
+        for (Agedge_t* e = agfstout(data->graph, n); e; e = agnxtout(data->graph, e)) {
+            ED_tail_port(e).name = nullptr;
+            ED_head_port(e).name = nullptr;
+        }
+}
+
+void GraphvizGraph::alignTitleLeft()
+{
+    textlabel_t* l = GD_label(data->graph);
+    boxf& bb = GD_bb(data->graph);
+    // the room that dot gives the title: its extent and a gap of 8 points on
+    // either side
+    const double wide = l ? l->dimen.x + 16 : 0;
+    if (!l || !l->set || wide < bb.UR.x - bb.LL.x - 0.5)
+        return;   // not wider than the drawing: dot has not centred it
+    double left = bb.UR.x;
+    double right = bb.LL.x;
+    for (Agnode_t* n : data->nodes) {
+        left = std::min(left, ND_coord(n).x - ND_lw(n));
+        right = std::max(right, ND_coord(n).x + ND_rw(n));
+    }
+    for (Agedge_t* e : data->edges) {
+        const splines* spl = ED_spl(e);
+        for (int b = 0; b < spl->size; ++b)
+            for (int i = 0; i < spl->list[b].size; ++i) {
+                left = std::min(left, spl->list[b].list[i].x);
+                right = std::max(right, spl->list[b].list[i].x);
+            }
+    }
+    left = std::max(left, bb.LL.x);
+    if (left >= right)
+        return;
+    l->pos.x = left + wide / 2;
+    bb.LL.x = left;
+    bb.UR.x = std::max(std::min(right, bb.UR.x), left + wide);
+}
+
+std::size_t GraphvizGraph::addNode(const std::string& name, const std::string& shape, const std::string& label)
+{
+    Agraph_t* g = data->graph;
+    Agsym_t* shapeAttribute = agattr(g, AGNODE, const_cast<char*>("shape"), nullptr);
+    Agsym_t* labelAttribute = agattr(g, AGNODE, const_cast<char*>("label"), nullptr);
+    if (!shapeAttribute || !labelAttribute)
+        throw GraphvizError("Graphviz cannot add the node " + name + ": the graph has no node shapes and labels");
+    reported().clear();
+    Agnode_t* n = agnode(g, const_cast<char*>(name.c_str()), 1);
+    agbindrec(n, const_cast<char*>("Agnodeinfo_t"), sizeof(Agnodeinfo_t), TRUE);
+    agxset(n, shapeAttribute, const_cast<char*>(shape.c_str()));
+    // the label as an HTML-like one: the graph's string of it marked so
+    char* html = agstrdup_html(g, const_cast<char*>(label.c_str()));
+    agxset(n, labelAttribute, html);
+    agstrfree(g, html);
+    if (!aghtmlstr(agxget(n, labelAttribute)))
+        throw GraphvizError("Graphviz cannot add the node " + name + ": its label is not taken as HTML-like");
+    common_init_node(n);
+    gv_nodesize(n, GD_flip(g));
+    data->nodes.push_back(n);
+    return data->nodes.size() - 1;
 }
 
 void GraphvizGraph::moveNode(std::size_t node, double x, double y)

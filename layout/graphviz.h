@@ -91,6 +91,27 @@ public:
     // (dx, dy), y growing downwards, with the control point next to it and
     // the arrowhead, so that the line meets its box at another place.
     void moveLineEnd(std::size_t edge, bool head, double dx, double dy);
+    // Lets the line edges()[edge] meet its box at (x, y) at its head (or
+    // tail), leaving it along the outward normal (nx, ny) of the box's side
+    // there (a unit vector, y growing downwards): the arrowhead's tip, where
+    // there is one, at (x, y) and the end of the line beyond it by the
+    // arrowhead's length; the control point next to the end along the
+    // normal at reach from the end.
+    void setLineEnd(std::size_t edge, bool head, double x, double y, double nx, double ny, double reach);
+    // The drawing names each edge by its boxes alone ("n1->n0"), also one
+    // laid out from a port of its box ("n1:e->n0:e" otherwise).
+    void nameEdgesWithoutPorts();
+    // Puts the title at the left edge of the boxes and lines: dot centres
+    // them under a title wider than they are, the title at the left edge of
+    // the drawing.
+    void alignTitleLeft();
+    // Adds a node without edges to the graph right after its layout (before
+    // any other graph is laid out), of the shape and the HTML-like label
+    // given (without the enclosing <>), measured as the layout measures its
+    // nodes, and returns its index in nodes(); it stays out of the drawing's
+    // extent until moveNode puts it somewhere. Throws GraphvizError when the
+    // graph has no shapes and labels of nodes to give it.
+    std::size_t addNode(const std::string& name, const std::string& shape, const std::string& label);
     // Moves the node nodes()[node] (and its label) so that it is centred at
     // (x, y), y growing downwards; the drawing grows to hold it. Only for
     // nodes without edges.

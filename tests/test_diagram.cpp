@@ -330,13 +330,18 @@ TEST(BoxLayout, BoxesNeverOverlapLinkedOnesLayerAndLoneOnesMakeABlock)
 
 TEST(DiagramLayout, BoxesWithoutLinesArePackedBesideTheLayeredOnesAndTooManyLinkedOnesArePackedWithANote)
 {
-    const auto graphOf = [](std::size_t linked, std::size_t alone) {
+    const auto graphOf = [](std::size_t linked, std::size_t alone, bool labelled) {
         layout::DiagramGraph g;
         for (std::size_t i = 0; i < linked + alone; ++i) {
             layout::Box box;
             box.shape = "box";
             box.width = 60 + double(i % 7) * 20;
             box.height = 30 + double(i % 5) * 10;
+            if (labelled) {   // as the diagrams' class boxes: measured by Graphviz
+                box.shape = "plain";
+                box.label = "<TABLE CELLPADDING=\"4\"><TR><TD><B>Table" + std::to_string(i) + "</B></TD></TR>" +
+                            "<TR><TD>" + std::string(1 + i % 9, 'x') + "</TD></TR></TABLE>";
+            }
             g.boxes.push_back(box);
         }
         for (std::size_t i = 1; i < linked; ++i)
@@ -347,14 +352,16 @@ TEST(DiagramLayout, BoxesWithoutLinesArePackedBesideTheLayeredOnesAndTooManyLink
         const char* name;
         std::size_t linked, alone;
         bool note;
+        bool labelled;
     } cases[] = {
-        {"a tree and boxes alone", 12, 30, false},
-        {"only boxes alone, thousands of them", 0, 4000, false},
-        {"more linked boxes than can be laid out along their lines", layout::maxLaidOutBoxes + 1, 5, true},
+        {"a tree and boxes alone", 12, 30, false, false},
+        {"a tree and boxes alone, labelled", 12, 30, false, true},
+        {"only boxes alone, thousands of them", 0, 4000, false, false},
+        {"more linked boxes than can be laid out along their lines", layout::maxLaidOutBoxes + 1, 5, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const layout::DiagramGraph g = graphOf(c.linked, c.alone);
+        const layout::DiagramGraph g = graphOf(c.linked, c.alone, c.labelled);
         std::string note;
         const std::vector<layout::NodeBox> nodes = layout::layOutDiagram(g, false, note)->nodes();
         ASSERT_EQ(nodes.size(), g.boxes.size());
@@ -789,21 +796,64 @@ EndLabelCheck endLabelFaults(const layout::DiagramGraph& graph, const std::strin
     return check;
 }
 
+// Where two dozen lines meet one small box (every table refers to a person),
+// the lines meet it all around, and each label stands nearest its own end,
+// clear of the others: laid out, and with the boxes kept in a row above it.
+TEST(DiagramLayout, LabelsOfTwoDozenLinesIntoOneSmallBoxStandNearestTheirOwnEnds)
+{
+    const auto crowded = [](bool kept) {
+        layout::DiagramGraph g;
+        layout::Box person;
+        person.shape = "box";
+        person.width = 140;
+        person.height = 42;
+        person.at = std::pair<double, double>{720, 400};
+        g.boxes.push_back(person);
+        for (std::size_t i = 1; i <= 24; ++i) {
+            layout::Box table;
+            table.shape = "box";
+            table.width = 50;
+            table.height = 20;
+            table.at = std::pair<double, double>{40 + double(i) * 60, 100};
+            g.boxes.push_back(table);
+            g.lines.push_back({i, 0, "T" + std::to_string(i), "MutatPerson<BR/>0..1", false, true});
+        }
+        if (!kept)
+            for (layout::Box& b : g.boxes)
+                b.at.reset();
+        return g;
+    };
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept in a row" : "laid out");
+        const layout::DiagramGraph g = crowded(kept);
+        std::string note;
+        const std::unique_ptr<layout::GraphvizGraph> laidOut = layout::layOutDiagram(g, kept, note);
+        const EndLabelCheck check = endLabelFaults(g, laidOut->render("svg"));
+        EXPECT_EQ(check.overlaps, "");
+        EXPECT_EQ(check.labels, 48u);
+        std::string strays;
+        for (const std::string& s : check.strays)
+            strays += s + "\n";
+        EXPECT_EQ(strays, "");
+        // the ends at the person apart by more than an arrowhead is wide
+        std::vector<std::pair<double, double>> ends;
+        for (const layout::EdgeCourse& c : laidOut->edges())
+            ends.push_back(c.points.back());
+        for (std::size_t a = 0; a < ends.size(); ++a)
+            for (std::size_t b = a + 1; b < ends.size(); ++b)
+                EXPECT_GE(distance(ends[a], ends[b]), 6.0) << a << " " << b;
+    }
+}
+
 // No label at a line's end overlaps another label or a box, in every
 // diagram of every corpus model, laid out and as the import placed the boxes.
-// And each stands nearest its own line's end: in all but three models, where
-// up to forty lines meet one class (a person or mutation class that every
-// table refers to) and the labels there find no free place nearest their end;
-// there the test holds the count of such labels at what it is.
+// And each stands nearest its own line's end, also where twenty to forty
+// lines meet one class (a person or mutation class that every table refers
+// to, as in the Zug models' HydrogeologischeObjekte and WVAObjekte).
 TEST_P(CorpusDiagrams, EndLabelsOverlapNoLabelOrBoxAndStandNearestTheirOwnLinesEnd)
 {
     if (GetParam() == "none")
         GTEST_SKIP() << "no corpus in " << VANTREL_CORPUS;
-    const std::map<std::string, std::size_t> strayAtMost = {
-        {"Datenmodell_ZG_HydrogeologischeObjekte_2_3", 24},   // of 436 labels
-        {"Datenmodell_ZG_Wasserversorgungsatlas_1_0", 20},    // of 524
-        {"sia405_wasser_2004wi_1_d", 1},                      // of 100
-    };
     const std::string file = std::string(VANTREL_CORPUS) + "/ili1/" + GetParam() + ".ili";
     TempDir dir{"diagram"};
     const std::unique_ptr<standin::Rose> rose = standin::Rose::create(dir.path("m.json"));
@@ -834,11 +884,10 @@ TEST_P(CorpusDiagrams, EndLabelsOverlapNoLabelOrBoxAndStandNearestTheirOwnLinesE
                 strays.push_back(d.title + (keep ? " (kept): " : ": ") + s);
         }
     }
-    const auto allowed = strayAtMost.find(GetParam());
     std::string shown;
     for (const std::string& s : strays)
         shown += s + "\n";
-    EXPECT_LE(strays.size(), allowed == strayAtMost.end() ? 0 : allowed->second) << shown;
+    EXPECT_EQ(shown, "");
     if (GetParam() == "DM01AVLV95LU2401") {
         EXPECT_GT(labels, 400u);
     }
