@@ -24,11 +24,12 @@ PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
 # Only for the tests: the Windows cross build and Wine (with the tools that
 # cross-build Graphviz from Debian's source packages), clang's libFuzzer,
 # Umbrello run headless (X server, session bus) to read the Rose files we
-# write, Neovim, whose LSP client tests the language server, and Chromium,
-# which shows the pages of `vantrel doc` (driven from Node.js; npm below).
+# write, Neovim and Emacs with eglot, whose LSP clients test the language
+# server, and Chromium, which shows the pages of `vantrel doc` (driven from
+# Node.js; npm below).
 TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 dpkg-dev autoconf automake libtool libltdl-dev
                clang libclang-rt-14-dev
-               umbrello xvfb xauth dbus python3 neovim chromium)
+               umbrello xvfb xauth dbus python3 neovim emacs-nox elpa-eglot chromium)
 
 install_missing() {
     local missing=() p
@@ -100,6 +101,8 @@ case "$cmd" in
         tests/umbrello/run.sh --cli build/app/vantrel
         echo "== Neovim's LSP client against vantrel lsp"
         tests/neovim/run.sh --cli build/app/vantrel
+        echo "== Emacs's eglot against vantrel lsp"
+        tests/emacs/run.sh --cli build/app/vantrel
         echo "== the VS Code extension, packaged with vsce"
         tests/vscode/run.sh
         echo "== the site of vantrel doc in Chromium"

@@ -146,7 +146,7 @@ LspClient::json LspClient::response(int id, std::chrono::milliseconds timeout)
         if (!message)
             throw std::runtime_error("no response to request " + std::to_string(id));
         if (message->contains("id") && (*message)["id"] == id && !message->contains("method"))
-            return *message;
+            return std::move(*message);   // not copied: an answer may nest deep
         kept.push_back(std::move(*message));
     }
 }

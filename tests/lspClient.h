@@ -51,6 +51,8 @@ public:
     void closeInput();
     // The exit status once the server has ended; nullopt when it did not end in time.
     std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // The server's process.
+    pid_t process() const { return child; }
     // What the server wrote to standard error.
     std::string errors() const;
 

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #ifndef _WIN32
 
@@ -267,6 +270,11 @@ TEST(LspFraming, MalformedInputIsAnsweredOrSkippedAndTheServerGoesOn)
         {"a method that is no string", framed("{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":17}"), -32600, 3},
         {"an id that is an object", framed("{\"jsonrpc\":\"2.0\",\"id\":{},\"method\":\"shutdown\"}"), -32600, nullptr},
         {"a length beyond the limit", "Content-Length: 99999999999\r\n\r\n", 0, nullptr},
+        // Nested a million levels deep: copying the parameters took a call per level.
+        {"parameters nested too deep",
+         framed("{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"textDocument/hover\",\"params\":" + std::string(1000000, '[') +
+                std::string(1000000, ']') + "}"),
+         -32600, nullptr},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +309,35 @@ TEST(LspFraming, HeadersWithOtherFieldsLineFeedsAndBytesBeforeThemAreTaken)
     const std::string next = R"({"jsonrpc":"2.0","id":42,"method":"textDocument/hover","params":{}})";
     s.client.sendRaw("content-length: " + std::to_string(next.size()) + "\n\n" + next);
     EXPECT_EQ(s.client.response(42)["error"]["code"], -32600);   // shut down already
+}
+
+// The server's resident set in KiB (Linux).
+long residentKiB(pid_t process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// A header that promises 200 MB, then a few bytes: the server took the
+// whole length (zeroed) before the first byte came.
+TEST(LspFraming, ALengthPromisedIsNotTakenBeforeTheBytesCome)
+{
+    Started s;
+    const long before = residentKiB(s.client.process());
+    ASSERT_GT(before, 0);
+    s.client.sendRaw("Content-Length: 200000000\r\n\r\n{\"jsonrpc\"");
+    long most = before;
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        most = std::max(most, residentKiB(s.client.process()));
+    }
+    EXPECT_LT(most - before, 50 * 1024);
+    s.client.closeInput();
+    EXPECT_EQ(s.client.exitStatus(), 1);
 }
 
 TEST(LspFraming, InputCutInTheMiddleOfAMessageEndsTheServer)
@@ -563,6 +600,110 @@ TEST(LspFeatures, DocumentSymbolsAreTheHierarchyWithExactRanges)
     EXPECT_EQ(mass["range"], range(24, 57, 70));
     EXPECT_EQ(strecke["children"][0]["detail"], "TEXT*10 // Gr\xC3\xB6\xC3\x9F" "e " GRINNING " //");
     EXPECT_EQ(strecke["children"][1]["detail"], "(Weg, Pfad)");
+    // The elements of the enumeration, after U+1F600 on the line.
+    const json& elements = strecke["children"][1]["children"];
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0]["name"], "Weg");
+    EXPECT_EQ(elements[0]["kind"], 22);
+    EXPECT_EQ(elements[0]["range"], range(24, 45, 48));
+    EXPECT_EQ(elements[1]["selectionRange"], range(24, 50, 54));
+}
+
+// The elements of an enumeration are EnumMembers below their attribute or
+// domain, those of an element below it; an element with elements runs to
+// the parenthesis that closes them.
+TEST(LspFeatures, EnumerationElementsAreNestedInTheOutline)
+{
+    Started s;
+    s.client.open(uri, "TRANSFER Farben;\n"
+                       "DOMAIN\n"
+                       "  Ton = (hell, dunkel (grau, schwarz (matt, glaenzend)), bunt);\n"
+                       "MODEL M\n"
+                       "  TOPIC T =\n"
+                       "    TABLE Tab =\n"
+                       "      Art: OPTIONAL (ja,\n"
+                       "        nein (vielleicht));\n"
+                       "      Farbe: Ton;\n"
+                       "    NO IDENT\n"
+                       "    END Tab;\n"
+                       "  END T.\n"
+                       "END M.\n"
+                       "FORMAT FREE;\n"
+                       "CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\n"
+                       "TID = ANY;\n"
+                       "END.\n");
+    EXPECT_EQ(diagnosticsOf(s.client)["diagnostics"], json::array());
+    const json symbols = s.client.call("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"];
+    ASSERT_EQ(symbols.size(), 1u);
+    const json& ton = symbols[0]["children"][0];
+    EXPECT_EQ(ton["name"], "Ton");
+    EXPECT_EQ(ton["kind"], 10);
+    // name, range, selection range, number of children
+    struct Element {
+        const json& symbol;
+        const char* name;
+        json range, selection;
+        std::size_t children;
+    };
+    ASSERT_EQ(ton["children"].size(), 3u);
+    const json& dunkel = ton["children"][1];
+    ASSERT_EQ(dunkel["children"].size(), 2u);
+    const json& schwarz = dunkel["children"][1];
+    ASSERT_EQ(schwarz["children"].size(), 2u);
+    const json& art = symbols[0]["children"][1]["children"][0]["children"][0]["children"][0];
+    EXPECT_EQ(art["name"], "Art");
+    ASSERT_EQ(art["children"].size(), 2u);
+    const json& nein = art["children"][1];
+    ASSERT_EQ(nein["children"].size(), 1u);
+    for (const Element& e : std::initializer_list<Element>{
+             {ton["children"][0], "hell", range(2, 9, 13), range(2, 9, 13), 0},
+             {dunkel, "dunkel", range(2, 15, 55), range(2, 15, 21), 2},
+             {dunkel["children"][0], "grau", range(2, 23, 27), range(2, 23, 27), 0},
+             {schwarz, "schwarz", range(2, 29, 54), range(2, 29, 36), 2},
+             {schwarz["children"][0], "matt", range(2, 38, 42), range(2, 38, 42), 0},
+             {schwarz["children"][1], "glaenzend", range(2, 44, 53), range(2, 44, 53), 0},
+             {ton["children"][2], "bunt", range(2, 57, 61), range(2, 57, 61), 0},
+             {art["children"][0], "ja", range(6, 21, 23), range(6, 21, 23), 0},
+             {nein, "nein", range(7, 8, 25), range(7, 8, 12), 1},
+             {nein["children"][0], "vielleicht", range(7, 14, 24), range(7, 14, 24), 0},
+         }) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(e.symbol["name"], e.name);
+        EXPECT_EQ(e.symbol["kind"], 22);
+        EXPECT_EQ(e.symbol["range"], e.range);
+        EXPECT_EQ(e.symbol["selectionRange"], e.selection);
+        EXPECT_EQ(e.symbol.value("children", json::array()).size(), e.children);
+        EXPECT_FALSE(e.symbol.contains("detail"));
+    }
+    // A use of the domain has no elements of its own.
+    EXPECT_FALSE(symbols[0]["children"][1]["children"][0]["children"][0]["children"][1].contains("children"));
+}
+
+// An enumeration nested a hundred thousand levels deep: the outline of it
+// took a call per level and ended the server for want of stack.
+TEST(LspFeatures, AnEnumerationNestedDeepIsOutlined)
+{
+    constexpr int depth = 100000;
+    std::string text = "TRANSFER Tief;\nDOMAIN\n  D = ";
+    for (int i = 0; i < depth; ++i)
+        text += "(a ";
+    text += std::string(depth, ')') + ";\nMODEL M\nEND M.\n";
+    Started s;
+    s.client.open(uri, text);
+    diagnosticsOf(s.client);
+    const json answer = s.client.call("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+    const json* level = &answer["result"][0]["children"][0];
+    EXPECT_EQ((*level)["name"], "D");
+    int levels = 0;
+    while (level->contains("children")) {
+        level = &(*level)["children"][0];
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    EXPECT_EQ((*level)["range"], range(2, 6 + 3 * depth - 2, 6 + 3 * depth - 1));
+    s.client.call("shutdown", nullptr);
+    s.client.notify("exit", nullptr);
+    EXPECT_EQ(s.client.exitStatus(), 0);
 }
 
 TEST(LspFeatures, DefinitionAndReferencesOfDomainsTablesAndEndNames)
@@ -609,15 +750,23 @@ TEST(LspFeatures, HoverShowsKindDefinitionAndTheCommentsBefore)
     EXPECT_EQ(hover["range"], range(24, 63, 69));
     EXPECT_EQ(hover["contents"]["kind"], "markdown");
     EXPECT_EQ(hover["contents"]["value"],
-              "domain Laenge (model Wanderwege)\n\n```interlis\nLaenge = DIM1 0.0 99999.9;\n```\n\n---\n\n"
+              "Wertebereich Laenge (Modell Wanderwege)\n\n```interlis\nLaenge = DIM1 0.0 99999.9;\n```\n\n---\n\n"
               "Die L\xC3\xA4nge in Metern, gem\xC3\xA4\xC3\x9F Vermessung " GRINNING);
     hover = s.client.call("textDocument/hover", at(21, 9))["result"];
     EXPECT_EQ(hover["contents"]["value"],
-              "table Knoten (topic Netz, model Wanderwege)\n\n```interlis\nTABLE Knoten =\n  Name: TEXT*20;\n"
+              "Tabelle Knoten (Thema Netz, Modell Wanderwege)\n\n```interlis\nTABLE Knoten =\n  Name: TEXT*20;\n"
               "  Lage: LKoord;\nEND Knoten;\n```\n\n---\n\nEin Knoten des Netzes\nmit H\xC3\xB6he " GRINNING);
     hover = s.client.call("textDocument/hover", at(25, 7))["result"];
     EXPECT_EQ(hover["contents"]["value"],
-              "attribute Von (table Strecke, topic Netz, model Wanderwege)\n\n```interlis\nVon: -> Knoten;\n```");
+              "Attribut Von (Tabelle Strecke, Thema Netz, Modell Wanderwege)\n\n```interlis\nVon: -> Knoten;\n```");
+    // An element of an enumeration, after U+1F600 on its line: the kind word
+    // with its umlaut in UTF-8.
+    hover = s.client.call("textDocument/hover", at(24, 46))["result"];
+    EXPECT_EQ(hover["range"], range(24, 45, 48));
+    EXPECT_EQ(hover["contents"]["value"], "Aufz\xC3\xA4hlungselement Weg (Attribut Art, Tabelle Strecke, Thema Netz, "
+                                          "Modell Wanderwege)\n\n```interlis\nWeg\n```");
+    hover = s.client.call("textDocument/hover", at(12, 9))["result"];
+    EXPECT_EQ(hover["contents"]["value"].get<std::string>().substr(0, 28), "Thema Netz (Modell Wanderweg");
     EXPECT_EQ(s.client.call("textDocument/hover", at(2, 0))["result"], nullptr);
 
     Opened plain;

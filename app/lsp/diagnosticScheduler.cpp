@@ -76,16 +76,17 @@ void DiagnosticScheduler::work()
     while (!stopping) {
         if (pending.empty()) {
 #ifdef __GLIBC__
-            // A quarter of a second without a change: what the reads took
-            // goes back to the system, so that an open document holds little
-            // more than its text and its analysis. Not sooner, as it takes a
-            // few milliseconds that a change typed meanwhile would wait.
+            // A quarter of a second without a change: what the reads and
+            // analyses took goes back to the system (of every thread's heap),
+            // so that an open document holds little more than its text and
+            // its analysis. Not sooner, as it takes a few milliseconds that a
+            // change typed meanwhile would wait.
             if (trimOwed) {
                 if (wake.wait_for(lock, std::chrono::milliseconds(250)) == std::cv_status::timeout && pending.empty()) {
                     trimOwed = false;
                     lock.unlock();
                     malloc_trim(0);
-                    lock.lock();
+                                lock.lock();
                 }
                 continue;
             }
@@ -158,7 +159,7 @@ void DiagnosticScheduler::analyse()
         lock.unlock();
         auto made = std::make_shared<const DocumentAnalysis>(version.text, version.version);
         if (outlines)
-            made->symbolsJson(encoding);
+            made->symbolsSize(encoding);
         lock.lock();
         const auto open = current.find(uri);
         if (open != current.end() && open->second == version.version)
@@ -168,5 +169,9 @@ void DiagnosticScheduler::analyse()
         lock.unlock();
         made.reset();   // the one it replaced, or the one not needed
         lock.lock();
+        // What the analysis took on the way, and the analysis it replaced,
+        // go back to the system once the documents are left alone.
+        trimOwed = true;
+        wake.notify_all();
     }
 }

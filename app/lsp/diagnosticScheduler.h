@@ -45,7 +45,7 @@ public:
     // The document is closed: nothing more is published for it.
     void closed(const std::string& uri);
 
-    // The client asks for outlines: the second thread makes the answer to
+    // The client asks for outlines: the second thread counts the answer to
     // documentSymbol with each analysis.
     void outlinesWanted() { outlines = true; }
 

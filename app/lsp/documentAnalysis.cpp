@@ -36,7 +36,7 @@ int DocumentAnalysis::tokenBefore(uint32_t index) const
 
 std::string DocumentAnalysis::commentsBefore(uint32_t token) const
 {
-    const std::string& s = text.bytes();
+    const std::string_view s = text.bytes();
     // Only comments that stand on lines of their own, right above the token.
     const auto aloneOnLine = [&](const Token& t) {
         uint32_t i = t.start;
@@ -77,16 +77,16 @@ std::size_t DocumentAnalysis::footprint() const
 {
     std::size_t bytes = sizeof(*this) + text.footprint() + tokens.capacity() * sizeof(Token) +
                         outline.tokenSymbol.capacity() * sizeof(int) + outline.symbols.capacity() * sizeof(Symbol) +
-                        outline.sections.capacity() * sizeof(outline.sections[0]) + symbols.capacity();
+                        outline.sections.capacity() * sizeof(outline.sections[0]);
     return bytes;
 }
 
-const std::string& DocumentAnalysis::symbolsJson(PositionEncoding encoding) const
+std::size_t DocumentAnalysis::symbolsSize(PositionEncoding encoding) const
 {
     const std::lock_guard<std::mutex> lock(symbolsMutex);
     if (!symbolsMade) {
-        symbols = features::documentSymbols(*this, encoding);
+        symbolsBytes = features::documentSymbolsSize(*this, encoding);
         symbolsMade = true;
     }
-    return symbols;
+    return symbolsBytes;
 }

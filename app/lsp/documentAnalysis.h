@@ -22,7 +22,7 @@ struct DocumentAnalysis {
     int version;
     std::shared_ptr<const std::string> utf8;   // the editor's text of the version
     ReaderText text;
-    std::vector<Token> tokens;
+    TokenList tokens;
     Outline outline;
 
     // The token that holds the index, or that ends there (the cursor just
@@ -32,7 +32,7 @@ struct DocumentAnalysis {
     int tokenBefore(uint32_t index) const;
     std::string_view textOf(const Token& token) const
     {
-        return std::string_view(text.bytes()).substr(token.start, token.end - token.start);
+        return text.bytes().substr(token.start, token.end - token.start);
     }
     // The editor's text of a token (UTF-8).
     std::string utf8Of(const Token& token) const;
@@ -43,12 +43,15 @@ struct DocumentAnalysis {
     // Bytes held, for the memory per document.
     std::size_t footprint() const;
 
-    // The answer to textDocument/documentSymbol in that encoding, made once
-    // (languageFeatures.h): a large model has tens of thousands of symbols.
-    const std::string& symbolsJson(PositionEncoding encoding) const;
+    // The length of the answer to textDocument/documentSymbol in that
+    // encoding (languageFeatures.h), counted once: the answer itself is
+    // written to the client on each request, not held (a large model has
+    // tens of thousands of symbols, and the answer takes four times the
+    // text).
+    std::size_t symbolsSize(PositionEncoding encoding) const;
 
 private:
     mutable std::mutex symbolsMutex;
-    mutable std::string symbols;
+    mutable std::size_t symbolsBytes = 0;
     mutable bool symbolsMade = false;
 };

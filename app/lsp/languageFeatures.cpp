@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <ostream>
+#include <sstream>
 #include <set>
 #include <string_view>
 
@@ -27,11 +29,6 @@ Range tokenRange(const DocumentAnalysis& a, uint32_t token, PositionEncoding enc
 {
     const Token& t = a.tokens[token];
     return a.text.range(t.start, t.end, encoding);
-}
-
-Range symbolRange(const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
-{
-    return a.text.range(a.tokens[s.firstToken].start, a.tokens[s.lastToken].end, encoding);
 }
 
 const Symbol& symbolOf(const DocumentAnalysis& a, int s)
@@ -107,6 +104,7 @@ std::string nameOf(const Symbol& s)
 std::string typeText(const DocumentAnalysis& a, const Symbol& s)
 {
     std::string text;
+    std::string wide;
     const Token* previous = nullptr;
     for (uint32_t t = s.typeFirst; t < s.typeEnd && t < a.tokens.size(); ++t) {
         const Token& token = a.tokens[t];
@@ -116,26 +114,29 @@ std::string typeText(const DocumentAnalysis& a, const Symbol& s)
             text += ' ';
         // A token of ASCII characters reads the same in both encodings.
         const std::string_view cp = a.textOf(token);
-        std::string wide;
         const bool ascii = std::all_of(cp.begin(), cp.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (!ascii)
             wide = a.utf8Of(token);
         const std::string_view piece = ascii ? cp : std::string_view(wide);
+        previous = &token;
         if (token.kind != TokenKind::explanation) {
             text += piece;
-            previous = &token;
             continue;
         }
-        bool blank = false;
-        for (char c : piece) {
-            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-            if (space && !blank)
-                text += ' ';
-            else if (!space)
-                text += c;
-            blank = space;
+        // Each run of blanks and line ends becomes one blank.
+        const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        for (std::size_t i = 0; i < piece.size();) {
+            std::size_t j = i;
+            while (j < piece.size() && !space(piece[j]))
+                ++j;
+            text.append(piece.data() + i, j - i);
+            if (j == piece.size())
+                break;
+            text += ' ';
+            while (j < piece.size() && space(piece[j]))
+                ++j;
+            i = j;
         }
-        previous = &token;
     }
     return text;
 }
@@ -148,6 +149,8 @@ std::string definitionText(const DocumentAnalysis& a, const Symbol& s)
         return name + ": " + (s.optional ? "OPTIONAL " : "") + typeText(a, s) + ";";
     case SymbolKind::domain:
         return name + " = " + typeText(a, s) + ";";
+    case SymbolKind::element:
+        return name;
     case SymbolKind::table: {
         std::string text = std::string(s.optional ? "OPTIONAL " : "") + "TABLE " + name + " =";
         for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
@@ -173,23 +176,31 @@ std::string definitionText(const DocumentAnalysis& a, const Symbol& s)
     }
 }
 
-std::string kindWord(SymbolKind kind)
+// The word for a kind of definition in the hover (Windows-1252, like the
+// other texts of the system for its users).
+const char* kindWord(SymbolKind kind)
 {
     switch (kind) {
-    case SymbolKind::transfer: return "transfer";
-    case SymbolKind::model: return "model";
-    case SymbolKind::derivatives: return "derivatives section";
-    case SymbolKind::topic: return "topic";
-    case SymbolKind::table: return "table";
-    case SymbolKind::attribute: return "attribute";
-    case SymbolKind::domain: return "domain";
-    case SymbolKind::element: return "enumeration element";
-    case SymbolKind::view: return "view";
+    case SymbolKind::transfer: return "Transfer";
+    case SymbolKind::model: return "Modell";
+    case SymbolKind::derivatives: return "Abschnitt DERIVATIVES";
+    case SymbolKind::topic: return "Thema";
+    case SymbolKind::table: return "Tabelle";
+    case SymbolKind::attribute: return "Attribut";
+    case SymbolKind::domain: return "Wertebereich";
+    case SymbolKind::element: return "Aufz\xE4hlungselement";
+    case SymbolKind::view: return "Sicht";
     }
     return "";
 }
 
-// Where a definition stands: "table T of topic X" and the like.
+// The same in UTF-8, for the protocol.
+std::string kindWordUtf8(SymbolKind kind)
+{
+    return cp1252ToUtf8(kindWord(kind));
+}
+
+// Where a definition stands: "Tabelle T, Thema X, Modell M" and the like.
 std::string placeOf(const DocumentAnalysis& a, const Symbol& s)
 {
     std::string place;
@@ -197,12 +208,13 @@ std::string placeOf(const DocumentAnalysis& a, const Symbol& s)
         const Symbol& owner = symbolOf(a, p);
         if (owner.kind == SymbolKind::transfer)
             break;
-        place += (place.empty() ? "" : ", ") + kindWord(owner.kind) + " " + nameOf(owner);
+        place += (place.empty() ? "" : ", ") + kindWordUtf8(owner.kind) + " " + nameOf(owner);
     }
     return place;
 }
 
-void appendNumber(std::string& out, uint32_t n)
+template <class Out>
+void appendNumber(Out& out, uint32_t n)
 {
     char digits[16];
     const auto [end, problem] = std::to_chars(digits, digits + sizeof digits, n);
@@ -210,7 +222,8 @@ void appendNumber(std::string& out, uint32_t n)
     out.append(digits, end);
 }
 
-void appendString(std::string& out, std::string_view text)
+template <class Out>
+void appendString(Out& out, std::string_view text)
 {
     out += '"';
     const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
@@ -238,7 +251,8 @@ void appendString(std::string& out, std::string_view text)
     out += '"';
 }
 
-void appendRange(std::string& out, const Range& r)
+template <class Out>
+void appendRange(Out& out, const Range& r)
 {
     out += "{\"start\":{\"line\":";
     appendNumber(out, r.start.line);
@@ -251,36 +265,130 @@ void appendRange(std::string& out, const Range& r)
     out += "}}";
 }
 
-void appendSymbol(std::string& out, const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
+// A DocumentSymbol without its children and the closing brace.
+template <class Out>
+void appendSymbolHead(Out& out, const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
 {
     out += "{\"name\":";
-    appendString(out, nameOf(s));
+    // A name of ASCII letters reads the same in both encodings.
+    if (!s.name.empty() && std::all_of(s.name.begin(), s.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        appendString(out, s.name);
+    else
+        appendString(out, nameOf(s));
     out += ",\"kind\":";
     appendNumber(out, static_cast<uint32_t>(protocolKind(a, s)));
+    // The places in the order of the text, so that each is found from the
+    // line of the one before (readerText.h): the end of the definition last.
+    const Position start = a.text.position(a.tokens[s.firstToken].start, encoding);
+    const Range name = tokenRange(a, s.nameToken, encoding);
+    const Position end = a.text.position(a.tokens[s.lastToken].end, encoding);
     out += ",\"range\":";
-    appendRange(out, symbolRange(a, s, encoding));
+    appendRange(out, Range{start, end});
     out += ",\"selectionRange\":";
-    appendRange(out, tokenRange(a, s.nameToken, encoding));
+    appendRange(out, name);
     if (s.kind == SymbolKind::attribute || s.kind == SymbolKind::domain) {
         out += ",\"detail\":";
         appendString(out, typeText(a, s));
     }
-    bool first = true;
-    for (int c = s.firstChild; c >= 0; c = symbolOf(a, c).nextSibling) {
-        // The elements of enumerations are left out of the outline: a large
-        // model has tens of thousands; the type in `detail` shows them.
-        if (symbolOf(a, c).kind == SymbolKind::element)
-            continue;
-        if (first)
+}
+
+// The symbol with the symbols defined in it, without a call for each level:
+// enumerations nest as deep as a file cares to write them.
+template <class Out>
+void appendSymbol(Out& out, const DocumentAnalysis& a, int root, PositionEncoding encoding)
+{
+    std::vector<int> open;   // the symbols whose children are being written
+    for (int s = root;;) {
+        appendSymbolHead(out, a, symbolOf(a, s), encoding);
+        if (symbolOf(a, s).firstChild >= 0) {
             out += ",\"children\":[";
-        else
+            open.push_back(s);
+            s = symbolOf(a, s).firstChild;
+            continue;
+        }
+        out += '}';
+        // The next sibling, or up to the first owner that has one.
+        for (;;) {
+            if (open.empty())
+                return;   // s is the root
+            if (symbolOf(a, s).nextSibling >= 0) {
+                out += ',';
+                s = symbolOf(a, s).nextSibling;
+                break;
+            }
+            s = open.back();
+            open.pop_back();
+            out += "]}";
+        }
+    }
+}
+
+// The length of a text written through it, for the length of a message.
+struct CountingOut {
+    std::size_t size = 0;
+    void operator+=(char) { ++size; }
+    void operator+=(std::string_view text) { size += text.size(); }
+    void append(const char* from, const char* to) { size += static_cast<std::size_t>(to - from); }
+};
+
+// Writes to a stream in pieces of 64 KiB.
+class StreamOut {
+public:
+    explicit StreamOut(std::ostream& stream) : stream(stream) {}
+    ~StreamOut() { flush(); }
+    StreamOut(const StreamOut&) = delete;
+    StreamOut& operator=(const StreamOut&) = delete;
+
+    void operator+=(char c)
+    {
+        if (used == sizeof buffer)
+            flush();
+        buffer[used++] = c;
+    }
+    void operator+=(std::string_view text) { append(text.data(), text.data() + text.size()); }
+    void append(const char* from, const char* to)
+    {
+        // Most pieces are a few bytes: copied here, not by a call.
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        if (n <= 32 && n <= sizeof buffer - used) {
+            for (std::size_t i = 0; i < n; ++i)
+                buffer[used + i] = from[i];
+            used += n;
+            return;
+        }
+        while (from != to) {
+            if (used == sizeof buffer)
+                flush();
+            const std::size_t n = std::min(static_cast<std::size_t>(to - from), sizeof buffer - used);
+            std::copy(from, from + n, buffer + used);
+            used += n;
+            from += n;
+        }
+    }
+    void flush()
+    {
+        stream.write(buffer, static_cast<std::streamsize>(used));
+        used = 0;
+    }
+
+private:
+    std::ostream& stream;
+    char buffer[1 << 16];
+    std::size_t used = 0;
+};
+
+template <class Out>
+void appendSymbols(Out& out, const DocumentAnalysis& a, PositionEncoding encoding)
+{
+    out += '[';
+    bool first = true;
+    for (int r : a.outline.roots) {
+        if (!first)
             out += ',';
         first = false;
-        appendSymbol(out, a, symbolOf(a, c), encoding);
+        appendSymbol(out, a, r, encoding);
     }
-    if (!first)
-        out += ']';
-    out += '}';
+    out += ']';
 }
 
 bool isKeyword(std::string_view word)
@@ -328,16 +436,24 @@ int significantBefore(const DocumentAnalysis& a, int t)
 
 } // namespace
 
+std::size_t documentSymbolsSize(const DocumentAnalysis& a, PositionEncoding encoding)
+{
+    CountingOut out;
+    appendSymbols(out, a, encoding);
+    return out.size;
+}
+
+void writeDocumentSymbols(std::ostream& stream, const DocumentAnalysis& a, PositionEncoding encoding)
+{
+    StreamOut out(stream);
+    appendSymbols(out, a, encoding);
+}
+
 std::string documentSymbols(const DocumentAnalysis& a, PositionEncoding encoding)
 {
-    std::string out = "[";
-    out.reserve(a.outline.symbols.size() * 160);
-    for (int r : a.outline.roots) {
-        if (out.size() > 1)
-            out += ',';
-        appendSymbol(out, a, symbolOf(a, r), encoding);
-    }
-    return out + "]";
+    std::ostringstream text;
+    writeDocumentSymbols(text, a, encoding);
+    return std::move(text).str();
 }
 
 json definition(const DocumentAnalysis& a, uint32_t index, const std::string& uri, PositionEncoding encoding)
@@ -366,7 +482,7 @@ json hover(const DocumentAnalysis& a, uint32_t index, bool markdown, PositionEnc
     if (s < 0)
         return nullptr;
     const Symbol& symbol = symbolOf(a, s);
-    std::string heading = kindWord(symbol.kind) + " " + nameOf(symbol);
+    std::string heading = kindWordUtf8(symbol.kind) + " " + nameOf(symbol);
     const std::string place = placeOf(a, symbol);
     if (!place.empty())
         heading += " (" + place + ")";

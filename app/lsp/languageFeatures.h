@@ -10,12 +10,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <ostream>
 #include <string>
 
 namespace features {
 
-// The DocumentSymbol hierarchy as JSON text: written directly, as a large
-// model has tens of thousands of them.
+// The DocumentSymbol hierarchy as JSON text, written directly to a stream
+// (a large model has tens of thousands of them: the answer is not held),
+// and the number of bytes it writes, for the header of its message.
+std::size_t documentSymbolsSize(const DocumentAnalysis& a, PositionEncoding encoding);
+void writeDocumentSymbols(std::ostream& out, const DocumentAnalysis& a, PositionEncoding encoding);
+// The same as a text.
 std::string documentSymbols(const DocumentAnalysis& a, PositionEncoding encoding);
 // Location of the definition of the name at the index, or null.
 nlohmann::json definition(const DocumentAnalysis& a, uint32_t index, const std::string& uri, PositionEncoding encoding);

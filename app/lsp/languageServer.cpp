@@ -14,9 +14,13 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -42,6 +46,35 @@ struct RequestError {
     int code;
     std::string message;
 };
+
+// The deepest nesting of arrays and objects a message may have. The
+// protocol's messages nest a few levels; the JSON library copies and
+// compares values with a call per level, so a message of a million "["
+// would end the server for want of stack.
+constexpr int maxNesting = 512;
+
+bool nestsTooDeep(std::string_view body)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
 
 std::string dump(const json& j)
 {
@@ -107,6 +140,10 @@ public:
                 log("vantrel lsp: skipped " + problem);
                 continue;
             }
+            if (nestsTooDeep(body)) {
+                respondError(nullptr, {invalidRequest, "the message nests deeper than " + std::to_string(maxNesting) + " levels"});
+                continue;
+            }
             json message = json::parse(body, nullptr, false);
             if (message.is_discarded()) {
                 respondError(nullptr, {parseError, "the message is not JSON"});
@@ -135,10 +172,10 @@ private:
         send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
     }
 
-    // An answer whose result is JSON text already.
-    void respondText(const json& id, const std::string& result)
+    // An answer whose result, of `size` bytes of JSON text, `result` writes.
+    void respondWritten(const json& id, std::size_t size, const std::function<void(std::ostream&)>& result)
     {
-        writer.write("{\"jsonrpc\":\"2.0\",\"id\":" + dump(id) + ",\"result\":" + result + "}");
+        writer.write("{\"jsonrpc\":\"2.0\",\"id\":" + dump(id) + ",\"result\":", size, result, "}");
     }
 
     void respondError(const json& id, const RequestError& error)
@@ -398,7 +435,8 @@ private:
         }
         if (method == "textDocument/documentSymbol") {
             scheduler->outlinesWanted();
-            respondText(id, a->symbolsJson(encoding));
+            respondWritten(id, a->symbolsSize(encoding),
+                           [&](std::ostream& out) { features::writeDocumentSymbols(out, *a, encoding); });
         } else if (method == "textDocument/foldingRange") {
             respond(id, features::foldingRanges(*a));
         } else if (method == "textDocument/semanticTokens/full") {
@@ -466,7 +504,7 @@ private:
             const std::shared_ptr<const DocumentAnalysis> a = analysisOf(uri);
             std::vector<std::string> pictures;
             std::string problem;
-            if (!drawDiagrams(a->text.bytes(), fileName, coreFolder, pictures, problem))
+            if (!drawDiagrams(std::string(a->text.bytes()), fileName, coreFolder, pictures, problem))
                 throw RequestError{requestFailed, "vantrel.diagram: " + problem};
             return pictures;
         }
@@ -499,6 +537,13 @@ int runLanguageServer(std::istream& in, std::ostream& out, std::ostream& err, co
     // such blocks on its heap.)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+    // The outline of a large model is an answer of megabytes: a pipe to the
+    // client of a megabyte (the system's default bound for a pipe) lets it
+    // be written while the client reads, not in pieces of the default 64
+    // KiB that each wait for the client. Nothing happens when the output is
+    // no pipe.
+    if (&out == &std::cout)
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     MessageReader reader(in);
     Server server(out, err, options);
     return server.run(reader);

@@ -96,10 +96,21 @@ MessageReader::Status MessageReader::next(std::string& body, std::string& proble
         problem = "a message of " + std::to_string(length) + " bytes, more than the server takes";
         return Status::malformed;
     }
-    body.resize(length);
-    in.read(body.data(), static_cast<std::streamsize>(length));
-    if (static_cast<std::size_t>(in.gcount()) != length)
-        return Status::end;
+    // Taken as the bytes come, a megabyte at a time: a header may promise
+    // far more than follows.
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    body.clear();
+    body.reserve(std::min(length, piece));
+    while (body.size() < length) {
+        const std::size_t had = body.size();
+        const std::size_t want = std::min(piece, length - had);
+        body.resize(had + want);
+        in.read(body.data() + had, static_cast<std::streamsize>(want));
+        const std::size_t got = static_cast<std::size_t>(in.gcount());
+        body.resize(had + got);
+        if (got != want)
+            return Status::end;
+    }
     return Status::message;
 }
 
@@ -107,5 +118,15 @@ void MessageWriter::write(const std::string& body)
 {
     const std::lock_guard<std::mutex> lock(mutex);
     out << "Content-Length: " << body.size() << "\r\n\r\n" << body;
+    out.flush();
+}
+
+void MessageWriter::write(std::string_view before, std::size_t size, const std::function<void(std::ostream&)>& body,
+                          std::string_view after)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    out << "Content-Length: " << before.size() + size + after.size() << "\r\n\r\n" << before;
+    body(out);
+    out << after;
     out.flush();
 }

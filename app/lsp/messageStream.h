@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 class MessageReader {
 public:
@@ -35,6 +37,11 @@ class MessageWriter {
 public:
     explicit MessageWriter(std::ostream& out) : out(out) {}
     void write(const std::string& body);
+    // One message whose body is `before`, then the `size` bytes that
+    // `body` writes to the stream, then `after`: a large answer is written
+    // as it is made, not held.
+    void write(std::string_view before, std::size_t size, const std::function<void(std::ostream&)>& body,
+               std::string_view after);
 
 private:
     std::ostream& out;

@@ -31,7 +31,7 @@ private:
 
 class Recognizer {
 public:
-    Recognizer(const std::vector<Token>& tokens, std::string_view text) : tokens(tokens), text(text)
+    Recognizer(const TokenList& tokens, std::string_view text) : tokens(tokens), text(text)
     {
         for (uint32_t i = 0; i < tokens.size(); ++i)
             if (tokens[i].significant())
@@ -297,6 +297,9 @@ private:
                 ++p;
             } else if (is(p, ")")) {
                 depth = std::max(0, depth - 1);
+                // An element's definition runs to the end of its elements.
+                if (enumParents.size() > 1 && symbol(enumParents.back()).kind == SymbolKind::element)
+                    symbol(enumParents.back()).lastToken = sig[p];
                 if (enumParents.size() > 1)
                     enumParents.pop_back();
                 lastElement = -1;
@@ -385,7 +388,7 @@ private:
         std::sort(out.unresolved.begin(), out.unresolved.end());
     }
 
-    const std::vector<Token>& tokens;
+    const TokenList& tokens;
     std::string_view text;
     std::vector<uint32_t> sig;   // the significant tokens
     std::size_t p = 0;           // the next of them
@@ -397,7 +400,7 @@ private:
 
 } // namespace
 
-Outline outlineOf(const std::vector<Token>& tokens, std::string_view text)
+Outline outlineOf(const TokenList& tokens, std::string_view text)
 {
     return Recognizer(tokens, text).run();
 }

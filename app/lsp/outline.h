@@ -40,10 +40,10 @@ struct Symbol {
 };
 
 struct Outline {
-    std::vector<Symbol> symbols;   // in the order of the text; parents before children
+    LargeVector<Symbol> symbols;   // in the order of the text; parents before children
     std::vector<int> roots;
     // Per token: the symbol the token names (its definition or a use), or -1.
-    std::vector<int> tokenSymbol;
+    LargeVector<int> tokenSymbol;
     // The uses of names that name nothing defined, in the order of the text.
     std::vector<uint32_t> unresolved;
     // The DOMAIN sections and the IDENT clauses, as token ranges (inclusive), for folding.
@@ -57,7 +57,7 @@ struct Outline {
 };
 
 // The names of the symbols refer to `text`, which must outlive the outline.
-Outline outlineOf(const std::vector<Token>& tokens, std::string_view text);
+Outline outlineOf(const TokenList& tokens, std::string_view text);
 
 // The scope of names at a token, or just after it: the innermost table,
 // topic, model or DERIVATIVES section and transfer around it (-1 where there

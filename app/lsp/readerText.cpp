@@ -66,6 +66,13 @@ ReaderText::ReaderText(std::string_view utf8)
     }
     cp1252.resize(index());
     cp1252.shrink_to_fit();
+    lineWide.reserve(lineStarts.size());
+    std::size_t w = 0;
+    for (const uint32_t start : lineStarts) {
+        while (w < wide.size() && wide[w].index < start)
+            ++w;
+        lineWide.push_back(static_cast<uint32_t>(w));
+    }
     if (loneReturn) {
         feedLineStarts.push_back(0);
         for (uint32_t i = 0; i < cp1252.size(); ++i)
@@ -117,8 +124,7 @@ Position ReaderText::position(uint32_t index, PositionEncoding encoding) const
     const uint32_t line = lineOf(index);
     const uint32_t start = lineStarts[line];
     uint32_t column = index - start;
-    auto w = std::lower_bound(wide.begin(), wide.end(), start, [](const Wide& a, uint32_t i) { return a.index < i; });
-    for (; w != wide.end() && w->index < index; ++w)
+    for (auto w = wide.begin() + lineWide[line]; w != wide.end() && w->index < index; ++w)
         column += (encoding == PositionEncoding::utf8 ? w->utf8Length : w->utf16Length) - 1u;
     return {line, column};
 }
@@ -146,7 +152,7 @@ uint32_t ReaderText::index(Position p, PositionEncoding encoding) const
 
 Range ReaderText::readerLineRange(int32_t readerLine, PositionEncoding encoding) const
 {
-    const std::vector<uint32_t>& starts = feedLineStarts.empty() ? lineStarts : feedLineStarts;
+    const LargeVector<uint32_t>& starts = feedLineStarts.empty() ? lineStarts : feedLineStarts;
     const std::size_t k = readerLine < 1 ? 0 : std::min(static_cast<std::size_t>(readerLine - 1), starts.size() - 1);
     uint32_t from = starts[k];
     uint32_t to = from;
@@ -169,5 +175,5 @@ std::size_t ReaderText::utf8Offset(uint32_t index) const
 std::size_t ReaderText::footprint() const
 {
     return cp1252.capacity() + wide.capacity() * sizeof(Wide) + notHeld.capacity() * sizeof(Unrepresentable) +
-           (lineStarts.capacity() + feedLineStarts.capacity()) * sizeof(uint32_t);
+           (lineStarts.capacity() + feedLineStarts.capacity() + lineWide.capacity()) * sizeof(uint32_t);
 }

@@ -6,6 +6,7 @@
 // (counted at line feeds only) start.
 #pragma once
 
+#include "app/lsp/largeBlocks.h"
 #include "app/lsp/positions.h"
 
 #include <atomic>
@@ -19,7 +20,7 @@ public:
     explicit ReaderText(std::string_view utf8);
 
     // The reader's text.
-    const std::string& bytes() const { return cp1252; }
+    std::string_view bytes() const { return cp1252; }
 
     struct Unrepresentable {
         uint32_t index;
@@ -62,11 +63,13 @@ private:
     };
     uint32_t width(const Wide* wide, uint32_t index, PositionEncoding encoding) const;
 
-    std::string cp1252;
-    std::vector<Wide> wide;
+    LargeString cp1252;
+    LargeVector<Wide> wide;
     std::vector<Unrepresentable> notHeld;
-    std::vector<uint32_t> lineStarts;      // the editor's lines
-    std::vector<uint32_t> feedLineStarts;  // the reader's lines, where they differ (a lone CR); empty: the same
+    LargeVector<uint32_t> lineStarts;      // the editor's lines
+    LargeVector<uint32_t> feedLineStarts;
+    // Per editor's line: the first of `wide` at or after its start.
+    LargeVector<uint32_t> lineWide;  // the reader's lines, where they differ (a lone CR); empty: the same
     // The line of the last index looked up: indexes are mostly looked up in
     // the order of the text, so the next is on the same line or the next.
     mutable std::atomic<uint32_t> lastLine{0};

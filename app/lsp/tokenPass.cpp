@@ -41,7 +41,7 @@ void releaseValue(int code, YYSTYPE& value)
 
 class Gap {
 public:
-    Gap(std::string_view text, std::vector<Token>& into) : s(text), tokens(into) {}
+    Gap(std::string_view text, TokenList& into) : s(text), tokens(into) {}
 
     // Lists the comments and stray characters from `at` up to the token
     // whose text (as scanned) is `token`, or to the end for an empty one;
@@ -74,21 +74,25 @@ public:
 
     void add(std::size_t from, std::size_t to, TokenKind kind)
     {
-        tokens.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(to), kind});
+        Token token;
+        token.start = static_cast<uint32_t>(from);
+        token.end = static_cast<uint32_t>(to) & maxTokenText;
+        token.kind = kind;
+        tokens.push_back(token);
     }
 
 private:
     std::string_view s;
-    std::vector<Token>& tokens;
+    TokenList& tokens;
 };
 
 } // namespace
 
-std::vector<Token> scanTokens(std::string_view text)
+TokenList scanTokens(std::string_view text)
 {
     // The reader's text ends at a Ctrl-Z.
-    text = text.substr(0, std::min(text.find('\x1A'), text.size()));
-    std::vector<Token> tokens;
+    text = text.substr(0, std::min({text.find('\x1A'), text.size(), maxTokenText}));
+    TokenList tokens;
     tokens.reserve(text.size() / 6);
     Gap gap(text, tokens);
     yyerr channel;   // an explanation not closed is reported here, to no one
