@@ -21,12 +21,14 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # pictures as XML.
 PACKAGES=(cmake ninja-build g++ flex bison libgtest-dev libgmock-dev
           nlohmann-json3-dev libcli11-dev libgraphviz-dev libexpat1-dev)
-# Only for the tests: the Windows cross build and Wine, clang's libFuzzer,
+# Only for the tests: the Windows cross build and Wine (with the tools that
+# cross-build Graphviz from Debian's source packages), clang's libFuzzer,
 # Umbrello run headless (X server, session bus) to read the Rose files we
 # write, Neovim and Emacs with eglot, whose LSP clients test the language
 # server, and Chromium, which shows the pages of `vantrel doc` (driven from
 # Node.js; npm below).
-TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 clang libclang-rt-14-dev
+TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 dpkg-dev autoconf automake libtool libltdl-dev
+               clang libclang-rt-14-dev
                umbrello xvfb xauth dbus python3 neovim emacs-nox elpa-eglot chromium)
 
 install_missing() {

@@ -4,7 +4,13 @@
 #include "basics/fileSystem.h"
 #include "basics/runTemporaries.h"
 
+#include <algorithm>
 #include <filesystem>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 std::string systemErrorText(const SystemError& error)
 {
@@ -65,3 +71,52 @@ std::string replaceWhole(const std::string& path, const std::string& content)
     forgetRunTemporary(temporary);
     return {};
 }
+
+#ifdef _WIN32
+std::string replaceWholeUtf8(const std::string& utf8Path, const std::string& content)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(std::u8string(utf8Path.begin(), utf8Path.end()));
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error)
+        return "cannot make the folder: " + cp1252ToUtf8(error.message());
+    static unsigned serial = 0;
+    std::wstring temporary;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = (target.parent_path() / (L"." + target.filename().wstring() + L".tmp-" +
+                                             std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial)))
+                        .wstring();
+        handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (handle == INVALID_HANDLE_VALUE)
+        return systemErrorText(lastSystemError());
+    for (std::size_t done = 0; done < content.size();) {
+        DWORD written = 0;
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1 << 20));
+        if (!WriteFile(handle, content.data() + done, part, &written, nullptr)) {
+            const std::string reason = systemErrorText(lastSystemError());
+            CloseHandle(handle);
+            DeleteFileW(temporary.c_str());
+            return reason;
+        }
+        done += written;
+    }
+    if (!FlushFileBuffers(handle)) {
+        const std::string reason = systemErrorText(lastSystemError());
+        CloseHandle(handle);
+        DeleteFileW(temporary.c_str());
+        return reason;
+    }
+    CloseHandle(handle);
+    if (!MoveFileExW(temporary.c_str(), target.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const std::string reason = systemErrorText(lastSystemError());
+        DeleteFileW(temporary.c_str());
+        return reason;
+    }
+    return "";
+}
+#endif

@@ -26,5 +26,13 @@ std::string replaceWhole(const std::string& path, const std::string& content);
 // (forgetRunTemporary) once it is renamed, or removes it (removeRunTemporary).
 std::string writeTemporaryBeside(const std::string& path, const std::string& content, std::string* temporary);
 
+#ifdef _WIN32
+// replaceWhole for a path that has no Windows-1252 form, given in UTF-8 (the
+// system's wide path): the folders on its way are made, the content goes to
+// a new temporary file of a name of its own beside it, flushed, then put in
+// its place. Returns "" or the reason.
+std::string replaceWholeUtf8(const std::string& utf8Path, const std::string& content);
+#endif
+
 // The system's text for error, for a message.
 std::string systemErrorText(const SystemError& error);

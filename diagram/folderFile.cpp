@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -28,6 +30,11 @@ std::string writeWhole(const std::string& path, const std::string& content)
 // A path as the system takes it (UTF-8).
 std::string writeWholeNative(const std::string& native, const std::string& content)
 {
+#ifdef _WIN32
+    if (const std::string reason = replaceWholeUtf8(native, content); !reason.empty())
+        return "cannot write " + utf8Safe(native) + ": " + reason;
+    return {};
+#else
     namespace fs = std::filesystem;
     const fs::path target(native);
     std::error_code error;
@@ -72,6 +79,7 @@ std::string writeWholeNative(const std::string& native, const std::string& conte
     if (::close(fd) != 0 || ::rename(temporary.c_str(), native.c_str()) != 0)
         return failed(errno);
     return {};
+#endif
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // file-system seam (basics/wholeFile.h), as every file of the core; one in
 // another script (a model of another code page) by the system's UTF-8 path:
 // a new temporary file of a name of its own beside it, synced, then renamed
-// over the target. The folders on the way are made.
+// over the target (on Windows by basics/wholeFile.h's replaceWholeUtf8). The
+// folders on the way are made.
 //
 //     std::string written;
 //     if (const std::string problem = writeFolderFile(folder, "Main.svg", svg, written); !problem.empty())

@@ -1,11 +1,83 @@
 #include "layout/graphviz.h"
 
+#ifdef VANTREL_GRAPHVIZ_STATIC
+// Graphviz's headers declare everything dllimport on Windows, for its DLLs;
+// this build links its static library (tests/wine/graphviz.sh), so they are
+// read as on other systems. The C headers they include come first, as usual.
+#include <assert.h>
+#include <inttypes.h>
+#include <limits.h>
+#include <math.h>
+#include <signal.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#pragma push_macro("_WIN32")
+#undef _WIN32
 #include <graphviz/gvc.h>
+#include <graphviz/gvplugin.h>
+#include <graphviz/gvplugin_textlayout.h>
+#pragma pop_macro("_WIN32")
+
+#include "layout/textMeasure.h"
+#else
+#include <graphviz/gvc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+
+#ifdef VANTREL_GRAPHVIZ_STATIC
+extern "C" {
+
+// The text layout of this build, which has no Pango: texts in DejaVu Sans are
+// measured as the Pango plugin measures them on Linux (layout/textMeasure.h),
+// with its line height and offsets; for any other font, and for an empty text
+// (which Pango does not measure either), Graphviz makes its own estimate.
+static boolean measureText(textspan_t* span, char** fontpath)
+{
+    if (fontpath)
+        *fontpath = nullptr;
+    const textfont_t* font = span->font;
+    if (!font || !font->name || strcasecmp(font->name, "DejaVu Sans") != 0 || !span->str)
+        return FALSE;
+    const double width =
+        layout::dejaVuSansWidth(span->str, font->size, (font->flags & HTML_BF) != 0, (font->flags & HTML_IF) != 0);
+    if (width <= 0)
+        return FALSE;
+    span->size.x = static_cast<int>(width + 1);
+    span->size.y = static_cast<int>(font->size * 1.1 + .5);
+    span->yoffset_layout = layout::dejaVuSansBaseline(font->size);
+    span->yoffset_centerline = 0.2 * font->size;
+    span->layout = nullptr;
+    span->free_layout = nullptr;
+    return TRUE;
+}
+
+static gvtextlayout_engine_t textEngine = {measureText};
+static gvplugin_installed_t textLayouts[] = {{0, const_cast<char*>("textlayout"), 10, &textEngine, nullptr},
+                                             {0, nullptr, 0, nullptr, nullptr}};
+static gvplugin_api_t textApis[] = {{API_textlayout, textLayouts}, {api_t{}, nullptr}};
+static gvplugin_library_t gvplugin_vantrel_text_LTX_library = {const_cast<char*>("vantrel_text"), textApis};
+
+// The plugins linked in: dot's layout, neato's (for "nop2"), the core
+// renderers (SVG) and the text layout above, registered without a plugin
+// configuration file.
+extern gvplugin_library_t gvplugin_dot_layout_LTX_library;
+extern gvplugin_library_t gvplugin_neato_layout_LTX_library;
+extern gvplugin_library_t gvplugin_core_LTX_library;
+lt_symlist_t lt_preloaded_symbols[] = {
+    {"gvplugin_dot_layout_LTX_library", &gvplugin_dot_layout_LTX_library},
+    {"gvplugin_neato_layout_LTX_library", &gvplugin_neato_layout_LTX_library},
+    {"gvplugin_core_LTX_library", &gvplugin_core_LTX_library},
+    {"gvplugin_vantrel_text_LTX_library", &gvplugin_vantrel_text_LTX_library},
+    {nullptr, nullptr},
+};
+}
+#endif
 
 // Graphviz's own set-up of a node for a layout (its shape, its label
 // measured, its extent), which its library exports without a header.
@@ -32,12 +104,17 @@ int collect(char* message)
 }
 
 // One context for the process: it loads the plugins (layouts, renderers,
-// the text layout that measures labels) once.
+// the text layout that measures labels) once; the static build has them
+// linked in.
 GVC_t* context()
 {
     struct Context {
         GVC_t* gvc;
+#ifdef VANTREL_GRAPHVIZ_STATIC
+        Context() : gvc(gvContextPlugins(lt_preloaded_symbols, 0)) { agseterrf(collect); }
+#else
         Context() : gvc(gvContext()) { agseterrf(collect); }
+#endif
         ~Context() { gvFreeContext(gvc); }
     };
     static Context holder;

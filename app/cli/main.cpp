@@ -242,7 +242,17 @@ int runCommand(int argc, char** argv)
     diagram->footer(diagramNotes);
     diagram->add_option("--model", modelFile, "model file")->capture_default_str();
     diagram->add_option("--out", diagramOut, "folder of the pictures; default: diagrams beside the model file");
-    diagram->add_option("--format", diagramOptions.format, "svg or png")->check(CLI::IsMember({"svg", "png"}))->capture_default_str();
+    CLI::Option* format = diagram->add_option("--format", diagramOptions.format, "svg or png");
+    format->check(CLI::IsMember({"svg", "png"}))->capture_default_str();
+#ifdef VANTREL_GRAPHVIZ_NO_PNG
+    // This build's Graphviz draws without cairo, which its PNG renderer needs.
+    format->check(CLI::Validator(
+        [](std::string& value) {
+            return value == "png" ? std::string("png needs Graphviz's cairo renderer, which the Windows build has not; use svg")
+                                  : std::string();
+        },
+        "", "svg only"));
+#endif
     diagram->add_option("--layout", diagramLayout, "auto: lay out afresh; keep: the positions in the model")
         ->check(CLI::IsMember({"auto", "keep"}))->capture_default_str();
 

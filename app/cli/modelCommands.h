@@ -36,7 +36,8 @@ int runConvert(const std::string& from, const std::string& to, std::ostream& out
 #ifdef VANTREL_GRAPHVIZ
 // `vantrel diagram [--model MODEL] [--out DIR] [--format svg|png] [--layout auto|keep]`:
 // a picture of every class diagram of the model file and DIR/index.html
-// (diagram/diagramFolder.h). Not in the Windows build, which has no Graphviz.
+// (diagram/diagramFolder.h). In a build with Graphviz (the Windows build with
+// its cross-built one, which draws SVG only).
 struct DiagramCommandOptions {
     // Where the pictures go (Windows-1252); empty: "diagrams" beside the model file.
     std::string outDirectory;

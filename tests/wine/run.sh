@@ -11,7 +11,9 @@
 # one failed, 2 when something needed is missing.
 #
 # Needs (Debian 12): g++-mingw-w64-x86-64-win32 wine64 (with
-# --no-install-recommends), besides the packages of the Linux build.
+# --no-install-recommends), and for Graphviz's cross build
+# (tests/wine/graphviz.sh) dpkg-dev autoconf automake libtool libltdl-dev,
+# besides the packages of the Linux build.
 set -uo pipefail
 
 . "$(dirname "${BASH_SOURCE[0]}")/../cliOption.sh" wine "$@"
@@ -49,9 +51,16 @@ command -v x86_64-w64-mingw32-windres >/dev/null || missing+=(binutils-mingw-w64
 for tool in cmake ninja flex bison; do
     command -v $tool >/dev/null || missing+=("$tool")
 done
+# Graphviz's cross build
+command -v dpkg-source >/dev/null || missing+=(dpkg-dev)
+command -v autoreconf >/dev/null || missing+=(autoconf)
+command -v automake >/dev/null || missing+=(automake)
+command -v libtoolize >/dev/null || missing+=(libtool)
+[ -f /usr/share/aclocal/ltdl.m4 ] || missing+=(libltdl-dev)
 if ((${#missing[@]})); then
     echo "run.sh: missing: ${missing[*]}" >&2
-    echo "run.sh: install with: apt-get install --no-install-recommends g++-mingw-w64-x86-64-win32 wine64" >&2
+    echo "run.sh: install with: apt-get install --no-install-recommends g++-mingw-w64-x86-64-win32 wine64" \
+        "dpkg-dev autoconf automake libtool libltdl-dev" >&2
     exit 2
 fi
 [ -f "$CORPUS_FILE" ] || die "corpus file $CORPUS.ili not found"
@@ -66,11 +75,17 @@ if [ -z "$CLI" ]; then
 fi
 [ -x "$CLI" ] || die "no Linux vantrel at $CLI"
 
-echo "== cross build (build-windows/)"
+echo "== Graphviz for Windows (build-windows/third_party/)"
 mkdir -p "$BUILD"
+graphviz_started=$(date +%s)
+tests/wine/graphviz.sh "$BUILD/third_party" || die "the cross build of Graphviz failed"
+echo "Graphviz for Windows: $(($(date +%s) - graphviz_started)) s"
+
+echo "== cross build (build-windows/)"
 cmake -G Ninja -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DVANTREL_GRAPHVIZ_PREFIX="$BUILD/third_party/prefix" \
     >"$BUILD.cmake.log" 2>&1 || { cat "$BUILD.cmake.log"; die "cross configure failed"; }
-ninja -C "$BUILD" --quiet vantrel-addin vantrel vantrel-wine-host vantrel-addin-unregistered ||
+ninja -C "$BUILD" --quiet vantrel-addin vantrel vantrel-wine-host vantrel-addin-unregistered vantrel-wine-regex ||
     die "cross build failed"
 
 # ---- Linux reference outputs ----------------------------------------------------------
@@ -255,6 +270,83 @@ status=$?
     result ok "vantrel.exe import refuses the default model file in a current directory without a Windows-1252 name" ||
     result FAIL "vantrel.exe import refuses the default model file in a current directory without a Windows-1252 name" \
         "exit $status: $got"
+
+# The diagrams and the site of `vantrel doc`, drawn by the cross-built
+# Graphviz: vantrel.exe prints the files the Linux tool prints and writes the
+# same bytes (its text measure is Pango's on Linux), for the example, the
+# corpus file, and the files of a model whose names have no Windows-1252
+# form (the pages and pictures then have such names too).
+echo "== vantrel.exe diagram and doc"
+mkdir -p "$DATA/draw/linux" "$DATA/draw/win"
+for name in Wanderwege "$CORPUS"; do
+    cp "$DATA/linux/$name.json" "$DATA/draw/linux/"
+    cp "$DATA/linux/$name.json" "$DATA/draw/win/"
+done
+# the Chinese code-page model, with a class diagram
+printf '{"format": "vantrel-model", "version": 1, "codePage": 936, "logicalView": {"name": "Logical View", "quid": "3C0000000001", "packages": [{"name": "中文表格", "quid": "3C0000000002", "classes": [{"name": "中文表格", "quid": "3C0000000003"}], "classDiagrams": [{"name": "Main", "quid": "3C0000000005", "items": [{"element": "3C0000000003", "x": 40, "y": 40, "width": 100, "height": 50}]}]}]}, "componentView": {"name": "Component View", "quid": "3C0000000004"}}' \
+    | tee "$DATA/draw/linux/cjk.json" >"$DATA/draw/win/cjk.json"
+# same_drawing NAME ARGS...: the command's output, exit status and files
+# (below its --out folder, OUT) are the Linux tool's.
+same_drawing() {
+    local name=$1 out=${*: -1} expected got
+    shift
+    expected=$(linux_says "$DATA/draw/linux" "$@")
+    got=$(windows_says "$DATA/draw/win" "$@")
+    if [ "$got" = "$expected" ] && [ "${got%%|*}" = 0 ] && [ -d "$DATA/draw/win/$out" ] &&
+        diff -r "$DATA/draw/linux/$out" "$DATA/draw/win/$out" >/dev/null; then
+        result ok "$name"
+    else
+        result FAIL "$name" "got '$got', expected '$expected'; $(diff -rq "$DATA/draw/linux/$out" "$DATA/draw/win/$out" 2>&1 | head -n 3 | tr '\n' ' ')"
+    fi
+}
+same_drawing "vantrel.exe diagram writes the pictures and index.html of the Linux tool" \
+    diagram --model Wanderwege.json --out pictures
+[ -f "$DATA/draw/win/pictures/index.html" ] && [ -f "$DATA/draw/win/pictures/Wanderwege/Wanderwegnetz/Netz/Main.svg" ] &&
+    result ok "vantrel.exe diagram writes index.html and a picture per diagram" ||
+    result FAIL "vantrel.exe diagram writes index.html and a picture per diagram" "$(cd "$DATA/draw/win" && find pictures | tr '\n' ' ')"
+same_drawing "vantrel.exe diagram --layout keep (Graphviz's nop2) draws what the Linux tool draws" \
+    diagram --model "$CORPUS.json" --layout keep --out kept
+same_drawing "vantrel.exe doc writes the site of the Linux tool (the example)" doc --model Wanderwege.json --out site
+site=$DATA/draw/win/site
+[ -f "$site/index.html" ] && [ -f "$site/Wanderwege.Wanderwegnetz.Netz.html" ] &&
+    [ -f "$site/diagrams/Wanderwege/Wanderwegnetz/Netz/Main.svg" ] &&
+    grep -q '<svg' "$site/Wanderwege.Wanderwegnetz.Netz.html" &&
+    result ok "vantrel.exe doc writes index.html, a page per package with its diagram inline, and the full-size picture" ||
+    result FAIL "vantrel.exe doc writes index.html, a page per package with its diagram inline, and the full-size picture" \
+        "$(cd "$DATA/draw/win" && find site | tr '\n' ' ')"
+same_drawing "vantrel.exe doc writes the site of the Linux tool (the corpus file)" doc --model "$CORPUS.json" --out corpus-site
+# Characters DejaVu Sans has no glyph for are measured differently (Pango
+# measures the fallback font it finds, or the hex box it draws without one;
+# vantrel.exe an em): the same files, index.html byte for byte.
+expected=$(linux_says "$DATA/draw/linux" doc --model cjk.json --out cjk-site)
+got=$(windows_says "$DATA/draw/win" doc --model cjk.json --out cjk-site)
+[ "$got" = "$expected" ] && [ "${got%%|*}" = 0 ] &&
+    [ "$(cd "$DATA/draw/linux/cjk-site" && find . | sort)" = "$(cd "$DATA/draw/win/cjk-site" && find . | sort)" ] &&
+    cmp -s "$DATA/draw/linux/cjk-site/index.html" "$DATA/draw/win/cjk-site/index.html" &&
+    result ok "vantrel.exe doc writes the files of the Linux tool (names without a Windows-1252 form)" ||
+    result FAIL "vantrel.exe doc writes the files of the Linux tool (names without a Windows-1252 form)" \
+        "got '$got', expected '$expected'"
+[ -f "$DATA/draw/win/cjk-site/中文表格.html" ] &&
+    result ok "vantrel.exe doc names a page in the model's own characters" ||
+    result FAIL "vantrel.exe doc names a page in the model's own characters" "$(ls "$DATA/draw/win/cjk-site" | tr '\n' ' ')"
+# The regular expressions that mingw-w64 lacks, as Graphviz uses them.
+regex_out=$(wine 60 "$BUILD/tests/wine/vantrel-wine-regex.exe")
+regex_status=$?
+while IFS= read -r line; do
+    case "$line" in
+        "ok   "*) result ok "${line#ok   }" ;;
+        "FAIL "*) result FAIL "${line#FAIL }" ;;
+    esac
+done <<<"$regex_out"
+[ "$regex_status" -eq 0 ] && [ -n "$regex_out" ] || result FAIL "vantrel-wine-regex.exe ends with exit status 0" "$regex_status"
+# PNG needs cairo, which this Graphviz has not: refused as an option error, nothing written.
+got=$(cd "$DATA/draw/win" && timeout 60 "$WINE" "$BUILD/app/vantrel.exe" diagram --model Wanderwege.json --format png --out png 2>&1 | tr -d '\r'; echo "rc ${PIPESTATUS[0]}")
+want="--format: png needs Graphviz's cairo renderer, which the Windows build has not; use svg
+Run with --help for more information.
+rc 2"
+[ "$got" = "$want" ] && [ ! -e "$DATA/draw/win/png" ] &&
+    result ok "vantrel.exe diagram --format png is refused with the reason, exit 2, nothing written" ||
+    result FAIL "vantrel.exe diagram --format png is refused with the reason, exit 2, nothing written" "$got"
 
 echo "== the add-in, with Rose played by the test host"
 host_log=$DATA/host.log
