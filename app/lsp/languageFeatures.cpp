@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <set>
@@ -213,82 +214,245 @@ std::string placeOf(const DocumentAnalysis& a, const Symbol& s)
     return place;
 }
 
-template <class Out>
-void appendNumber(Out& out, uint32_t n)
+// The bytes of JSON text that a character of a string becomes: 1, 2 for
+// '"' and '\\', 6 for a control character ("\u00XX").
+struct EscapeTable {
+    uint8_t length[256];
+    constexpr EscapeTable() : length()
+    {
+        for (int c = 0; c < 256; ++c)
+            length[c] = c < 0x20 ? 6 : c == '"' || c == '\\' ? 2 : 1;
+    }
+};
+constexpr EscapeTable escapes;
+
+// The decimal digits of a number.
+inline uint32_t digitCount(uint32_t n)
 {
-    char digits[16];
-    const auto [end, problem] = std::to_chars(digits, digits + sizeof digits, n);
-    (void)problem;
-    out.append(digits, end);
+    uint32_t digits = 1;
+    for (; n >= 10000; n /= 10000)
+        digits += 4;
+    return digits + (n >= 10) + (n >= 100) + (n >= 1000);
 }
 
+// The answer to documentSymbol is written through one of two outputs with
+// the same operations: one counts its bytes (for the length of the
+// message), the other writes them to a stream in pieces of 64 KiB. The
+// writing one takes a piece of text at a time, after room was made for it
+// (`room`), without a check per byte: the answer has hundreds of thousands
+// of small pieces.
+
+// The length of a text written through it.
+struct CountingOut {
+    std::size_t size = 0;
+    void room(std::size_t) {}
+    template <std::size_t n>
+    void literal(const char (&)[n])
+    {
+        size += n - 1;
+    }
+    void put(char) { ++size; }
+    void number(uint32_t n) { size += digitCount(n); }
+    // A text that needs no escapes.
+    void plain(std::string_view text) { size += text.size(); }
+    // Part of a JSON string: escaped where needed.
+    void escaped(std::string_view text)
+    {
+        for (const char c : text)
+            size += escapes.length[static_cast<unsigned char>(c)];
+    }
+};
+
+// Writes to a stream in pieces of 64 KiB.
+class StreamOut {
+public:
+    explicit StreamOut(std::ostream& stream) : stream(stream) {}
+    ~StreamOut() { flush(); }
+    StreamOut(const StreamOut&) = delete;
+    StreamOut& operator=(const StreamOut&) = delete;
+
+    // Makes room for n bytes (at most the size of the buffer) at once.
+    void room(std::size_t n)
+    {
+        if (static_cast<std::size_t>(bufferEnd - at) < n)
+            flush();
+    }
+    template <std::size_t n>
+    void literal(const char (&text)[n])
+    {
+        std::memcpy(at, text, n - 1);
+        at += n - 1;
+    }
+    void put(char c) { *at++ = c; }
+    void number(uint32_t n)
+    {
+        if (n < 10) {
+            *at++ = static_cast<char>('0' + n);
+            return;
+        }
+        at = std::to_chars(at, at + 10, n).ptr;
+    }
+    void plain(std::string_view text)
+    {
+        if (text.size() <= static_cast<std::size_t>(bufferEnd - at)) {
+            std::memcpy(at, text.data(), text.size());
+            at += text.size();
+            return;
+        }
+        for (std::size_t from = 0; from < text.size();) {
+            room(1);
+            const std::size_t n = std::min(text.size() - from, static_cast<std::size_t>(bufferEnd - at));
+            std::memcpy(at, text.data() + from, n);
+            at += n;
+            from += n;
+        }
+    }
+    void escaped(std::string_view text)
+    {
+        for (const char c : text) {
+            room(6);
+            const auto u = static_cast<unsigned char>(c);
+            if (escapes.length[u] == 1) {
+                *at++ = c;
+            } else if (u >= 0x20) {
+                *at++ = '\\';
+                *at++ = c;
+            } else {
+                static const char hex[] = "0123456789abcdef";
+                std::memcpy(at, "\\u00", 4);
+                at[4] = hex[u >> 4];
+                at[5] = hex[u & 15];
+                at += 6;
+            }
+        }
+    }
+    void flush()
+    {
+        stream.write(buffer, static_cast<std::streamsize>(at - buffer));
+        at = buffer;
+    }
+
+private:
+    std::ostream& stream;
+    char buffer[1 << 16];
+    char* at = buffer;
+    char* const bufferEnd = buffer + sizeof buffer;
+};
+
+// The most bytes that the fixed parts and numbers of a DocumentSymbol take
+// (its name and detail aside): keys, braces, the kind and eight numbers of
+// at most ten digits.
+constexpr std::size_t symbolHeadRoom = 320;
+
+// A JSON string of a text that needs escapes, or of one that may.
 template <class Out>
 void appendString(Out& out, std::string_view text)
 {
-    out += '"';
-    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-    });
-    if (plain) {
-        out += text;
-        out += '"';
-        return;
-    }
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
+    out.room(1);
+    out.put('"');
+    const bool plain = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return escapes.length[static_cast<unsigned char>(c)] == 1; });
+    if (plain)
+        out.plain(text);
+    else
+        out.escaped(text);
+    out.room(1);
+    out.put('"');
 }
 
 template <class Out>
 void appendRange(Out& out, const Range& r)
 {
-    out += "{\"start\":{\"line\":";
-    appendNumber(out, r.start.line);
-    out += ",\"character\":";
-    appendNumber(out, r.start.character);
-    out += "},\"end\":{\"line\":";
-    appendNumber(out, r.end.line);
-    out += ",\"character\":";
-    appendNumber(out, r.end.character);
-    out += "}}";
+    out.literal("{\"start\":{\"line\":");
+    out.number(r.start.line);
+    out.literal(",\"character\":");
+    out.number(r.start.character);
+    out.literal("},\"end\":{\"line\":");
+    out.number(r.end.line);
+    out.literal(",\"character\":");
+    out.number(r.end.character);
+    out.literal("}}");
+}
+
+// The type of an attribute or domain as typeText gives it, as a JSON
+// string, written as it is made.
+template <class Out>
+void appendTypeText(Out& out, const DocumentAnalysis& a, const Symbol& s)
+{
+    out.room(1);
+    out.put('"');
+    const Token* previous = nullptr;
+    const std::string_view editorText = *a.utf8;
+    for (uint32_t t = s.typeFirst; t < s.typeEnd && t < a.tokens.size(); ++t) {
+        const Token& token = a.tokens[t];
+        if (!token.significant())
+            continue;
+        if (previous && previous->end != token.start) {
+            out.room(1);
+            out.put(' ');
+        }
+        previous = &token;
+        // A token of ASCII characters reads the same in both encodings.
+        std::string_view piece = a.textOf(token);
+        if (!std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            const std::size_t from = a.text.utf8Offset(token.start);
+            piece = editorText.substr(from, a.text.utf8Offset(token.end) - from);
+        }
+        if (token.kind != TokenKind::explanation) {
+            out.escaped(piece);
+            continue;
+        }
+        // Each run of blanks and line ends becomes one blank.
+        bool blank = false;
+        for (std::size_t i = 0; i < piece.size();) {
+            const char c = piece[i];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (!blank) {
+                    out.room(1);
+                    out.put(' ');
+                }
+                blank = true;
+                ++i;
+                continue;
+            }
+            blank = false;
+            std::size_t j = i;
+            while (j < piece.size() && piece[j] != ' ' && piece[j] != '\t' && piece[j] != '\n' && piece[j] != '\r')
+                ++j;
+            out.escaped(piece.substr(i, j - i));
+            i = j;
+        }
+    }
+    out.room(1);
+    out.put('"');
 }
 
 // A DocumentSymbol without its children and the closing brace.
 template <class Out>
 void appendSymbolHead(Out& out, const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
 {
-    out += "{\"name\":";
+    out.room(symbolHeadRoom);
+    out.literal("{\"name\":");
     // A name of ASCII letters reads the same in both encodings.
     if (!s.name.empty() && std::all_of(s.name.begin(), s.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         appendString(out, s.name);
     else
         appendString(out, nameOf(s));
-    out += ",\"kind\":";
-    appendNumber(out, static_cast<uint32_t>(protocolKind(a, s)));
+    out.room(symbolHeadRoom);
+    out.literal(",\"kind\":");
+    out.number(static_cast<uint32_t>(protocolKind(a, s)));
     // The places in the order of the text, so that each is found from the
     // line of the one before (readerText.h): the end of the definition last.
     const Position start = a.text.position(a.tokens[s.firstToken].start, encoding);
     const Range name = tokenRange(a, s.nameToken, encoding);
     const Position end = a.text.position(a.tokens[s.lastToken].end, encoding);
-    out += ",\"range\":";
+    out.literal(",\"range\":");
     appendRange(out, Range{start, end});
-    out += ",\"selectionRange\":";
+    out.literal(",\"selectionRange\":");
     appendRange(out, name);
     if (s.kind == SymbolKind::attribute || s.kind == SymbolKind::domain) {
-        out += ",\"detail\":";
-        appendString(out, typeText(a, s));
+        out.literal(",\"detail\":");
+        appendTypeText(out, a, s);
     }
 }
 
@@ -300,95 +464,48 @@ void appendSymbol(Out& out, const DocumentAnalysis& a, int root, PositionEncodin
     std::vector<int> open;   // the symbols whose children are being written
     for (int s = root;;) {
         appendSymbolHead(out, a, symbolOf(a, s), encoding);
+        out.room(16);
         if (symbolOf(a, s).firstChild >= 0) {
-            out += ",\"children\":[";
+            out.literal(",\"children\":[");
             open.push_back(s);
             s = symbolOf(a, s).firstChild;
             continue;
         }
-        out += '}';
+        out.put('}');
         // The next sibling, or up to the first owner that has one.
         for (;;) {
             if (open.empty())
                 return;   // s is the root
             if (symbolOf(a, s).nextSibling >= 0) {
-                out += ',';
+                out.room(1);
+                out.put(',');
                 s = symbolOf(a, s).nextSibling;
                 break;
             }
             s = open.back();
             open.pop_back();
-            out += "]}";
+            out.room(2);
+            out.literal("]}");
         }
     }
 }
 
-// The length of a text written through it, for the length of a message.
-struct CountingOut {
-    std::size_t size = 0;
-    void operator+=(char) { ++size; }
-    void operator+=(std::string_view text) { size += text.size(); }
-    void append(const char* from, const char* to) { size += static_cast<std::size_t>(to - from); }
-};
-
-// Writes to a stream in pieces of 64 KiB.
-class StreamOut {
-public:
-    explicit StreamOut(std::ostream& stream) : stream(stream) {}
-    ~StreamOut() { flush(); }
-    StreamOut(const StreamOut&) = delete;
-    StreamOut& operator=(const StreamOut&) = delete;
-
-    void operator+=(char c)
-    {
-        if (used == sizeof buffer)
-            flush();
-        buffer[used++] = c;
-    }
-    void operator+=(std::string_view text) { append(text.data(), text.data() + text.size()); }
-    void append(const char* from, const char* to)
-    {
-        // Most pieces are a few bytes: copied here, not by a call.
-        const std::size_t n = static_cast<std::size_t>(to - from);
-        if (n <= 32 && n <= sizeof buffer - used) {
-            for (std::size_t i = 0; i < n; ++i)
-                buffer[used + i] = from[i];
-            used += n;
-            return;
-        }
-        while (from != to) {
-            if (used == sizeof buffer)
-                flush();
-            const std::size_t n = std::min(static_cast<std::size_t>(to - from), sizeof buffer - used);
-            std::copy(from, from + n, buffer + used);
-            used += n;
-            from += n;
-        }
-    }
-    void flush()
-    {
-        stream.write(buffer, static_cast<std::streamsize>(used));
-        used = 0;
-    }
-
-private:
-    std::ostream& stream;
-    char buffer[1 << 16];
-    std::size_t used = 0;
-};
-
 template <class Out>
 void appendSymbols(Out& out, const DocumentAnalysis& a, PositionEncoding encoding)
 {
-    out += '[';
+    out.room(1);
+    out.put('[');
     bool first = true;
     for (int r : a.outline.roots) {
-        if (!first)
-            out += ',';
+        if (!first) {
+            out.room(1);
+            out.put(',');
+        }
         first = false;
         appendSymbol(out, a, r, encoding);
     }
-    out += ']';
+    out.room(1);
+    out.put(']');
 }
 
 bool isKeyword(std::string_view word)
