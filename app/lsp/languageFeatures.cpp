@@ -392,15 +392,19 @@ void appendTypeText(Out& out, const DocumentAnalysis& a, const Symbol& s)
             out.put(' ');
         }
         previous = &token;
-        // A token of ASCII characters reads the same in both encodings.
         std::string_view piece = a.textOf(token);
+        // Names, keywords, numbers and punctuation are of ASCII letters,
+        // digits and signs that a JSON string takes as they are (the
+        // scanner's rules); any other character is a token of its own that
+        // is not significant.
+        if (token.kind != TokenKind::explanation) {
+            out.plain(piece);
+            continue;
+        }
+        // A text of ASCII characters reads the same in both encodings.
         if (!std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
             const std::size_t from = a.text.utf8Offset(token.start);
             piece = editorText.substr(from, a.text.utf8Offset(token.end) - from);
-        }
-        if (token.kind != TokenKind::explanation) {
-            out.escaped(piece);
-            continue;
         }
         // Each run of blanks and line ends becomes one blank.
         bool blank = false;
