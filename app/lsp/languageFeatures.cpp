@@ -431,9 +431,11 @@ void appendTypeText(Out& out, const DocumentAnalysis& a, const Symbol& s)
     out.put('"');
 }
 
-// A DocumentSymbol without its children and the closing brace.
+// A DocumentSymbol without its children and the closing brace. `line` is
+// the line of the start of the symbol before it in the order of the text
+// (or one before), and becomes the line of its name.
 template <class Out>
-void appendSymbolHead(Out& out, const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding)
+void appendSymbolHead(Out& out, const DocumentAnalysis& a, const Symbol& s, PositionEncoding encoding, uint32_t& line)
 {
     out.room(symbolHeadRoom);
     out.literal("{\"name\":");
@@ -445,11 +447,16 @@ void appendSymbolHead(Out& out, const DocumentAnalysis& a, const Symbol& s, Posi
     out.room(symbolHeadRoom);
     out.literal(",\"kind\":");
     out.number(static_cast<uint32_t>(protocolKind(a, s)));
-    // The places in the order of the text, so that each is found from the
-    // line of the one before (readerText.h): the end of the definition last.
-    const Position start = a.text.position(a.tokens[s.firstToken].start, encoding);
-    const Range name = tokenRange(a, s.nameToken, encoding);
-    const Position end = a.text.position(a.tokens[s.lastToken].end, encoding);
+    // The places in the order of the text, each found from the line of the
+    // one before: the start, the name, the end of the definition. The
+    // symbols come in the order of their starts, and the next one starts
+    // after this one's name.
+    const Position start = a.text.position(a.tokens[s.firstToken].start, encoding, line);
+    const Token& nameToken = a.tokens[s.nameToken];
+    const Position nameStart = a.text.position(nameToken.start, encoding, line);
+    uint32_t endLine = line;
+    const Range name{nameStart, a.text.position(nameToken.end, encoding, endLine)};
+    const Position end = a.text.position(a.tokens[s.lastToken].end, encoding, endLine);
     out.literal(",\"range\":");
     appendRange(out, Range{start, end});
     out.literal(",\"selectionRange\":");
@@ -463,11 +470,11 @@ void appendSymbolHead(Out& out, const DocumentAnalysis& a, const Symbol& s, Posi
 // The symbol with the symbols defined in it, without a call for each level:
 // enumerations nest as deep as a file cares to write them.
 template <class Out>
-void appendSymbol(Out& out, const DocumentAnalysis& a, int root, PositionEncoding encoding)
+void appendSymbol(Out& out, const DocumentAnalysis& a, int root, PositionEncoding encoding, uint32_t& line)
 {
     std::vector<int> open;   // the symbols whose children are being written
     for (int s = root;;) {
-        appendSymbolHead(out, a, symbolOf(a, s), encoding);
+        appendSymbolHead(out, a, symbolOf(a, s), encoding, line);
         out.room(16);
         if (symbolOf(a, s).firstChild >= 0) {
             out.literal(",\"children\":[");
@@ -500,13 +507,14 @@ void appendSymbols(Out& out, const DocumentAnalysis& a, PositionEncoding encodin
     out.room(1);
     out.put('[');
     bool first = true;
+    uint32_t line = 0;
     for (int r : a.outline.roots) {
         if (!first) {
             out.room(1);
             out.put(',');
         }
         first = false;
-        appendSymbol(out, a, r, encoding);
+        appendSymbol(out, a, r, encoding, line);
     }
     out.room(1);
     out.put(']');

@@ -121,7 +121,27 @@ uint32_t ReaderText::lineEnd(uint32_t line) const
 Position ReaderText::position(uint32_t index, PositionEncoding encoding) const
 {
     index = std::min(index, static_cast<uint32_t>(cp1252.size()));
-    const uint32_t line = lineOf(index);
+    return onLine(index, lineOf(index), encoding);
+}
+
+Position ReaderText::position(uint32_t index, PositionEncoding encoding, uint32_t& line) const
+{
+    index = std::min(index, static_cast<uint32_t>(cp1252.size()));
+    if (line >= lineStarts.size() || lineStarts[line] > index)
+        line = 0;
+    // A few lines on, line by line; further by halves.
+    for (uint32_t steps = 0; line + 1 < lineStarts.size() && lineStarts[line + 1] <= index; ++line) {
+        if (++steps == 8) {
+            line = static_cast<uint32_t>(std::upper_bound(lineStarts.begin() + line, lineStarts.end(), index) -
+                                         lineStarts.begin()) - 1;
+            break;
+        }
+    }
+    return onLine(index, line, encoding);
+}
+
+Position ReaderText::onLine(uint32_t index, uint32_t line, PositionEncoding encoding) const
+{
     const uint32_t start = lineStarts[line];
     uint32_t column = index - start;
     for (auto w = wide.begin() + lineWide[line]; w != wide.end() && w->index < index; ++w)

@@ -29,6 +29,10 @@ public:
     const std::vector<Unrepresentable>& unrepresentable() const { return notHeld; }
 
     Position position(uint32_t index, PositionEncoding encoding) const;
+    // The same, the line looked for from `line` on, which becomes the line
+    // of the index: for many indexes in the order of the text (a line
+    // after the index's is not a fault: the line is then looked for anew).
+    Position position(uint32_t index, PositionEncoding encoding, uint32_t& line) const;
     Range range(uint32_t from, uint32_t to, PositionEncoding encoding) const
     {
         return {position(from, encoding), position(to, encoding)};
@@ -62,6 +66,8 @@ private:
         uint32_t extraThrough;   // UTF-8 bytes beyond one per character, up to and with this one
     };
     uint32_t width(const Wide* wide, uint32_t index, PositionEncoding encoding) const;
+    // The position of an index on a line.
+    Position onLine(uint32_t index, uint32_t line, PositionEncoding encoding) const;
 
     LargeString cp1252;
     LargeVector<Wide> wide;
