@@ -13,6 +13,7 @@
 #include "rose/modelfile/modelFile.h"
 #include "rose/standin/standin.h"
 
+#include "corpusModels.h"
 #include "testSupport.h"
 
 #include <expat.h>
@@ -454,19 +455,6 @@ TEST(DiagramPicture, KeptPositionsAreTheItemCentresAlsoBeyondTheRangeOfAShort)
 
 // ---- the corpus -------------------------------------------------------------------------------------
 
-std::vector<std::string> corpusFiles()
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(std::string(VANTREL_CORPUS) + "/ili1", error))
-        if (entry.path().extension() == ".ili")
-            names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    if (names.empty())
-        names.push_back("none");
-    return names;
-}
-
 struct Diagram {
     std::string title;
     RoseClassDiagram diagram;
@@ -488,16 +476,11 @@ TEST_P(CorpusDiagrams, NoTwoBoxesOverlapInTheStoredPositionsOrTheDrawing)
 {
     if (GetParam() == "none")
         GTEST_SKIP() << "no corpus in " << VANTREL_CORPUS;
-    const std::string file = std::string(VANTREL_CORPUS) + "/ili1/" + GetParam() + ".ili";
     TempDir dir{"diagram"};
     {
         const std::unique_ptr<standin::Rose> rose = standin::Rose::create(dir.path("m.json"));
         const RoseApplication app(RoseHandle::borrowed(rose->application()));
-        const ImportReport report = importCommand(app, [&file](std::string& chosen) {
-            chosen = file;
-            return true;
-        });
-        if (report.result != ImportResult::imported)
+        if (!importCorpusModel(app, GetParam()))
             GTEST_SKIP() << GetParam() << " does not import";
         standin::saveModel(*rose);
     }
@@ -854,15 +837,10 @@ TEST_P(CorpusDiagrams, EndLabelsOverlapNoLabelOrBoxAndStandNearestTheirOwnLinesE
 {
     if (GetParam() == "none")
         GTEST_SKIP() << "no corpus in " << VANTREL_CORPUS;
-    const std::string file = std::string(VANTREL_CORPUS) + "/ili1/" + GetParam() + ".ili";
     TempDir dir{"diagram"};
     const std::unique_ptr<standin::Rose> rose = standin::Rose::create(dir.path("m.json"));
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
-    const ImportReport report = importCommand(app, [&file](std::string& chosen) {
-        chosen = file;
-        return true;
-    });
-    if (report.result != ImportResult::imported)
+    if (!importCorpusModel(app, GetParam()))
         GTEST_SKIP() << GetParam() << " does not import";
     std::vector<Diagram> diagrams;
     collectDiagrams(app.activeModel().topPackage(), "", diagrams);
@@ -893,7 +871,7 @@ TEST_P(CorpusDiagrams, EndLabelsOverlapNoLabelOrBoxAndStandNearestTheirOwnLinesE
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, CorpusDiagrams, testing::ValuesIn(corpusFiles()),
+INSTANTIATE_TEST_SUITE_P(All, CorpusDiagrams, testing::ValuesIn(corpusIliNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              for (char& c : name)

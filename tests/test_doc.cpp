@@ -16,6 +16,7 @@
 #include "rose/standin/standin.h"
 
 #include "faultyFileSystem.h"
+#include "corpusModels.h"
 #include "testSupport.h"
 
 #include <expat.h>
@@ -139,19 +140,6 @@ Written writeSite(const standin::Rose& rose, const std::string& folder)
 
 // ---- the corpus -------------------------------------------------------------------------------------
 
-std::vector<std::string> corpusFiles()
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(std::string(VANTREL_CORPUS) + "/ili1", error))
-        if (entry.path().extension() == ".ili")
-            names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    if (names.empty())
-        names.push_back("none");
-    return names;
-}
-
 // What each package's page must show, read through the handles: the path of
 // every package, the classes of every component by their package.
 struct Expected {
@@ -186,15 +174,10 @@ TEST_P(CorpusSites, EveryClassAttributeAndDomainIsOnItsPageAndEveryBoxLinksToAnA
 {
     if (GetParam() == "none")
         GTEST_SKIP() << "no corpus in " << VANTREL_CORPUS;
-    const std::string file = std::string(VANTREL_CORPUS) + "/ili1/" + GetParam() + ".ili";
     TempDir dir{"doc"};
     const std::unique_ptr<standin::Rose> rose = standin::Rose::create(dir.path("m.json"));
     const RoseApplication app(RoseHandle::borrowed(rose->application()));
-    const ImportReport report = importCommand(app, [&file](std::string& chosen) {
-        chosen = file;
-        return true;
-    });
-    if (report.result != ImportResult::imported)
+    if (!importCorpusModel(app, GetParam()))
         GTEST_SKIP() << GetParam() << " does not import";
     const fs::path site = dir.path("site");
     const Written written = writeSite(*rose, site.string());
@@ -305,7 +288,7 @@ TEST_P(CorpusSites, EveryClassAttributeAndDomainIsOnItsPageAndEveryBoxLinksToAnA
     EXPECT_EQ(count(index, ",\"a\","), attributes);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, CorpusSites, testing::ValuesIn(corpusFiles()),
+INSTANTIATE_TEST_SUITE_P(All, CorpusSites, testing::ValuesIn(corpusIliNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              for (char& c : name)

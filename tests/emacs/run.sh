@@ -36,25 +36,8 @@ awk '/^### Emacs \(eglot\)/ { section = 1; next }
      inside { print }' README.md >"$WORK/setup.el"
 [ -s "$WORK/setup.el" ] || { echo "emacs: README.md has no elisp block under \"### Emacs (eglot)\"" >&2; exit 2; }
 
-# Line 5 has a number too many after its type.
-cat >"$WORK/Wege.ili" <<'ILI'
-TRANSFER Wege;
-MODEL Wege
-  TOPIC Netz =
-    TABLE Knoten =
-      Name: TEXT*20 20;
-      Hoehe: DIM1 0.0 5000.0;
-      Lage: COORD2 480000 70000 850000 310000;
-    NO IDENT
-    END Knoten;
-  END Netz.
-END Wege.
-FORMAT FREE;
-CODE
-  BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;
-  TID = ANY;
-END.
-ILI
+# Line 5 has a number too many after its type (the editors' tests share the file).
+cp "$ROOT/tests/data/editor-Wege.ili" "$WORK/Wege.ili"
 
 LOG=$WORK/emacs.log
 PATH=$WORK/bin:$PATH VANTREL_SETUP=$WORK/setup.el VANTREL_ILI=$WORK/Wege.ili VANTREL_ERROR_LINE=5 \

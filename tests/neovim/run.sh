@@ -24,25 +24,8 @@ command -v nvim >/dev/null || { echo "neovim: nvim is not installed" >&2; exit 2
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-# Line 5 has a number too many after its type.
-cat >"$WORK/Wege.ili" <<'ILI'
-TRANSFER Wege;
-MODEL Wege
-  TOPIC Netz =
-    TABLE Knoten =
-      Name: TEXT*20 20;
-      Hoehe: DIM1 0.0 5000.0;
-      Lage: COORD2 480000 70000 850000 310000;
-    NO IDENT
-    END Knoten;
-  END Netz.
-END Wege.
-FORMAT FREE;
-CODE
-  BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;
-  TID = ANY;
-END.
-ILI
+# Line 5 has a number too many after its type (the editors' tests share the file).
+cp "$ROOT/tests/data/editor-Wege.ili" "$WORK/Wege.ili"
 
 LOG=$WORK/neovim.log
 VANTREL_CLI=$CLI VANTREL_ILI=$WORK/Wege.ili VANTREL_ERROR_LINE=5 VANTREL_MENDED='      Name: TEXT*20;' \
