@@ -609,6 +609,28 @@ TEST(LspFeatures, DocumentSymbolsAreTheHierarchyWithExactRanges)
     EXPECT_EQ(elements[1]["selectionRange"], range(24, 50, 54));
 }
 
+// The type of a domain as its detail: an explanation on one line, with the
+// characters a JSON string escapes (quotes, backslashes, a control
+// character), and one longer than the pieces the answer is written in.
+TEST(LspFeatures, DocumentSymbolDetailsKeepWhatAJsonStringEscapes)
+{
+    std::string quotes;
+    for (int i = 0; i < 40'000; ++i)
+        quotes += "\"\\";
+    Started s;
+    s.client.open(uri, "TRANSFER T;\nDOMAIN\n  D = // a \"b\" \\c\t\x01\r\n   d //;\n  L = // " + quotes +
+                           " //;\nMODEL M\nEND M.\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = "
+                           "DEFAULT;\nTID = ANY;\nEND.\n");
+    diagnosticsOf(s.client);
+    const json symbols = s.client.call("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"];
+    ASSERT_EQ(symbols.size(), 1u);
+    ASSERT_GE(symbols[0]["children"].size(), 2u);
+    EXPECT_EQ(symbols[0]["children"][0]["name"], "D");
+    EXPECT_EQ(symbols[0]["children"][0]["detail"], "// a \"b\" \\c \x01 d //");
+    EXPECT_EQ(symbols[0]["children"][1]["name"], "L");
+    EXPECT_EQ(symbols[0]["children"][1]["detail"], "// " + quotes + " //");
+}
+
 // The elements of an enumeration are EnumMembers below their attribute or
 // domain, those of an element below it; an element with elements runs to
 // the parenthesis that closes them.
