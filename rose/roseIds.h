@@ -82,10 +82,10 @@ constexpr int32_t realizeRelations = 90002;  // method: list of generalizations,
 
 // An inheritance or realization (a relation held by the specific class). Rose
 // offers them as InheritRelation and RealizeRelation; what `vantrel diagram`
-// reads of them is answered by the stand-in only (the diagram library is
-// built for Linux alone), by ids of its own in a range that Rose's members do
-// not use, so that Rose rejects a call as an unknown member instead of
-// answering another one.
+// reads of them is answered by the stand-in only (the diagrams and the site
+// are drawn by the command-line tool, never inside Rose), by ids of its own
+// in a range that Rose's members do not use, so that Rose rejects a call as
+// an unknown member instead of answering another one.
 namespace generalization {
 constexpr int32_t supplierClass = 90011;   // method: class, the superclass or the interface
 constexpr int32_t contextClass = 90012;    // method: class, the class that inherits or realizes
