@@ -40,6 +40,20 @@ std::vector<std::pair<std::string, std::string>> spreadPorts(const DiagramGraph&
     return ports;
 }
 
+// The area the first count nodes cover, y downwards.
+Area extentOf(const std::vector<NodeBox>& nodes, std::size_t count)
+{
+    Area a;
+    for (std::size_t k = 0; k < count && k < nodes.size(); ++k) {
+        const NodeBox& n = nodes[k];
+        a.left = k ? std::min(a.left, n.x - n.width / 2) : n.x - n.width / 2;
+        a.top = k ? std::min(a.top, n.y - n.height / 2) : n.y - n.height / 2;
+        a.right = k ? std::max(a.right, n.x + n.width / 2) : n.x + n.width / 2;
+        a.bottom = k ? std::max(a.bottom, n.y + n.height / 2) : n.y + n.height / 2;
+    }
+    return a;
+}
+
 // The boxes that have lines, laid out by dot: their centres (y downwards,
 // the layout's top at 0) and the courses of the lines, by line index.
 struct Layered {
@@ -84,17 +98,12 @@ Layered layered(const DiagramGraph& graph, const std::vector<bool>& linked)
     Layered result;
     result.centres.assign(graph.boxes.size(), {0, 0});
     const std::vector<NodeBox> nodes = laidOut.nodes();
-    double left = 0, top = 0, right = 0, bottom = 0;
-    for (std::size_t k = 0; k < nodes.size() && k < original.size(); ++k) {
-        const NodeBox& n = nodes[k];
-        result.centres[original[k]] = {n.x, n.y};
-        left = k ? std::min(left, n.x - n.width / 2) : n.x - n.width / 2;
-        top = k ? std::min(top, n.y - n.height / 2) : n.y - n.height / 2;
-        right = std::max(right, n.x + n.width / 2);
-        bottom = std::max(bottom, n.y + n.height / 2);
-    }
-    result.width = right - left;
-    result.height = bottom - top;
+    for (std::size_t k = 0; k < nodes.size() && k < original.size(); ++k)
+        result.centres[original[k]] = {nodes[k].x, nodes[k].y};
+    const Area area = extentOf(nodes, original.size());
+    const double left = area.left, top = area.top;
+    result.width = area.right - area.left;
+    result.height = area.bottom - area.top;
     result.courses.resize(graph.lines.size() + graph.generalizations.size());
     for (EdgeCourse& course : laidOut.edges())
         if (course.line >= 0 && static_cast<std::size_t>(course.line) < result.courses.size())
@@ -151,14 +160,7 @@ std::unique_ptr<GraphvizGraph> layOutDiagram(const DiagramGraph& graph, bool kee
         laidOut->nameEdgesWithoutPorts();
         laidOut->alignTitleLeft();
         std::vector<NodeBox> nodes = laidOut->nodes();
-        double left = 0, top = 0, right = 0, bottom = 0;
-        for (std::size_t k = 0; k < nodes.size(); ++k) {
-            const NodeBox& n = nodes[k];
-            left = k ? std::min(left, n.x - n.width / 2) : n.x - n.width / 2;
-            top = k ? std::min(top, n.y - n.height / 2) : n.y - n.height / 2;
-            right = k ? std::max(right, n.x + n.width / 2) : n.x + n.width / 2;
-            bottom = k ? std::max(bottom, n.y + n.height / 2) : n.y + n.height / 2;
-        }
+        const Area area = extentOf(nodes, nodes.size());
         std::vector<std::size_t> added;
         for (std::size_t i = 0; i < graph.boxes.size(); ++i)
             if (!linked[i])
@@ -169,10 +171,10 @@ std::unique_ptr<GraphvizGraph> layOutDiagram(const DiagramGraph& graph, bool kee
             for (const std::size_t k : added)
                 sizes.push_back({nodes[k].width, nodes[k].height});
             // beside the layered boxes, the block at least as high as they are
-            const std::vector<Corner> corners = packInColumns(sizes, columnGap, boxGap, bottom - top);
+            const std::vector<Corner> corners = packInColumns(sizes, columnGap, boxGap, area.bottom - area.top);
             for (std::size_t k = 0; k < added.size(); ++k)
-                laidOut->moveNode(added[k], right + 2 * columnGap + corners[k].x + sizes[k].width / 2,
-                                  top + corners[k].y + sizes[k].height / 2);
+                laidOut->moveNode(added[k], area.right + 2 * columnGap + corners[k].x + sizes[k].width / 2,
+                                  area.top + corners[k].y + sizes[k].height / 2);
         }
         placeEndLabels(*laidOut);
         return laidOut;
